@@ -1,0 +1,194 @@
+#ifndef VORK_CONTROLLER_VORK_H
+#define VORK_CONTROLLER_VORK_H
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "licensedinterfaces/mountdriverinterface.h"
+#include "licensedinterfaces/mount/mounttypeinterface.h"
+
+class SerXInterface;
+class TheSkyXFacadeForDriversInterface;
+class SleeperInterface;
+
+// Result codes of controller operations besides 0 and the serial port's own.
+enum VorkResult : int
+{
+    VORK_OK = 0,
+    VORK_FEW_FIELDS = 1,        // a coordinate text with fewer than three fields
+    VORK_NOT_CONNECTED = 1,     // a query made while the port is not open
+    VORK_ABORT_PIECE = 3,       // a reply piece began with 0xA5
+    VORK_TIMEOUT = 5,           // silence for the timeout, or nothing received
+    VORK_BAD_RATE_INDEX = 6,    // an open-loop rate index outside the list
+    VORK_NO_NUMBER = 7,         // a reply that holds no number where one is read
+    VORK_NO_HOST_SERVICE = 8,   // a host service the operation needs is missing
+    VORK_REPLY_TOO_LONG = 209,  // the reply would exceed the receive buffer
+};
+
+// The VORK telescope controller at the other end of the serial line: its
+// command transport and every command the driver sends.
+class VORK
+{
+public:
+    // Wall-clock time of day, as whole seconds and microseconds.
+    struct TimeOfDay
+    {
+        std::int64_t seconds;
+        std::int64_t microseconds;
+    };
+
+    static constexpr int kReplyTimeoutMs = 1000;
+    static constexpr int kPollIntervalMs = 25;
+    static constexpr std::size_t kReceiveBufferSize = 1024;
+    static constexpr int kOpenLoopRateCount = 5;
+
+    VORK();
+    VORK(const VORK&) = delete;
+    VORK& operator=(const VORK&) = delete;
+
+    void setSerialPort(SerXInterface* port) { serialPort = port; }
+    void setFacade(TheSkyXFacadeForDriversInterface* theSkyX) { facade = theSkyX; }
+    void setSleeper(SleeperInterface* sleepService) { sleeper = sleepService; }
+    bool isConnected() const { return connected; }
+
+    // Transport and text helpers.
+    int VORKSendCommand(std::string command, std::string& reply, int timeoutMs);
+    int VORKreadResponse(std::string& reply, int timeoutMs);
+    static std::string& rtrim(std::string& text, const std::string& characters);
+    static std::string& ltrim(std::string& text, const std::string& characters);
+    static std::string& trim(std::string& text, const std::string& characters);
+    static int parseFields(std::string text, std::vector<std::string>& fields, char separator);
+
+    // Device information.
+    int getModel(std::string& modelText);
+    int getFirmwareVersion(std::string& versionText);
+    int getTopActiveFault(std::string& faultText);
+
+    // Link.
+    int Connect(const char* portName);
+    int Disconnect();
+    int kelmEnter();
+    int setAsyncUpdateEnabled(bool enabled);
+    int disablePacketSeqChecking();
+    int disableStaticStatusChangeNotification();
+    int setAlignementType(const std::string& alignmentType);
+    int getAlignementType(std::string& alignmentType);
+    int setMeridianAvoidMethod(const std::string& method);
+    int getMeridianAvoidMethod(std::string& method);
+    int setEpochOfEntry(const std::string& epoch);
+    int getAtPark(bool& parked);
+    int isAligned(bool& aligned);
+    void setMountMode(MountTypeInterface::Type mode) { mountMode = mode; }
+    MountTypeInterface::Type mountType() const { return mountMode; }
+
+    // Clock.
+    int getLocalTimeFormat(bool& format24h);
+    int getDateFormat(bool& dayFirst);
+    int checkSiteTimeDateSetOnce(bool& setOnce);
+    int syncTime();
+    int syncDate();
+    int getStandardTime(std::string& timeText);
+    int getStandardDate(std::string& dateText);
+
+    // Site.
+    int getSiteName(std::string& name);
+    int getUsingSiteNumber(int& number);
+    int getUsingSiteName(int number, std::string& name);
+    int setSiteData(double longitude, double latitude, double timeZone);
+    int setSiteLongitude(int number, std::string longitudeText);
+    int setSiteLatitude(int number, std::string latitudeText);
+    int setSiteTimezone(int number, std::string timeZoneText);
+    int getSiteData(std::string& longitudeText, std::string& latitudeText, std::string& timeZoneText);
+    int getSiteLongitude(int number, std::string& longitudeText);
+    int getSiteLatitude(int number, std::string& latitudeText);
+    int getSiteTZ(int number, std::string& timeZoneText);
+
+    // Coordinate texts.
+    static void convertRaToHHMMSSt(double ra, std::string& text);
+    static void convertDecDegToDDMMSS(double degrees, std::string& text, char& sign);
+    static int convertHHMMSStToRa(std::string text, double& ra);
+    static int convertDDMMSSToDecDeg(std::string text, double& degrees);
+
+    // Pointing.
+    int getRaAndDec(double& ra, double& dec);
+    int setTarget(double ra, double dec);
+    int startSlewTo(double ra, double dec);
+    int slewTargetRA_DecEpochNow();
+    int isSlewToComplete(bool& complete);
+    int syncTo(double ra, double dec);
+    int calFromTargetRA_DecEpochNow();
+    int alignFromTargetRA_DecCalcSideEpochNow();
+    int calFromTargetRA_Dec();
+    int alignFromTargetRA_DecCalcSide();
+    int Abort();
+    int getRefractionCorrEnabled(bool& enabled);
+    int setRefractionCorrEnabled(bool enabled);
+
+    // Tracking; offsets in controller units.
+    int setTrackingRates(bool trackingOn, bool sidereal, double raOffset, double decOffset);
+    int setCustomTRateOffsetRA(double offset);
+    int setCustomTRateOffsetDec(double offset);
+    int getTrackRates(bool& trackingOn, double& raOffset, double& decOffset);
+    int getCustomTRateOffsetRA(double& offset);
+    int getCustomTRateOffsetDec(double& offset);
+
+    // Open-loop motion.
+    int getNbSlewRates() const { return kOpenLoopRateCount; }
+    int getRateName(int index, std::string& name) const;
+    int startOpenSlew(MountDriverInterface::MoveDir direction, unsigned int rateIndex);
+    int stopOpenLoopMove();
+
+    // Park and limits.
+    int gotoPark(double ra, double dec);
+    int markParkPosition();
+    int alignFromLastPosition();
+    int unPark();
+    int getSoftLimitEastAngle(double& angle);
+    int getSoftLimitWestAngle(double& angle);
+    int getLimits(double& east, double& west);
+
+private:
+    static TimeOfDay timeOfDay();
+    static float secondsSince(const TimeOfDay& start);
+
+    // Locale-independent number reading: leading white space, optional sign,
+    // the number; whatever follows is ignored. False when there is no number.
+    static bool readLeadingInt(const std::string& text, int& value);
+    static bool readLeadingDouble(const std::string& text, double& value);
+    static bool readLeadingFloat(const std::string& text, float& value);
+    // Fixed-point text with the given decimals, zero-filled after any sign to width.
+    static std::string fixedText(double value, int decimals, int width = 0);
+    static std::string zeroFilled(long long value, int width);
+
+    int sendQuery(const char* command, std::string& out);
+    int readSoftLimit(const char* command, double& angle);
+    int readOffset(const char* command, double& offset);
+
+    SerXInterface* serialPort = nullptr;
+    TheSkyXFacadeForDriversInterface* facade = nullptr;
+    SleeperInterface* sleeper = nullptr;
+    // Read by the host's isLinked without the lock.
+    std::atomic<bool> connected{false};
+    std::string firmwareVersion;
+    MountTypeInterface::Type mountMode = MountTypeInterface::AltAz;
+    std::string model;
+    std::string standardTime;
+    std::string standardDate;
+    int siteNumber = 0;
+    bool siteNumberKnown = false;
+    bool timeFormat24h = false;
+    bool dateFormatDayFirst = false;
+    bool siteTimeDateSetOnce = false;
+    // Starts outside the four directions, so a stop before any start sends nothing.
+    unsigned int lastMoveDirection = 4;
+    bool limitsCached = false;
+    double softLimitEast = 0.0;
+    double softLimitWest = 0.0;
+    std::vector<std::string> rateNames;
+    TimeOfDay slewStartTime;
+};
+
+#endif

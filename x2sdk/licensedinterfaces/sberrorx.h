@@ -1,0 +1,17 @@
+#ifndef X2SDK_SBERRORX_H
+#define X2SDK_SBERRORX_H
+
+// Result codes the host understands.
+#define SB_OK 0
+#define ERR_NOERROR 0
+#define ERR_COMMNOLINK 200
+#define ERR_COMMOPENING 201
+#define ERR_CMDFAILED 206
+#define ERR_DATAOUT 207
+#define ERR_RXTIMEOUT 209
+#define ERR_POINTER 211
+#define ERR_ABORTEDPROCESS 212
+#define ERR_NOLINK 215
+#define ERR_COMMANDNOTSUPPORTED 228
+
+#endif
