@@ -163,6 +163,8 @@ private:
     static std::string fixedText(double value, int decimals, int width = 0);
     static std::string zeroFilled(long long value, int width);
 
+    // Flushes, purges and closes the port after a connect that failed once it was open.
+    void closePort();
     int sendQuery(const char* command, std::string& out);
     int readSoftLimit(const char* command, double& angle);
     int readOffset(const char* command, double& offset);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <string>
 
 #include "licensedinterfaces/sberrorx.h"
 #include "licensedinterfaces/basicstringinterface.h"
@@ -149,7 +150,8 @@ private:
     template <typename Operation>
     void deviceText(BasicStringInterface& str, const char* notLinkedText, Operation query) const;
     void log(const char* line) const;
-    void showClock(X2GUIExchangeInterface& dialog, bool asProperty);
+    // The controller's "date - time" text; non-zero when either could not be read.
+    int readClockText(std::string& text);
     void showTopActiveFault(X2GUIExchangeInterface& dialog);
     void fillSettingsDialog(X2GUIExchangeInterface& dialog);
 

@@ -1,0 +1,82 @@
+#include "controller/vork.h"
+
+#include "licensedinterfaces/theskyxfacadefordriversinterface.h"
+
+int VORK::getLocalTimeFormat(bool& format24h)
+{
+    std::string reply;
+    const int result = VORKSendCommand("!TGlf;", reply, kReplyTimeoutMs);
+    if (result != 0)
+        return result;
+    format24h = reply.find("24hr") != std::string::npos;
+    return VORK_OK;
+}
+
+int VORK::getDateFormat(bool& dayFirst)
+{
+    std::string reply;
+    const int result = VORKSendCommand("!TGdf;", reply, kReplyTimeoutMs);
+    if (result != 0)
+        return result;
+    dayFirst = reply.find("dd/mm/yy") != std::string::npos;
+    return VORK_OK;
+}
+
+int VORK::checkSiteTimeDateSetOnce(bool& setOnce)
+{
+    setOnce = false;
+    std::string reply;
+    const int result = VORKSendCommand("!ACst;", reply, kReplyTimeoutMs);
+    if (reply.find("Yes") != std::string::npos)
+        setOnce = true;
+    return result;
+}
+
+int VORK::syncTime()
+{
+    if (!facade)
+        return VORK_NO_HOST_SERVICE;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, daylightSaving = 0;
+    double seconds = 0.0;
+    facade->localDateTime(year, month, day, hour, minute, seconds, daylightSaving);
+
+    // The 12-hour form writes noon and midnight as hour 00.
+    const int hourWritten = timeFormat24h ? hour : hour % 12;
+    std::string timeText = zeroFilled(hourWritten, 2) + ":" + zeroFilled(minute, 2) + ":" + fixedText(seconds, 2, 5);
+    if (!timeFormat24h)
+        timeText += hour < 12 ? "AM" : "PM";
+
+    std::string reply;
+    const int result = VORKSendCommand("!TSst" + timeText + ";", reply, kReplyTimeoutMs);
+    getStandardTime(standardTime);
+    return result;
+}
+
+int VORK::syncDate()
+{
+    if (!facade)
+        return VORK_NO_HOST_SERVICE;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, daylightSaving = 0;
+    double seconds = 0.0;
+    facade->localDateTime(year, month, day, hour, minute, seconds, daylightSaving);
+
+    const std::string yearText = zeroFilled(year % 1000, 2);
+    const std::string dateText = dateFormatDayFirst
+                                     ? zeroFilled(day, 2) + "/" + zeroFilled(month, 2) + "/" + yearText
+                                     : zeroFilled(month, 2) + "/" + zeroFilled(day, 2) + "/" + yearText;
+
+    std::string reply;
+    const int result = VORKSendCommand("!TSsd" + dateText + ";", reply, kReplyTimeoutMs);
+    getStandardDate(standardDate);
+    return result;
+}
+
+int VORK::getStandardTime(std::string& timeText)
+{
+    return sendQuery("!TGst;", timeText);
+}
+
+int VORK::getStandardDate(std::string& dateText)
+{
+    return sendQuery("!TGsd;", dateText);
+}

@@ -1,0 +1,79 @@
+#include "controller/vork.h"
+
+#include <cmath>
+
+namespace
+{
+// Whole part as text; "+ 0.0" turns a negative zero into zero.
+double wholePart(double value)
+{
+    return std::trunc(value) + 0.0;
+}
+} // namespace
+
+void VORK::convertRaToHHMMSSt(double ra, std::string& text)
+{
+    text.clear();
+    const double hours = wholePart(ra);
+    const double minutes = (ra - hours) * 60.0;
+    const double wholeMinutes = wholePart(minutes);
+    const double seconds = (minutes - wholeMinutes) * 60.0;
+    text = fixedText(hours, 0, 2) + ":" + fixedText(wholeMinutes, 0, 2) + ":" + fixedText(seconds, 1, 4);
+}
+
+void VORK::convertDecDegToDDMMSS(double degrees, std::string& text, char& sign)
+{
+    sign = degrees < 0.0 ? '-' : '+';
+    const double angle = std::fabs(degrees);
+    const double wholeDegrees = wholePart(angle);
+    const double minutes = (angle - wholeDegrees) * 60.0;
+    const double wholeMinutes = wholePart(minutes);
+    const double seconds = (minutes - wholeMinutes) * 60.0;
+    // Rounded in single precision so that seconds such as 29.4999999999998 count as 29.5.
+    const double wholeSeconds = std::round(static_cast<float>(seconds));
+    text = fixedText(wholeDegrees, 0, 2) + ":" + fixedText(wholeMinutes, 0, 2) + ":" + fixedText(wholeSeconds, 0, 2);
+}
+
+int VORK::convertHHMMSStToRa(std::string text, double& ra)
+{
+    ra = 0.0;
+    std::vector<std::string> fields;
+    const int result = parseFields(text, fields, ':');
+    if (result != 0)
+        return result;
+    if (fields.size() < 3)
+        return VORK_FEW_FIELDS;
+
+    double values[3] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < 3; ++i)
+        readLeadingDouble(fields[i], values[i]);
+    ra = (values[0] + values[1] / 60.0) + values[2] / 3600.0;
+    return VORK_OK;
+}
+
+int VORK::convertDDMMSSToDecDeg(std::string text, double& degrees)
+{
+    degrees = 0.0;
+    std::vector<std::string> fields;
+    const int result = parseFields(text, fields, ':');
+    if (result != 0)
+        return result;
+    if (fields.size() < 3)
+        return VORK_FEW_FIELDS;
+
+    double values[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!readLeadingDouble(fields[i], values[i]))
+            return VORK_NO_NUMBER;
+    }
+    const double wholeDegrees = values[0];
+    const double minutes = values[1];
+    const double seconds = values[2];
+    // "-00:30:00" is south of the equator: the sign of the degrees field decides.
+    if (std::signbit(wholeDegrees))
+        degrees = (wholeDegrees - minutes / 60.0) - seconds / 3600.0;
+    else
+        degrees = (wholeDegrees + minutes / 60.0) + seconds / 3600.0;
+    return VORK_OK;
+}

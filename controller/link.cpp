@@ -1,0 +1,179 @@
+#include "controller/vork.h"
+
+#include "licensedinterfaces/serxinterface.h"
+
+namespace
+{
+constexpr float kModeEntryLimitSeconds = 3.0f;
+} // namespace
+
+int VORK::Connect(const char* portName)
+{
+    if (!serialPort)
+    {
+        connected = false;
+        return 200;
+    }
+    const unsigned long baudRate = 19200;
+    const SerXInterface::Parity parity = SerXInterface::B_NOPARITY;
+    if (serialPort->open(portName, baudRate, parity, "-DTR_CONTROL 1") != 0)
+    {
+        connected = false;
+        return 200;
+    }
+
+    connected = true;
+    slewStartTime = timeOfDay();
+    while (kelmEnter() != 0)
+    {
+        if (secondsSince(slewStartTime) > kModeEntryLimitSeconds)
+        {
+            closePort();
+            return 215;
+        }
+    }
+
+    setAsyncUpdateEnabled(false);
+    disablePacketSeqChecking();
+    disableStaticStatusChangeNotification();
+    serialPort->purgeTxRx();
+
+    switch (mountMode)
+    {
+    case MountTypeInterface::Symmetrical_Equatorial:
+        setAlignementType("Polar");
+        setMeridianAvoidMethod("Lower");
+        break;
+    case MountTypeInterface::Asymmetrical_Equatorial:
+        setAlignementType("Polar");
+        setMeridianAvoidMethod("Full(GEM)");
+        break;
+    default:
+        setAlignementType("AltAz");
+        setMeridianAvoidMethod("Lower");
+        break;
+    }
+    setEpochOfEntry("Now");
+
+    getLocalTimeFormat(timeFormat24h);
+    getDateFormat(dateFormatDayFirst);
+    if (checkSiteTimeDateSetOnce(siteTimeDateSetOnce) != 0)
+    {
+        closePort();
+        return 206;
+    }
+    if (!siteTimeDateSetOnce)
+    {
+        syncTime();
+        syncDate();
+    }
+
+    bool parked = false;
+    getAtPark(parked);
+    if (!parked)
+    {
+        bool aligned = false;
+        isAligned(aligned);
+        if (aligned)
+            setTrackingRates(true, true, 0.0, 0.0);
+    }
+
+    limitsCached = false;
+    return VORK_OK;
+}
+
+void VORK::closePort()
+{
+    connected = false;
+    serialPort->flushTx();
+    serialPort->purgeTxRx();
+    serialPort->close();
+}
+
+int VORK::Disconnect()
+{
+    if (connected && serialPort)
+    {
+        serialPort->flushTx();
+        serialPort->purgeTxRx();
+        serialPort->close();
+    }
+    connected = false;
+    limitsCached = false;
+    return VORK_OK;
+}
+
+int VORK::kelmEnter()
+{
+    std::string reply;
+    const int modeEntry = VORKSendCommand(std::string(1, '\xB1'), reply, kReplyTimeoutMs);
+    const int notificationsOff = VORKSendCommand("!QDcn;", reply, kReplyTimeoutMs);
+    return modeEntry | notificationsOff;
+}
+
+int VORK::setAsyncUpdateEnabled(bool enabled)
+{
+    std::string reply;
+    return VORKSendCommand(enabled ? "!QSauYes;" : "!QSauNo;", reply, kReplyTimeoutMs);
+}
+
+int VORK::disablePacketSeqChecking()
+{
+    std::string reply;
+    return VORKSendCommand("!QDps;", reply, kReplyTimeoutMs);
+}
+
+int VORK::disableStaticStatusChangeNotification()
+{
+    std::string reply;
+    return VORKSendCommand("!QDcn;", reply, kReplyTimeoutMs);
+}
+
+int VORK::setAlignementType(const std::string& alignmentType)
+{
+    std::string reply;
+    return VORKSendCommand("!NSat" + alignmentType + ";", reply, kReplyTimeoutMs);
+}
+
+int VORK::getAlignementType(std::string& alignmentType)
+{
+    return sendQuery("!NGat;", alignmentType);
+}
+
+int VORK::setMeridianAvoidMethod(const std::string& method)
+{
+    std::string reply;
+    return VORKSendCommand("!NSam" + method + ";", reply, kReplyTimeoutMs);
+}
+
+int VORK::getMeridianAvoidMethod(std::string& method)
+{
+    return sendQuery("!NGam;", method);
+}
+
+int VORK::setEpochOfEntry(const std::string& epoch)
+{
+    std::string reply;
+    return VORKSendCommand("!PSep" + epoch + ";", reply, kReplyTimeoutMs);
+}
+
+int VORK::getAtPark(bool& parked)
+{
+    parked = false;
+    std::string reply;
+    const int result = VORKSendCommand("!AGak;", reply, kReplyTimeoutMs);
+    // Read also after a failure: a partial "Yes" still means parked.
+    parked = reply.find("Yes") != std::string::npos;
+    return result;
+}
+
+int VORK::isAligned(bool& aligned)
+{
+    std::string reply;
+    const int result = VORKSendCommand("!AGas;", reply, kReplyTimeoutMs);
+    if (result != 0)
+        return result;
+    aligned = reply.find("Complete") != std::string::npos && reply.find("NotAligned") == std::string::npos &&
+              reply.find("Preliminary") == std::string::npos;
+    return VORK_OK;
+}

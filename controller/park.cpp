@@ -1,0 +1,83 @@
+#include "controller/vork.h"
+
+#include "licensedinterfaces/theskyxfacadefordriversinterface.h"
+
+int VORK::gotoPark(double, double)
+{
+    // The controller slews to the park position it stores itself.
+    std::string reply;
+    return VORKSendCommand("!GTop;", reply, kReplyTimeoutMs);
+}
+
+int VORK::markParkPosition()
+{
+    std::string reply;
+    return VORKSendCommand("!AMpp;", reply, kReplyTimeoutMs);
+}
+
+int VORK::alignFromLastPosition()
+{
+    std::string reply;
+    return VORKSendCommand("!AFlp;", reply, kReplyTimeoutMs);
+}
+
+int VORK::unPark()
+{
+    bool aligned = false;
+    const int result = isAligned(aligned);
+    if (result != 0)
+        return result;
+    if (!aligned)
+        alignFromLastPosition();
+    return setTrackingRates(true, true, 0.0, 0.0);
+}
+
+int VORK::getSoftLimitEastAngle(double& angle)
+{
+    return readSoftLimit("!NGle;", angle);
+}
+
+int VORK::getSoftLimitWestAngle(double& angle)
+{
+    return readSoftLimit("!NGlw;", angle);
+}
+
+int VORK::readSoftLimit(const char* command, double& angle)
+{
+    std::string reply;
+    const int result = VORKSendCommand(command, reply, kReplyTimeoutMs);
+    if (result != 0)
+        return result;
+    float value = 0.0f;
+    if (!readLeadingFloat(reply, value))
+        return VORK_NO_NUMBER;
+    angle = value;
+    return VORK_OK;
+}
+
+int VORK::getLimits(double& east, double& west)
+{
+    if (limitsCached)
+    {
+        east = softLimitEast;
+        west = softLimitWest;
+        return VORK_OK;
+    }
+    if (!facade)
+        return VORK_NO_HOST_SERVICE;
+    double eastAngle = 0.0;
+    double westAngle = 0.0;
+    int result = getSoftLimitEastAngle(eastAngle);
+    if (result != 0)
+        return result;
+    result = getSoftLimitWestAngle(westAngle);
+    if (result != 0)
+        return result;
+
+    east = facade->hourAngle(eastAngle);
+    west = facade->hourAngle(westAngle);
+    softLimitEast = east;
+    softLimitWest = west;
+    limitsCached = true;
+    return VORK_OK;
+}

@@ -1,0 +1,128 @@
+#include "controller/vork.h"
+
+#include <cmath>
+
+int VORK::getSiteName(std::string& name)
+{
+    int number = 0;
+    const int result = getUsingSiteNumber(number);
+    if (result != 0)
+        return result;
+    return getUsingSiteName(number, name);
+}
+
+int VORK::getUsingSiteNumber(int& number)
+{
+    std::string reply;
+    const int result = VORKSendCommand("!SGuu;", reply, kReplyTimeoutMs);
+    if (result != 0)
+        return result;
+    int parsed = 0;
+    if (!readLeadingInt(reply, parsed))
+        return VORK_NO_NUMBER;
+    number = parsed;
+    siteNumber = parsed;
+    siteNumberKnown = true;
+    return VORK_OK;
+}
+
+int VORK::getUsingSiteName(int number, std::string& name)
+{
+    std::string reply;
+    const int result = VORKSendCommand("!SGun" + std::to_string(number) + ";", reply, kReplyTimeoutMs);
+    if (result == 0)
+        name = reply;
+    return result;
+}
+
+int VORK::setSiteData(double longitude, double latitude, double timeZone)
+{
+    // Never write into a site whose number was not read from the controller.
+    if (!siteNumberKnown)
+        return VORK_NO_NUMBER;
+
+    char sign = '+';
+    std::string longitudeText;
+    convertDecDegToDDMMSS(longitude, longitudeText, sign);
+    longitudeText += longitude < 0.0 ? "W" : "E";
+
+    std::string latitudeText;
+    convertDecDegToDDMMSS(latitude, latitudeText, sign);
+    latitudeText += latitude >= 0.0 ? "N" : "S";
+
+    std::string timeZoneText = "00:00";
+    if (timeZone != 0.0)
+    {
+        const double hours = std::fabs(timeZone);
+        const double wholeHours = std::trunc(hours);
+        long long minutes = std::llround((hours - wholeHours) * 60.0);
+        long long wholeHoursValue = static_cast<long long>(wholeHours);
+        // 5.9999 h rounds to 06:00, not 05:60.
+        if (minutes == 60)
+        {
+            minutes = 0;
+            ++wholeHoursValue;
+        }
+        timeZoneText = zeroFilled(wholeHoursValue, 2) + ":" + zeroFilled(minutes, 2) + (timeZone < 0.0 ? "W" : "E");
+    }
+
+    const int longitudeResult = setSiteLongitude(siteNumber, longitudeText);
+    const int latitudeResult = setSiteLatitude(siteNumber, latitudeText);
+    const int timeZoneResult = setSiteTimezone(siteNumber, timeZoneText);
+    return longitudeResult | latitudeResult | timeZoneResult;
+}
+
+int VORK::setSiteLongitude(int number, std::string longitudeText)
+{
+    std::string reply;
+    return VORKSendCommand("!SSo" + std::to_string(number) + longitudeText + ";", reply, kReplyTimeoutMs);
+}
+
+int VORK::setSiteLatitude(int number, std::string latitudeText)
+{
+    std::string reply;
+    return VORKSendCommand("!SSa" + std::to_string(number) + latitudeText + ";", reply, kReplyTimeoutMs);
+}
+
+int VORK::setSiteTimezone(int number, std::string timeZoneText)
+{
+    std::string reply;
+    return VORKSendCommand("!SSz" + std::to_string(number) + timeZoneText + ";", reply, kReplyTimeoutMs);
+}
+
+int VORK::getSiteData(std::string& longitudeText, std::string& latitudeText, std::string& timeZoneText)
+{
+    if (!siteNumberKnown)
+        return VORK_NO_NUMBER;
+    const int longitudeResult = getSiteLongitude(siteNumber, longitudeText);
+    const int latitudeResult = getSiteLatitude(siteNumber, latitudeText);
+    const int timeZoneResult = getSiteTZ(siteNumber, timeZoneText);
+    return longitudeResult | latitudeResult | timeZoneResult;
+}
+
+int VORK::getSiteLongitude(int number, std::string& longitudeText)
+{
+    std::string reply;
+    const int result = VORKSendCommand("!SGo" + std::to_string(number) + ";", reply, kReplyTimeoutMs);
+    if (result == 0)
+        longitudeText = reply;
+    return result;
+}
+
+int VORK::getSiteLatitude(int number, std::string& latitudeText)
+{
+    std::string reply;
+    const int result = VORKSendCommand("!SGa" + std::to_string(number) + ";", reply, kReplyTimeoutMs);
+    if (result == 0)
+        latitudeText = reply;
+    return result;
+}
+
+int VORK::getSiteTZ(int number, std::string& timeZoneText)
+{
+    std::string reply;
+    const int result = VORKSendCommand("!SGz" + std::to_string(number) + ";", reply, kReplyTimeoutMs);
+    if (result == 0)
+        timeZoneText = reply;
+    return result;
+}

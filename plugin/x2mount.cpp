@@ -1,0 +1,450 @@
+#include "plugin/x2mount.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+constexpr const char* kSettingsSection = "VORKMount";
+constexpr const char* kPortNameKey = "PortName";
+constexpr const char* kDefaultPortName = "/dev/cu.KeySerial1";
+
+MountTypeInterface::Type mountTypeFromSelection(const char* selection)
+{
+    const std::string text = selection ? selection : "";
+    if (text.find("Fork") != std::string::npos)
+        return MountTypeInterface::Symmetrical_Equatorial;
+    if (text.find("Equatorial") != std::string::npos)
+        return MountTypeInterface::Asymmetrical_Equatorial;
+    return MountTypeInterface::AltAz;
+}
+
+// Copies text into a host buffer of the given size, always terminated.
+void copyBounded(char* buffer, int size, const char* text)
+{
+    if (!buffer || size < 1)
+        return;
+    std::strncpy(buffer, text, static_cast<std::size_t>(size));
+    buffer[size - 1] = '\0';
+}
+} // namespace
+
+X2Mount::X2Mount(const char* pszDisplayName, const int& nInstanceIndex, SerXInterface* pSerXIn,
+                 TheSkyXFacadeForDriversInterface* pTheSkyXIn, SleeperInterface* pSleeperIn,
+                 BasicIniUtilInterface* pIniUtilIn, LoggerInterface* pLoggerIn, MutexInterface* pIOMutexIn,
+                 TickCountInterface* pTickCountIn)
+    : instanceIndex(nInstanceIndex), serialPort(pSerXIn), facade(pTheSkyXIn), sleeper(pSleeperIn),
+      settingsStore(pIniUtilIn), logger(pLoggerIn), mutex(pIOMutexIn), tickCount(pTickCountIn)
+{
+    controller.setSerialPort(serialPort);
+    controller.setFacade(facade);
+    controller.setSleeper(sleeper);
+    controller.setMountMode(mountTypeFromSelection(pszDisplayName));
+}
+
+X2Mount::~X2Mount()
+{
+    if (linkEstablished)
+        controller.Disconnect();
+    delete serialPort;
+    delete facade;
+    delete sleeper;
+    delete settingsStore;
+    delete logger;
+    delete mutex;
+    delete tickCount;
+}
+
+int X2Mount::queryAbstraction(const char* pszName, void** ppVal)
+{
+    *ppVal = nullptr;
+    if (!pszName)
+        return SB_OK;
+    const std::string name = pszName;
+    if (name == SyncMountInterface_Name)
+        *ppVal = static_cast<SyncMountInterface*>(this);
+    else if (name == SlewToInterface_Name)
+        *ppVal = static_cast<SlewToInterface*>(this);
+    else if (name == AsymmetricalEquatorialInterface_Name)
+        *ppVal = static_cast<AsymmetricalEquatorialInterface*>(this);
+    else if (name == OpenLoopMoveInterface_Name)
+        *ppVal = static_cast<OpenLoopMoveInterface*>(this);
+    else if (name == NeedsRefractionInterface_Name)
+        *ppVal = static_cast<NeedsRefractionInterface*>(this);
+    else if (name == ModalSettingsDialogInterface_Name)
+        *ppVal = static_cast<ModalSettingsDialogInterface*>(this);
+    else if (name == X2GUIEventInterface_Name)
+        *ppVal = static_cast<X2GUIEventInterface*>(this);
+    else if (name == TrackingRatesInterface_Name)
+        *ppVal = static_cast<TrackingRatesInterface*>(this);
+    else if (name == ParkInterface_Name)
+        *ppVal = static_cast<ParkInterface*>(this);
+    else if (name == UnparkInterface_Name)
+        *ppVal = static_cast<UnparkInterface*>(this);
+    else if (name == LoggerInterface_Name)
+        *ppVal = logger;
+    else if (name == SerialPortParams2Interface_Name)
+        *ppVal = static_cast<SerialPortParams2Interface*>(this);
+    else if (name == DriverSlewsToParkPositionInterface_Name)
+        *ppVal = static_cast<DriverSlewsToParkPositionInterface*>(this);
+    return SB_OK;
+}
+
+template <typename Operation>
+int X2Mount::controllerCall(Operation operation, const char* failureLogLine) const
+{
+    if (!linkEstablished)
+        return ERR_NOLINK;
+    X2MutexLocker lock(mutex);
+    if (operation() == 0)
+        return SB_OK;
+    if (failureLogLine)
+        log(failureLogLine);
+    return ERR_CMDFAILED;
+}
+
+void X2Mount::log(const char* line) const
+{
+    if (logger)
+        logger->out(line);
+}
+
+// Link
+
+int X2Mount::establishLink(void)
+{
+    X2MutexLocker lock(mutex);
+    char port[DRIVER_MAX_STRING];
+    portNameOnToCharPtr(port, DRIVER_MAX_STRING);
+    const int result = controller.Connect(port);
+    linkEstablished = result == 0;
+    return result;
+}
+
+int X2Mount::terminateLink(void)
+{
+    X2MutexLocker lock(mutex);
+    const int result = controller.Disconnect();
+    linkEstablished = false;
+    return result;
+}
+
+bool X2Mount::isLinked(void) const
+{
+    return controller.isConnected();
+}
+
+// Information
+
+void X2Mount::driverInfoDetailedInfo(BasicStringInterface& str) const
+{
+    str = "VORK X2 plugin by Ostrand";
+}
+
+double X2Mount::driverInfoVersion(void) const
+{
+    return 1.6;
+}
+
+template <typename Operation>
+void X2Mount::deviceText(BasicStringInterface& str, const char* notLinkedText, Operation query) const
+{
+    if (!linkEstablished)
+    {
+        str = notLinkedText;
+        return;
+    }
+    X2MutexLocker lock(mutex);
+    std::string text;
+    query(text);
+    str = text.c_str();
+}
+
+void X2Mount::deviceInfoNameShort(BasicStringInterface& str) const
+{
+    deviceText(str, "Not connected1", [this](std::string& text) { return controller.getModel(text); });
+}
+
+void X2Mount::deviceInfoNameLong(BasicStringInterface& str) const
+{
+    str = "VORK Mount";
+}
+
+void X2Mount::deviceInfoDetailedDescription(BasicStringInterface& str) const
+{
+    str = "Brenholt Instruments Telescope Control System";
+}
+
+void X2Mount::deviceInfoFirmwareVersion(BasicStringInterface& str)
+{
+    deviceText(str, "Not connected", [this](std::string& text) { return controller.getFirmwareVersion(text); });
+}
+
+void X2Mount::deviceInfoModel(BasicStringInterface& str)
+{
+    deviceText(str, "Not connected", [this](std::string& text) { return controller.getModel(text); });
+}
+
+MountTypeInterface::Type X2Mount::mountType()
+{
+    return controller.mountType();
+}
+
+// Position, goto and sync
+
+int X2Mount::raDec(double& dRawRA, double& dRawDec, const bool&)
+{
+    return controllerCall([&] { return controller.getRaAndDec(dRawRA, dRawDec); });
+}
+
+int X2Mount::abort(void)
+{
+    return controllerCall([&] { return controller.Abort(); });
+}
+
+int X2Mount::startSlewTo(const double& dRa, const double& dDec)
+{
+    return controllerCall([&] { return controller.startSlewTo(dRa, dDec); }, "startSlewTo ERROR");
+}
+
+int X2Mount::isCompleteSlewTo(bool& bComplete) const
+{
+    return controllerCall([&] { return controller.isSlewToComplete(bComplete); });
+}
+
+int X2Mount::endSlewTo(void)
+{
+    return SB_OK;
+}
+
+int X2Mount::syncMount(const double& ra, const double& dec)
+{
+    return controllerCall([&] { return controller.syncTo(ra, dec); });
+}
+
+bool X2Mount::isSynced(void)
+{
+    if (!linkEstablished)
+        return false;
+    X2MutexLocker lock(mutex);
+    controller.isAligned(synced);
+    return synced;
+}
+
+bool X2Mount::needsRefactionAdjustments(void)
+{
+    if (!linkEstablished)
+        return false;
+    X2MutexLocker lock(mutex);
+    bool enabled = true;
+    controller.getRefractionCorrEnabled(enabled);
+    return !enabled;
+}
+
+// Tracking
+
+int X2Mount::setTrackingRates(const bool& bTrackingOn, const bool& bIgnoreRates, const double& dRaRateArcSecPerSec,
+                              const double& dDecRateArcSecPerSec)
+{
+    return controllerCall([&] {
+        return controller.setTrackingRates(bTrackingOn, bIgnoreRates, dRaRateArcSecPerSec * 3600.0,
+                                           dDecRateArcSecPerSec * 3600.0);
+    });
+}
+
+int X2Mount::trackingRates(bool& bTrackingOn, double& dRaRateArcSecPerSec, double& dDecRateArcSecPerSec)
+{
+    return controllerCall([&] {
+        double raOffset = 0.0;
+        double decOffset = 0.0;
+        const int result = controller.getTrackRates(bTrackingOn, raOffset, decOffset);
+        if (result == 0)
+        {
+            dRaRateArcSecPerSec = raOffset / 3600.0;
+            dDecRateArcSecPerSec = decOffset / 3600.0;
+        }
+        return result;
+    });
+}
+
+int X2Mount::siderealTrackingOn()
+{
+    return controllerCall([&] { return setTrackingRates(true, true, 0.0, 0.0); });
+}
+
+int X2Mount::trackingOff()
+{
+    return controllerCall([&] { return setTrackingRates(false, true, 0.0, 0.0); });
+}
+
+// Open-loop moves
+
+int X2Mount::startOpenLoopMove(const MountDriverInterface::MoveDir& Dir, const int& nRateIndex)
+{
+    return controllerCall(
+        [&] {
+            openLoopRateIndex = nRateIndex;
+            return controller.startOpenSlew(Dir, static_cast<unsigned int>(nRateIndex));
+        },
+        "startOpenLoopMove ERROR");
+}
+
+int X2Mount::endOpenLoopMove(void)
+{
+    return controllerCall([&] { return controller.stopOpenLoopMove(); }, "endOpenLoopMove ERROR");
+}
+
+int X2Mount::rateCountOpenLoopMove(void) const
+{
+    X2MutexLocker lock(mutex);
+    return controller.getNbSlewRates();
+}
+
+int X2Mount::rateNameFromIndexOpenLoopMove(const int& nZeroBasedIndex, char* pszOut, const int& nOutMaxSize)
+{
+    std::string name;
+    if (!pszOut || nOutMaxSize < 1 || controller.getRateName(nZeroBasedIndex, name) != 0)
+    {
+        log("rateNameFromIndexOpenLoopMove ERROR");
+        return ERR_CMDFAILED;
+    }
+    // Zero bytes fill the rest, as a bounded copy of the whole size would.
+    std::memset(pszOut, 0, static_cast<std::size_t>(nOutMaxSize));
+    copyBounded(pszOut, nOutMaxSize, name.c_str());
+    return SB_OK;
+}
+
+int X2Mount::rateIndexOpenLoopMove(void)
+{
+    return openLoopRateIndex;
+}
+
+// Park and unpark
+
+bool X2Mount::isParked(void)
+{
+    if (!linkEstablished)
+        return false;
+    X2MutexLocker lock(mutex);
+    bool atPark = false;
+    if (controller.getAtPark(atPark) != 0 || !atPark)
+        return false;
+    bool tracking = false;
+    double raOffset = 0.0;
+    double decOffset = 0.0;
+    if (controller.getTrackRates(tracking, raOffset, decOffset) != 0)
+        return false;
+    return !tracking;
+}
+
+int X2Mount::startPark(const double& dAz, const double& dAlt)
+{
+    if (!linkEstablished)
+        return ERR_NOLINK;
+    X2MutexLocker lock(mutex);
+    if (!facade)
+        return ERR_CMDFAILED;
+    double ra = 0.0;
+    double dec = 0.0;
+    const int conversion = facade->HzToEq(dAz, dAlt, ra, dec);
+    if (conversion != 0)
+        return conversion;
+    return controller.gotoPark(ra, dec) == 0 ? SB_OK : ERR_CMDFAILED;
+}
+
+int X2Mount::isCompletePark(bool& bComplete) const
+{
+    return controllerCall([&] { return controller.getAtPark(bComplete); });
+}
+
+int X2Mount::endPark(void)
+{
+    return SB_OK;
+}
+
+int X2Mount::startUnpark(void)
+{
+    return controllerCall([&] { return controller.unPark(); });
+}
+
+int X2Mount::isCompleteUnpark(bool& bComplete) const
+{
+    if (!linkEstablished)
+        return ERR_NOLINK;
+    X2MutexLocker lock(mutex);
+    bComplete = false;
+    bool atPark = false;
+    const int result = controller.getAtPark(atPark);
+    if (atPark)
+    {
+        // Still at park: unparking is done once tracking has resumed.
+        double raOffset = 0.0;
+        double decOffset = 0.0;
+        controller.getTrackRates(bComplete, raOffset, decOffset);
+        return SB_OK;
+    }
+    bComplete = true;
+    return result == 0 ? SB_OK : ERR_CMDFAILED;
+}
+
+int X2Mount::endUnpark(void)
+{
+    return SB_OK;
+}
+
+// Equatorial specifics
+
+bool X2Mount::knowsBeyondThePole()
+{
+    return true;
+}
+
+int X2Mount::beyondThePole(bool&)
+{
+    return SB_OK;
+}
+
+double X2Mount::flipHourAngle()
+{
+    return 0.0;
+}
+
+int X2Mount::gemLimits(double& dHoursEast, double& dHoursWest)
+{
+    if (!linkEstablished)
+        return ERR_NOLINK;
+    X2MutexLocker lock(mutex);
+    controller.getLimits(dHoursEast, dHoursWest);
+    dHoursEast = 0.0;
+    dHoursWest = 0.0;
+    return SB_OK;
+}
+
+// Serial port
+
+void X2Mount::portName(BasicStringInterface& str) const
+{
+    char port[DRIVER_MAX_STRING];
+    portNameOnToCharPtr(port, DRIVER_MAX_STRING);
+    str = port;
+}
+
+void X2Mount::setPortName(const char* szPort)
+{
+    if (settingsStore && szPort)
+        settingsStore->writeString(kSettingsSection, kPortNameKey, szPort);
+}
+
+void X2Mount::portNameOnToCharPtr(char* pszPort, const int& nMaxSize) const
+{
+    if (!pszPort || nMaxSize < 1)
+        return;
+    copyBounded(pszPort, nMaxSize, kDefaultPortName);
+    if (settingsStore)
+    {
+        const std::string fallback = pszPort;
+        settingsStore->readString(kSettingsSection, kPortNameKey, fallback.c_str(), pszPort, nMaxSize);
+        // The store is the host's; make sure its answer ends inside the buffer.
+        pszPort[nMaxSize - 1] = '\0';
+    }
+}
