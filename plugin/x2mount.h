@@ -166,7 +166,7 @@ private:
     mutable VORK controller;
     std::atomic<bool> linkEstablished{false};
     bool synced = false;
-    int openLoopRateIndex = 0;
+    std::atomic<int> openLoopRateIndex{0};
 };
 
 #endif
