@@ -46,8 +46,7 @@ int VORK::syncTime()
     if (!timeFormat24h)
         timeText += hour < 12 ? "AM" : "PM";
 
-    std::string reply;
-    const int result = VORKSendCommand("!TSst" + timeText + ";", reply, kReplyTimeoutMs);
+    const int result = sendCommand("!TSst" + timeText + ";");
     getStandardTime(standardTime);
     return result;
 }
@@ -65,8 +64,7 @@ int VORK::syncDate()
                                      ? zeroFilled(day, 2) + "/" + zeroFilled(month, 2) + "/" + yearText
                                      : zeroFilled(month, 2) + "/" + zeroFilled(day, 2) + "/" + yearText;
 
-    std::string reply;
-    const int result = VORKSendCommand("!TSsd" + dateText + ";", reply, kReplyTimeoutMs);
+    const int result = sendCommand("!TSsd" + dateText + ";");
     getStandardDate(standardDate);
     return result;
 }

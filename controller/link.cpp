@@ -113,26 +113,22 @@ int VORK::kelmEnter()
 
 int VORK::setAsyncUpdateEnabled(bool enabled)
 {
-    std::string reply;
-    return VORKSendCommand(enabled ? "!QSauYes;" : "!QSauNo;", reply, kReplyTimeoutMs);
+    return sendCommand(enabled ? "!QSauYes;" : "!QSauNo;");
 }
 
 int VORK::disablePacketSeqChecking()
 {
-    std::string reply;
-    return VORKSendCommand("!QDps;", reply, kReplyTimeoutMs);
+    return sendCommand("!QDps;");
 }
 
 int VORK::disableStaticStatusChangeNotification()
 {
-    std::string reply;
-    return VORKSendCommand("!QDcn;", reply, kReplyTimeoutMs);
+    return sendCommand("!QDcn;");
 }
 
 int VORK::setAlignementType(const std::string& alignmentType)
 {
-    std::string reply;
-    return VORKSendCommand("!NSat" + alignmentType + ";", reply, kReplyTimeoutMs);
+    return sendCommand("!NSat" + alignmentType + ";");
 }
 
 int VORK::getAlignementType(std::string& alignmentType)
@@ -142,8 +138,7 @@ int VORK::getAlignementType(std::string& alignmentType)
 
 int VORK::setMeridianAvoidMethod(const std::string& method)
 {
-    std::string reply;
-    return VORKSendCommand("!NSam" + method + ";", reply, kReplyTimeoutMs);
+    return sendCommand("!NSam" + method + ";");
 }
 
 int VORK::getMeridianAvoidMethod(std::string& method)
@@ -153,8 +148,7 @@ int VORK::getMeridianAvoidMethod(std::string& method)
 
 int VORK::setEpochOfEntry(const std::string& epoch)
 {
-    std::string reply;
-    return VORKSendCommand("!PSep" + epoch + ";", reply, kReplyTimeoutMs);
+    return sendCommand("!PSep" + epoch + ";");
 }
 
 int VORK::getAtPark(bool& parked)

@@ -1,5 +1,11 @@
 #include "controller/vork.h"
 
+namespace
+{
+// The last rate of the list is the slew rate; the others are view velocities 1 to 4.
+constexpr unsigned int kSlewRateIndex = 4;
+} // namespace
+
 int VORK::getRateName(int index, std::string& name) const
 {
     if (index < 0 || index >= static_cast<int>(rateNames.size()))
@@ -11,35 +17,34 @@ int VORK::getRateName(int index, std::string& name) const
 int VORK::startOpenSlew(MountDriverInterface::MoveDir direction, unsigned int rateIndex)
 {
     // The controller knows only the rates of the list.
-    if (rateIndex >= rateNames.size())
+    if (rateIndex > kSlewRateIndex)
         return VORK_BAD_RATE_INDEX;
     lastMoveDirection = static_cast<unsigned int>(direction);
 
-    std::string reply;
     int result;
-    if (rateIndex == rateNames.size() - 1)
+    if (rateIndex == kSlewRateIndex)
     {
-        result = VORKSendCommand("!KSsl;", reply, kReplyTimeoutMs);
+        result = sendCommand("!KSsl;");
     }
     else
     {
-        VORKSendCommand("!KCsl;", reply, kReplyTimeoutMs);
-        result = VORKSendCommand("!KScv" + std::to_string(rateIndex + 1) + ";", reply, kReplyTimeoutMs);
+        sendCommand("!KCsl;");
+        result = sendCommand("!KScv" + std::to_string(rateIndex + 1) + ";");
     }
 
     switch (lastMoveDirection)
     {
     case MountDriverInterface::MD_NORTH:
-        result = VORKSendCommand("!KSpu100;", reply, kReplyTimeoutMs);
+        result = sendCommand("!KSpu100;");
         break;
     case MountDriverInterface::MD_SOUTH:
-        result = VORKSendCommand("!KSpd100;", reply, kReplyTimeoutMs);
+        result = sendCommand("!KSpd100;");
         break;
     case MountDriverInterface::MD_EAST:
-        result = VORKSendCommand("!KSpl100;", reply, kReplyTimeoutMs);
+        result = sendCommand("!KSpl100;");
         break;
     case MountDriverInterface::MD_WEST:
-        result = VORKSendCommand("!KSsr100;", reply, kReplyTimeoutMs);
+        result = sendCommand("!KSsr100;");
         break;
     default:
         break;
@@ -49,10 +54,9 @@ int VORK::startOpenSlew(MountDriverInterface::MoveDir direction, unsigned int ra
 
 int VORK::stopOpenLoopMove()
 {
-    std::string reply;
     if (lastMoveDirection == MountDriverInterface::MD_EAST || lastMoveDirection == MountDriverInterface::MD_WEST)
-        return VORKSendCommand("!XXlr;", reply, kReplyTimeoutMs);
+        return sendCommand("!XXlr;");
     if (lastMoveDirection == MountDriverInterface::MD_NORTH || lastMoveDirection == MountDriverInterface::MD_SOUTH)
-        return VORKSendCommand("!XXud;", reply, kReplyTimeoutMs);
+        return sendCommand("!XXud;");
     return VORK_OK;
 }

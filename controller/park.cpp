@@ -5,20 +5,17 @@
 int VORK::gotoPark(double, double)
 {
     // The controller slews to the park position it stores itself.
-    std::string reply;
-    return VORKSendCommand("!GTop;", reply, kReplyTimeoutMs);
+    return sendCommand("!GTop;");
 }
 
 int VORK::markParkPosition()
 {
-    std::string reply;
-    return VORKSendCommand("!AMpp;", reply, kReplyTimeoutMs);
+    return sendCommand("!AMpp;");
 }
 
 int VORK::alignFromLastPosition()
 {
-    std::string reply;
-    return VORKSendCommand("!AFlp;", reply, kReplyTimeoutMs);
+    return sendCommand("!AFlp;");
 }
 
 int VORK::unPark()
@@ -34,25 +31,12 @@ int VORK::unPark()
 
 int VORK::getSoftLimitEastAngle(double& angle)
 {
-    return readSoftLimit("!NGle;", angle);
+    return sendNumberQuery("!NGle;", angle);
 }
 
 int VORK::getSoftLimitWestAngle(double& angle)
 {
-    return readSoftLimit("!NGlw;", angle);
-}
-
-int VORK::readSoftLimit(const char* command, double& angle)
-{
-    std::string reply;
-    const int result = VORKSendCommand(command, reply, kReplyTimeoutMs);
-    if (result != 0)
-        return result;
-    float value = 0.0f;
-    if (!readLeadingFloat(reply, value))
-        return VORK_NO_NUMBER;
-    angle = value;
-    return VORK_OK;
+    return sendNumberQuery("!NGlw;", angle);
 }
 
 int VORK::getLimits(double& east, double& west)

@@ -37,13 +37,12 @@ int VORK::setTarget(double ra, double dec)
 {
     std::string raText;
     convertRaToHHMMSSt(ra, raText);
-    std::string reply;
-    const int raResult = VORKSendCommand("!CStr" + raText + ";", reply, kReplyTimeoutMs);
+    const int raResult = sendCommand("!CStr" + raText + ";");
 
     std::string decText;
     char sign = '+';
     convertDecDegToDDMMSS(dec, decText, sign);
-    const int decResult = VORKSendCommand("!CStd" + std::string(1, sign) + decText + ";", reply, kReplyTimeoutMs);
+    const int decResult = sendCommand("!CStd" + std::string(1, sign) + decText + ";");
     return raResult != 0 ? raResult : decResult;
 }
 
@@ -61,8 +60,7 @@ int VORK::startSlewTo(double ra, double dec)
 
 int VORK::slewTargetRA_DecEpochNow()
 {
-    std::string reply;
-    const int result = VORKSendCommand("!GTrn;", reply, kReplyTimeoutMs);
+    const int result = sendCommand("!GTrn;");
     slewStartTime = timeOfDay();
     return result;
 }
@@ -100,32 +98,27 @@ int VORK::syncTo(double ra, double dec)
 
 int VORK::calFromTargetRA_DecEpochNow()
 {
-    std::string reply;
-    return VORKSendCommand("!ACrn;", reply, kReplyTimeoutMs);
+    return sendCommand("!ACrn;");
 }
 
 int VORK::alignFromTargetRA_DecCalcSideEpochNow()
 {
-    std::string reply;
-    return VORKSendCommand("!AFcn;", reply, kReplyTimeoutMs);
+    return sendCommand("!AFcn;");
 }
 
 int VORK::calFromTargetRA_Dec()
 {
-    std::string reply;
-    return VORKSendCommand("!ACrd;", reply, kReplyTimeoutMs);
+    return sendCommand("!ACrd;");
 }
 
 int VORK::alignFromTargetRA_DecCalcSide()
 {
-    std::string reply;
-    return VORKSendCommand("!AFcs;", reply, kReplyTimeoutMs);
+    return sendCommand("!AFcs;");
 }
 
 int VORK::Abort()
 {
-    std::string reply;
-    return VORKSendCommand("!XXxx;", reply, kReplyTimeoutMs);
+    return sendCommand("!XXxx;");
 }
 
 int VORK::getRefractionCorrEnabled(bool& enabled)
@@ -141,6 +134,5 @@ int VORK::setRefractionCorrEnabled(bool enabled)
 {
     if (!connected)
         return VORK_NOT_CONNECTED;
-    std::string reply;
-    return VORKSendCommand(enabled ? "!PSreYes;" : "!PSreNo;", reply, kReplyTimeoutMs);
+    return sendCommand(enabled ? "!PSreYes;" : "!PSreNo;");
 }

@@ -28,11 +28,7 @@ int VORK::getUsingSiteNumber(int& number)
 
 int VORK::getUsingSiteName(int number, std::string& name)
 {
-    std::string reply;
-    const int result = VORKSendCommand("!SGun" + std::to_string(number) + ";", reply, kReplyTimeoutMs);
-    if (result == 0)
-        name = reply;
-    return result;
+    return sendQuery("!SGun" + std::to_string(number) + ";", name);
 }
 
 int VORK::setSiteData(double longitude, double latitude, double timeZone)
@@ -74,20 +70,17 @@ int VORK::setSiteData(double longitude, double latitude, double timeZone)
 
 int VORK::setSiteLongitude(int number, std::string longitudeText)
 {
-    std::string reply;
-    return VORKSendCommand("!SSo" + std::to_string(number) + longitudeText + ";", reply, kReplyTimeoutMs);
+    return sendCommand("!SSo" + std::to_string(number) + longitudeText + ";");
 }
 
 int VORK::setSiteLatitude(int number, std::string latitudeText)
 {
-    std::string reply;
-    return VORKSendCommand("!SSa" + std::to_string(number) + latitudeText + ";", reply, kReplyTimeoutMs);
+    return sendCommand("!SSa" + std::to_string(number) + latitudeText + ";");
 }
 
 int VORK::setSiteTimezone(int number, std::string timeZoneText)
 {
-    std::string reply;
-    return VORKSendCommand("!SSz" + std::to_string(number) + timeZoneText + ";", reply, kReplyTimeoutMs);
+    return sendCommand("!SSz" + std::to_string(number) + timeZoneText + ";");
 }
 
 int VORK::getSiteData(std::string& longitudeText, std::string& latitudeText, std::string& timeZoneText)
@@ -102,27 +95,15 @@ int VORK::getSiteData(std::string& longitudeText, std::string& latitudeText, std
 
 int VORK::getSiteLongitude(int number, std::string& longitudeText)
 {
-    std::string reply;
-    const int result = VORKSendCommand("!SGo" + std::to_string(number) + ";", reply, kReplyTimeoutMs);
-    if (result == 0)
-        longitudeText = reply;
-    return result;
+    return sendQuery("!SGo" + std::to_string(number) + ";", longitudeText);
 }
 
 int VORK::getSiteLatitude(int number, std::string& latitudeText)
 {
-    std::string reply;
-    const int result = VORKSendCommand("!SGa" + std::to_string(number) + ";", reply, kReplyTimeoutMs);
-    if (result == 0)
-        latitudeText = reply;
-    return result;
+    return sendQuery("!SGa" + std::to_string(number) + ";", latitudeText);
 }
 
 int VORK::getSiteTZ(int number, std::string& timeZoneText)
 {
-    std::string reply;
-    const int result = VORKSendCommand("!SGz" + std::to_string(number) + ";", reply, kReplyTimeoutMs);
-    if (result == 0)
-        timeZoneText = reply;
-    return result;
+    return sendQuery("!SGz" + std::to_string(number) + ";", timeZoneText);
 }

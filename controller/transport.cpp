@@ -171,13 +171,32 @@ int VORK::parseFields(std::string text, std::vector<std::string>& fields, char s
     return fields.empty() ? 1 : 0;
 }
 
-int VORK::sendQuery(const char* command, std::string& out)
+int VORK::sendCommand(const std::string& command)
+{
+    std::string reply;
+    return VORKSendCommand(command, reply, kReplyTimeoutMs);
+}
+
+int VORK::sendQuery(const std::string& command, std::string& out)
 {
     std::string reply;
     const int result = VORKSendCommand(command, reply, kReplyTimeoutMs);
     if (result == 0)
         out = reply;
     return result;
+}
+
+int VORK::sendNumberQuery(const std::string& command, double& value)
+{
+    std::string reply;
+    const int result = VORKSendCommand(command, reply, kReplyTimeoutMs);
+    if (result != 0)
+        return result;
+    float number = 0.0f;
+    if (!readLeadingFloat(reply, number))
+        return VORK_NO_NUMBER;
+    value = number;
+    return VORK_OK;
 }
 
 bool VORK::readLeadingInt(const std::string& text, int& value)
