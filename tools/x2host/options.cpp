@@ -1,0 +1,194 @@
+#include "options.h"
+
+#include <functional>
+#include <map>
+
+#include "text.h"
+
+namespace
+{
+using Setter = std::function<bool(const std::string&, Options&)>;
+
+bool positiveNumber(const std::string& text, double& value)
+{
+    return parseNumber(text, value) && value > 0;
+}
+
+const std::map<std::string, Setter>& valueOptions()
+{
+    static const std::map<std::string, Setter> table = {
+        {"--plugin", [](const std::string& v, Options& o) { return !(o.plugin = v).empty(); }},
+        {"--select", [](const std::string& v, Options& o) { return (o.selection = v), true; }},
+        {"--instance", [](const std::string& v, Options& o) { return parseInteger(v, o.instance); }},
+        {"--port", [](const std::string& v, Options& o) { return !(o.port = v)->empty(); }},
+        {"--settings", [](const std::string& v, Options& o) { return !(o.settingsFile = v).empty(); }},
+        {"--ui-dir",
+         [](const std::string& v, Options& o)
+         {
+             o.uiFolders.push_back(v);
+             return !v.empty();
+         }},
+        {"--latitude",
+         [](const std::string& v, Options& o)
+         {
+             double deg;
+             return parseLatitude(v, deg) && (o.latitude = deg, true);
+         }},
+        {"--longitude",
+         [](const std::string& v, Options& o)
+         {
+             double deg;
+             return parseEastLongitude(v, deg) && (o.eastLongitude = deg, true);
+         }},
+        {"--timezone",
+         [](const std::string& v, Options& o)
+         {
+             double hours;
+             return parseNumber(v, hours) && hours >= -14 && hours <= 14 && (o.timeZone = hours, true);
+         }},
+        {"--elevation",
+         [](const std::string& v, Options& o)
+         {
+             double metres;
+             return parseNumber(v, metres) && (o.elevation = metres, true);
+         }},
+        {"--script", [](const std::string& v, Options& o) { return !(o.script = v).empty(); }},
+        {"--timeout", [](const std::string& v, Options& o) { return positiveNumber(v, o.timeoutSeconds); }},
+        {"--vorksim", [](const std::string& v, Options& o) { return !(o.vorksim = v).empty(); }},
+        {"--sim-arg",
+         [](const std::string& v, Options& o)
+         {
+             o.simulatorArguments.push_back(v);
+             return true;
+         }},
+        {"--sim-log", [](const std::string& v, Options& o) { return !(o.simulatorLog = v).empty(); }},
+    };
+    return table;
+}
+
+const std::map<std::string, bool Options::*>& flagOptions()
+{
+    static const std::map<std::string, bool Options::*> table = {
+        {"--trace", &Options::trace},
+        {"--keep-going", &Options::keepGoing},
+        {"--simulate", &Options::simulate},
+        {"--help", &Options::help},
+        {"-h", &Options::help},
+    };
+    return table;
+}
+} // namespace
+
+bool parseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error)
+{
+    std::string commandLine;
+    std::size_t i = 0;
+    for (; i < arguments.size(); ++i)
+    {
+        std::string name = arguments[i];
+        if (name == "--")
+        {
+            ++i;
+            break;
+        }
+        if (name.size() < 2 || name[0] != '-' || (name[1] != '-' && name != "-h"))
+            break;
+        std::optional<std::string> inlineValue;
+        if (const std::size_t equals = name.find('='); equals != std::string::npos)
+        {
+            inlineValue = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        if (const auto flag = flagOptions().find(name); flag != flagOptions().end())
+        {
+            if (inlineValue)
+            {
+                error = name + " takes no value";
+                return false;
+            }
+            options.*(flag->second) = true;
+            continue;
+        }
+        const auto setter = valueOptions().find(name);
+        if (setter == valueOptions().end())
+        {
+            error = "unknown option " + name + " (see --help)";
+            return false;
+        }
+        if (!inlineValue && i + 1 == arguments.size())
+        {
+            error = name + " needs a value";
+            return false;
+        }
+        const std::string value = inlineValue ? *inlineValue : arguments[++i];
+        if (!setter->second(value, options))
+        {
+            error = "bad value for " + name + ": \"" + value + "\"";
+            return false;
+        }
+    }
+    // The words are read as one command line, so "connect; position" and connect ";" position both work.
+    for (; i < arguments.size(); ++i)
+        commandLine += " " + arguments[i];
+    if (!splitCommands(commandLine, options.commands, error))
+        return false;
+    if (!options.script.empty() && !options.commands.empty())
+    {
+        error = "give either --script or commands, not both";
+        return false;
+    }
+    return true;
+}
+
+std::string usage()
+{
+    return R"(Usage: x2host [OPTIONS] [COMMAND [ARGS...] [; COMMAND ...]]
+
+Loads an X2 mount plug-in and drives it like the host application would.
+Without commands it reads commands from standard input (a prompt on a terminal).
+
+Options:
+  --plugin PATH       the plug-in library (default: libVORK.so of the build tree)
+  --select TEXT       selection text given to the plug-in (default "VORK Equatorial Mount")
+  --instance N        instance index (default 0)
+  --port NAME         serial port, stored in the settings file (e.g. /dev/ttyUSB0)
+  --settings FILE     settings file (default ~/.config/x2host/settings.ini)
+  --ui-dir DIR        where to look for the dialog file after the plug-in's folder
+  --latitude DEG      site latitude, north positive or with N/S (e.g. 42.3601N)
+  --longitude DEG     site longitude, east positive or with E/W (e.g. 71.0589W)
+  --timezone HOURS    site time zone, hours east of Greenwich (e.g. -5)
+  --elevation M       site elevation in metres
+  --script FILE       run the commands of FILE ("-" for standard input)
+  --keep-going        go on after a failed command
+  --timeout SECONDS   limit for goto, park and unpark (default 120)
+  --trace             print every byte on the line, with timestamps, to standard error
+  --simulate          run against vorksim on a pseudo-terminal (default: a demonstration session)
+  --vorksim PATH      the simulator program (default: found next to x2host)
+  --sim-arg ARG       pass ARG to the simulator (repeatable)
+  --sim-log FILE      write the simulator's log to FILE
+  -h, --help          this text
+
+Commands:
+  info                          plug-in, driver and controller information
+  connect | disconnect          establish or end the link
+  position                      right ascension, declination, hour angle, altitude and azimuth
+  goto RA DEC                   slew and wait for the end (Ctrl-C aborts the slew)
+  sync RA DEC                   sync the mount on a position
+  abort                         stop any motion
+  tracking                      show the tracking mode and rate offsets
+  tracking on|off               sidereal tracking, or none
+  tracking rates RA DEC         custom tracking with rate offsets (arcsec per second)
+  park AZ ALT                   park and wait until parked
+  unpark                        unpark and wait until done
+  move N|S|E|W RATE SECONDS     open-loop move; RATE is an index or name from "rates"
+  rates                         the open-loop move rates
+  settings [BUTTON|on_EVENT ...]  run the settings dialog, deliver the events, show it
+  port [NAME]                   show or set the serial port name
+  wait SECONDS                  pause
+  sim LINE                      (with --simulate) send LINE to the simulator's control socket
+  help | quit
+
+RA as 5.5832 or 05:34:59.5 or 5h34m59.5s; DEC as -12.5 or -12:30:00 or -12d30m00s.
+Exit status: 0 when every command worked, 1 when one failed, 2 for bad usage.
+)";
+}

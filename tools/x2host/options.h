@@ -1,0 +1,36 @@
+#ifndef X2HOST_OPTIONS_H
+#define X2HOST_OPTIONS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Options
+{
+    std::string plugin;
+    std::string selection = "VORK Equatorial Mount";
+    int instance = 0;
+    std::optional<std::string> port;
+    std::string settingsFile;
+    std::vector<std::string> uiFolders;
+    std::optional<double> latitude;
+    std::optional<double> eastLongitude;
+    std::optional<double> timeZone;
+    std::optional<double> elevation;
+    std::string script;
+    bool trace = false;
+    bool keepGoing = false;
+    double timeoutSeconds = 120;
+    bool simulate = false;
+    std::string vorksim;
+    std::vector<std::string> simulatorArguments;
+    std::string simulatorLog;
+    bool help = false;
+    // The commands given on the command line, split at ";".
+    std::vector<std::vector<std::string>> commands;
+};
+
+bool parseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error);
+std::string usage();
+
+#endif

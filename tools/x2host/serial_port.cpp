@@ -1,0 +1,288 @@
+#include "serial_port.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "licensedinterfaces/sberrorx.h"
+#include "services.h"
+
+namespace
+{
+bool speedFor(unsigned long baud, speed_t& speed)
+{
+    static const struct
+    {
+        unsigned long baud;
+        speed_t speed;
+    } speeds[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},
+                  {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}};
+    for (const auto& entry : speeds)
+        if (entry.baud == baud)
+        {
+            speed = entry.speed;
+            return true;
+        }
+    return false;
+}
+
+// The value after "-DTR_CONTROL" in the host's option text: 1 raises DTR, 0 lowers it, -1 leaves it.
+int dtrControl(const char* session)
+{
+    if (!session)
+        return -1;
+    const char* option = std::strstr(session, "-DTR_CONTROL");
+    if (!option)
+        return -1;
+    int value = -1;
+    return std::sscanf(option + std::strlen("-DTR_CONTROL"), " %d", &value) == 1 ? value : -1;
+}
+
+long long millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+std::string traceText(const unsigned char* bytes, std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (bytes[i] >= 0x20 && bytes[i] < 0x7f && bytes[i] != '<')
+            text += static_cast<char>(bytes[i]);
+        else
+        {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", bytes[i]);
+            text += hex;
+        }
+    }
+    return text;
+}
+
+PosixSerialPort::~PosixSerialPort()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int PosixSerialPort::fail(int code, const std::string& what)
+{
+    error = what;
+    traceNote("error: " + what);
+    return code;
+}
+
+void PosixSerialPort::trace(const char* direction, const unsigned char* bytes, std::size_t count) const
+{
+    if (traceBytes)
+        std::fprintf(stderr, "%s %s %s\n", timestampNow().c_str(), direction, traceText(bytes, count).c_str());
+}
+
+void PosixSerialPort::traceNote(const std::string& note) const
+{
+    if (traceBytes)
+        std::fprintf(stderr, "%s == %s\n", timestampNow().c_str(), note.c_str());
+}
+
+int PosixSerialPort::open(const char* pszPort, const unsigned long& dwBaudRate, const Parity& parity,
+                          const char* pszSession)
+{
+    // A driver may open again without closing (for example after a failed link).
+    close();
+    name = pszPort ? pszPort : "";
+    if (name.empty())
+        return fail(ERR_COMMOPENING, "no port name");
+    speed_t speed;
+    if (!speedFor(dwBaudRate, speed))
+        return fail(ERR_COMMOPENING, "unsupported baud rate " + std::to_string(dwBaudRate));
+    const int opened = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0)
+    {
+        std::string what = "cannot open " + name + ": " + std::strerror(errno);
+        if (errno == EACCES)
+            what += " (on Linux, join the dialout group: sudo usermod -aG dialout $USER, then log in again)";
+        return fail(ERR_COMMOPENING, what);
+    }
+    termios settings;
+    if (tcgetattr(opened, &settings) != 0)
+    {
+        const std::string what = name + " is not a serial line: " + std::strerror(errno);
+        ::close(opened);
+        return fail(ERR_COMMOPENING, what);
+    }
+    cfmakeraw(&settings);
+    cfsetispeed(&settings, speed);
+    cfsetospeed(&settings, speed);
+    settings.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
+    settings.c_cflag |= CS8 | CLOCAL | CREAD;
+    settings.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+    switch (parity)
+    {
+    case B_NOPARITY:
+        break;
+    case B_ODDPARITY:
+        settings.c_cflag |= PARENB | PARODD;
+        settings.c_iflag |= INPCK;
+        break;
+    case B_EVENPARITY:
+        settings.c_cflag |= PARENB;
+        settings.c_iflag |= INPCK;
+        break;
+    case B_MARKPARITY:
+        settings.c_cflag |= PARENB | PARODD | CMSPAR;
+        break;
+    case B_SPACEPARITY:
+        settings.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        ::close(opened);
+        return fail(ERR_COMMOPENING, "unknown parity code " + std::to_string(static_cast<int>(parity)));
+    }
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    if (tcsetattr(opened, TCSANOW, &settings) != 0)
+    {
+        const std::string what = "cannot configure " + name + ": " + std::strerror(errno);
+        ::close(opened);
+        return fail(ERR_COMMOPENING, what);
+    }
+    fd = opened;
+    static const char* const parityLetters = "NOEMS";
+    std::string note =
+        "open " + name + " " + std::to_string(dwBaudRate) + " 8" + parityLetters[static_cast<int>(parity)] + "1";
+    const int dtr = dtrControl(pszSession);
+    if (dtr >= 0)
+    {
+        int lines = TIOCM_DTR;
+        // A pseudo-terminal has no modem lines: that is not an error.
+        const bool done = ioctl(fd, dtr ? TIOCMBIS : TIOCMBIC, &lines) == 0;
+        note += std::string(dtr ? ", DTR raised" : ", DTR lowered") + (done ? "" : " (no modem lines)");
+    }
+    traceNote(note);
+    error.clear();
+    return SB_OK;
+}
+
+int PosixSerialPort::close()
+{
+    if (fd < 0)
+        return SB_OK;
+    ::close(fd);
+    fd = -1;
+    traceNote("close " + name);
+    return SB_OK;
+}
+
+int PosixSerialPort::flushTx(void)
+{
+    if (fd < 0)
+        return fail(ERR_COMMNOLINK, "the port is not open");
+    return tcdrain(fd) == 0 ? SB_OK : fail(ERR_COMMNOLINK, std::string("tcdrain: ") + std::strerror(errno));
+}
+
+int PosixSerialPort::purgeTxRx(void)
+{
+    if (fd < 0)
+        return fail(ERR_COMMNOLINK, "the port is not open");
+    return tcflush(fd, TCIOFLUSH) == 0 ? SB_OK : fail(ERR_COMMNOLINK, std::string("tcflush: ") + std::strerror(errno));
+}
+
+int PosixSerialPort::bytesWaitingRx(int& nBytesWaiting)
+{
+    nBytesWaiting = 0;
+    if (fd < 0)
+        return fail(ERR_COMMNOLINK, "the port is not open");
+    int count = 0;
+    if (ioctl(fd, FIONREAD, &count) != 0)
+        return fail(ERR_COMMNOLINK, std::string("FIONREAD: ") + std::strerror(errno));
+    nBytesWaiting = count;
+    return SB_OK;
+}
+
+int PosixSerialPort::waitForBytesRx(const int& nNumber, const int& nTimeOutMilli)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        int waiting = 0;
+        if (const int result = bytesWaitingRx(waiting); result != SB_OK)
+            return result;
+        if (waiting >= nNumber)
+            return SB_OK;
+        const long long left = nTimeOutMilli - millisecondsSince(start);
+        if (left <= 0)
+            return ERR_RXTIMEOUT;
+        pollfd wait = {fd, POLLIN, 0};
+        poll(&wait, 1, static_cast<int>(std::min(left, 10LL)));
+    }
+}
+
+int PosixSerialPort::readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red,
+                              const unsigned long& dwTimeOut)
+{
+    Red = 0;
+    if (fd < 0)
+        return fail(ERR_COMMNOLINK, "the port is not open");
+    if (!lpBuf && dwTot > 0)
+        return fail(ERR_POINTER, "no read buffer");
+    unsigned char* buffer = static_cast<unsigned char*>(lpBuf);
+    const auto start = std::chrono::steady_clock::now();
+    while (Red < dwTot)
+    {
+        const ssize_t got = ::read(fd, buffer + Red, dwTot - Red);
+        if (got > 0)
+        {
+            trace("<-", buffer + Red, static_cast<std::size_t>(got));
+            Red += static_cast<unsigned long>(got);
+            continue;
+        }
+        if (got < 0 && errno != EAGAIN && errno != EINTR)
+            return fail(ERR_COMMNOLINK, "read from " + name + ": " + std::strerror(errno));
+        const long long left = static_cast<long long>(dwTimeOut) - millisecondsSince(start);
+        if (left <= 0)
+            return ERR_RXTIMEOUT;
+        pollfd wait = {fd, POLLIN, 0};
+        if (poll(&wait, 1, static_cast<int>(left)) > 0 && (wait.revents & (POLLHUP | POLLERR)) &&
+            !(wait.revents & POLLIN))
+            return fail(ERR_COMMNOLINK, "the line to " + name + " was hung up");
+    }
+    return SB_OK;
+}
+
+int PosixSerialPort::writeFile(void* lpBuf, const unsigned long& dwTot, unsigned long& Rote)
+{
+    Rote = 0;
+    if (fd < 0)
+        return fail(ERR_COMMNOLINK, "the port is not open");
+    if (!lpBuf && dwTot > 0)
+        return fail(ERR_POINTER, "no write buffer");
+    const unsigned char* bytes = static_cast<const unsigned char*>(lpBuf);
+    trace("->", bytes, dwTot);
+    const auto start = std::chrono::steady_clock::now();
+    constexpr long long writeTimeout = 2000;
+    while (Rote < dwTot)
+    {
+        const ssize_t put = ::write(fd, bytes + Rote, dwTot - Rote);
+        if (put > 0)
+        {
+            Rote += static_cast<unsigned long>(put);
+            continue;
+        }
+        if (put < 0 && errno != EAGAIN && errno != EINTR)
+            return fail(ERR_COMMNOLINK, "write to " + name + ": " + std::strerror(errno));
+        const long long left = writeTimeout - millisecondsSince(start);
+        if (left <= 0)
+            return fail(ERR_DATAOUT, "the line to " + name + " takes no more data");
+        pollfd wait = {fd, POLLOUT, 0};
+        poll(&wait, 1, static_cast<int>(left));
+    }
+    return SB_OK;
+}

@@ -1,0 +1,45 @@
+#ifndef X2HOST_SERIAL_PORT_H
+#define X2HOST_SERIAL_PORT_H
+
+#include <string>
+
+#include "licensedinterfaces/serxinterface.h"
+
+// A POSIX serial line (termios), non-blocking underneath; timeouts are waited out with poll.
+class PosixSerialPort : public SerXInterface
+{
+public:
+    explicit PosixSerialPort(bool trace) : traceBytes(trace) {}
+    ~PosixSerialPort() override;
+
+    int open(const char* pszPort, const unsigned long& dwBaudRate = 9600, const Parity& parity = B_NOPARITY,
+             const char* pszSession = 0) override;
+    int close() override;
+    bool isConnected(void) const override { return fd >= 0; }
+    int flushTx(void) override;
+    int purgeTxRx(void) override;
+    int waitForBytesRx(const int& nNumber, const int& nTimeOutMilli) override;
+    int readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red,
+                 const unsigned long& dwTimeOut = 1000) override;
+    int writeFile(void* lpBuf, const unsigned long& dwTot, unsigned long& Rote) override;
+    int bytesWaitingRx(int& nBytesWaiting) override;
+
+    // Why the last failing call failed, in words.
+    const std::string& lastError() const { return error; }
+    const std::string& portName() const { return name; }
+
+private:
+    int fail(int code, const std::string& what);
+    void trace(const char* direction, const unsigned char* bytes, std::size_t count) const;
+    void traceNote(const std::string& note) const;
+
+    int fd = -1;
+    bool traceBytes;
+    std::string name;
+    std::string error;
+};
+
+// Printable bytes as they are, others as <XX>.
+std::string traceText(const unsigned char* bytes, std::size_t count);
+
+#endif

@@ -1,0 +1,684 @@
+#include "session.h"
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include <cstddef>
+#include "facade.h"
+#include "licensedinterfaces/driverslewstoparkpositioninterface.h"
+#include "licensedinterfaces/modalsettingsdialoginterface.h"
+#include "licensedinterfaces/mountdriverinterface.h"
+#include "licensedinterfaces/parkinterface.h"
+#include "licensedinterfaces/sberrorx.h"
+#include "licensedinterfaces/serialportparams2interface.h"
+#include "licensedinterfaces/unparkinterface.h"
+#include "licensedinterfaces/x2guiinterface.h"
+#include "asymmetricalequatorialinterface.h"
+#include "openloopmoveinterface.h"
+#include "serial_port.h"
+#include "services.h"
+#include "settings_store.h"
+#include "simulator.h"
+#include "slewtointerface.h"
+#include "syncmountinterface.h"
+#include "text.h"
+#include "trackingratesinterface.h"
+
+namespace
+{
+// "com.bisque.TheSkyX.SlewToInterface/1.0" gives "SlewToInterface".
+std::string shortName(const std::string& identifier)
+{
+    const std::string path = identifier.substr(0, identifier.find('/'));
+    return path.substr(path.rfind('.') + 1);
+}
+
+volatile std::sig_atomic_t interruptRequested = 0;
+
+void onInterrupt(int)
+{
+    interruptRequested = 1;
+}
+
+// Ctrl-C stops the command in progress instead of the program.
+class InterruptScope
+{
+public:
+    InterruptScope()
+    {
+        interruptRequested = 0;
+        struct sigaction action = {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous);
+    }
+    ~InterruptScope() { sigaction(SIGINT, &previous, nullptr); }
+    bool interrupted() const { return interruptRequested != 0; }
+
+private:
+    struct sigaction previous;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Sleeps for seconds, waking early on Ctrl-C; false when interrupted.
+bool pause(const InterruptScope& scope, double seconds)
+{
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end)
+    {
+        if (scope.interrupted())
+            return false;
+        std::this_thread::sleep_for(
+            std::min(std::chrono::duration<double>(end - Clock::now()), std::chrono::duration<double>(0.05)));
+    }
+    return !scope.interrupted();
+}
+
+// Great-circle distance in degrees.
+double separation(double ra1, double dec1, double ra2, double dec2)
+{
+    const double toRadians = M_PI / 180;
+    const double a1 = ra1 * 15 * toRadians, d1 = dec1 * toRadians, a2 = ra2 * 15 * toRadians, d2 = dec2 * toRadians;
+    const double cosine = std::sin(d1) * std::sin(d2) + std::cos(d1) * std::cos(d2) * std::cos(a1 - a2);
+    return std::acos(std::max(-1.0, std::min(1.0, cosine))) / toRadians;
+}
+
+std::string fixed(double value, int digits)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(digits) << value;
+    return text.str();
+}
+
+std::string join(const std::vector<std::string>& words, std::size_t from)
+{
+    std::string text;
+    for (std::size_t i = from; i < words.size(); ++i)
+        text += (i > from ? " " : "") + words[i];
+    return text;
+}
+
+bool parseDirection(std::string text, MountDriverInterface::MoveDir& direction)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const std::pair<const char*, MountDriverInterface::MoveDir> names[] = {
+        {"N", MountDriverInterface::MD_NORTH}, {"NORTH", MountDriverInterface::MD_NORTH},
+        {"S", MountDriverInterface::MD_SOUTH}, {"SOUTH", MountDriverInterface::MD_SOUTH},
+        {"E", MountDriverInterface::MD_EAST},  {"EAST", MountDriverInterface::MD_EAST},
+        {"W", MountDriverInterface::MD_WEST},  {"WEST", MountDriverInterface::MD_WEST}};
+    for (const auto& [name, value] : names)
+        if (text == name)
+        {
+            direction = value;
+            return true;
+        }
+    return false;
+}
+} // namespace
+
+Session::Session(const Options& options, std::ostream& out, Simulator* simulator)
+    : options(options), out(out), simulator(simulator)
+{
+}
+
+Session::~Session()
+{
+    // The driver disconnects and deletes the services it was given.
+    delete driver;
+}
+
+bool Session::start(const std::string& pluginPath, const Site& site, const std::string& settingsFile,
+                    std::vector<std::string> uiFolders, std::string& error)
+{
+    if (!library.open(pluginPath, error))
+        return false;
+    uiFolders.insert(uiFolders.begin(), library.folder());
+    const std::string configFolder = settingsFile.substr(0, settingsFile.rfind('/') + 1);
+    auto* serial = new PosixSerialPort(options.trace);
+    auto* hostFacade = new HostFacade(site, configFolder, uiFolders);
+    auto* store = new SettingsStore(settingsFile);
+    auto* sleeper = new ThreadSleeper;
+    auto* logger = new StderrLogger;
+    auto* mutex = new RecursiveMutex;
+    auto* tickCount = new SteadyTickCount;
+    if (!store->loadError().empty())
+        std::fprintf(stderr, "%s warning: %s; settings will not be saved\n", timestampNow().c_str(),
+                     store->loadError().c_str());
+    const int created = library.create(options.selection, options.instance, serial, hostFacade, sleeper, store, logger,
+                                       mutex, tickCount, driver);
+    if (created != SB_OK || !driver)
+    {
+        driver = nullptr;
+        delete serial;
+        delete hostFacade;
+        delete store;
+        delete sleeper;
+        delete logger;
+        delete mutex;
+        delete tickCount;
+        error = "the plug-in's factory failed: " + describeResult(created);
+        return false;
+    }
+    serialPort = serial;
+    facade = hostFacade;
+    settingsStore = store;
+
+    auto query = [this](const char* name, auto*& target)
+    {
+        void* found = nullptr;
+        driver->queryAbstraction(name, &found);
+        target = static_cast<std::remove_reference_t<decltype(target)>>(found);
+        if (found)
+            answered.push_back(shortName(name));
+    };
+    query(SyncMountInterface_Name, syncMount);
+    query(SlewToInterface_Name, slewTo);
+    query(AsymmetricalEquatorialInterface_Name, equatorial);
+    query(OpenLoopMoveInterface_Name, openLoopMove);
+    query(TrackingRatesInterface_Name, trackingRates);
+    query(ParkInterface_Name, parkInterface);
+    query(UnparkInterface_Name, unparkInterface);
+    query(ModalSettingsDialogInterface_Name, settingsDialog);
+    query(SerialPortParams2Interface_Name, serialParams);
+    for (const char* name : {NeedsRefractionInterface_Name, X2GUIEventInterface_Name, LoggerInterface_Name,
+                             DriverSlewsToParkPositionInterface_Name})
+    {
+        void* found = nullptr;
+        driver->queryAbstraction(name, &found);
+        if (found)
+            answered.push_back(shortName(name));
+    }
+    return true;
+}
+
+const std::map<std::string, Session::Command>& Session::commands()
+{
+    static const std::map<std::string, Command> table = {
+        {"info", {&Session::info, 0, 0, "info"}},
+        {"connect", {&Session::connect, 0, 0, "connect"}},
+        {"disconnect", {&Session::disconnect, 0, 0, "disconnect"}},
+        {"position", {&Session::position, 0, 0, "position"}},
+        {"goto", {&Session::gotoTarget, 2, 2, "goto RA DEC"}},
+        {"sync", {&Session::sync, 2, 2, "sync RA DEC"}},
+        {"abort", {&Session::abortMotion, 0, 0, "abort"}},
+        {"tracking", {&Session::tracking, 0, 3, "tracking [on | off | rates RA DEC]"}},
+        {"park", {&Session::park, 2, 2, "park AZ ALT"}},
+        {"unpark", {&Session::unpark, 0, 0, "unpark"}},
+        {"move", {&Session::move, 3, 3, "move N|S|E|W RATE SECONDS"}},
+        {"rates", {&Session::rates, 0, 0, "rates"}},
+        {"settings", {&Session::settings, 0, 32, "settings [BUTTON | on_EVENT | cancel ...]"}},
+        {"port", {&Session::port, 0, 1, "port [NAME]"}},
+        {"wait", {&Session::wait, 1, 1, "wait SECONDS"}},
+        {"sim", {&Session::sim, 1, 32, "sim CONTROL-LINE"}},
+        {"help", {&Session::help, 0, 0, "help"}},
+        {"quit", {&Session::quitCommand, 0, 0, "quit"}},
+        {"exit", {&Session::quitCommand, 0, 0, "exit"}},
+    };
+    return table;
+}
+
+bool Session::run(const std::vector<std::string>& words)
+{
+    if (words.empty())
+        return true;
+    const auto found = commands().find(words[0]);
+    if (found == commands().end())
+        return usageError("unknown command \"" + words[0] + "\" (try help)");
+    const Command& command = found->second;
+    const std::size_t count = words.size() - 1;
+    if (count < command.minArguments || count > command.maxArguments)
+        return usageError(std::string("usage: ") + command.usage);
+    return (this->*command.handler)(std::vector<std::string>(words.begin() + 1, words.end()));
+}
+
+bool Session::check(const std::string& what, int code)
+{
+    if (code == SB_OK)
+        return true;
+    out << "error: " << what << " failed: " << describeResult(code) << "\n";
+    if ((code == ERR_COMMNOLINK || code == ERR_COMMOPENING) && serialPort && !serialPort->lastError().empty())
+        out << "       serial port: " << serialPort->lastError() << "\n";
+    return false;
+}
+
+bool Session::missing(const char* interfaceName)
+{
+    out << "error: the plug-in does not offer " << interfaceName << ": " << describeResult(ERR_COMMANDNOTSUPPORTED)
+        << "\n";
+    return false;
+}
+
+bool Session::usageError(const std::string& message)
+{
+    out << "error: " << message << "\n";
+    return false;
+}
+
+void Session::printPositionLine(const char* prefix)
+{
+    double ra = 0, dec = 0;
+    const int result = driver->raDec(ra, dec);
+    if (result != SB_OK)
+    {
+        check("reading the position", result);
+        return;
+    }
+    out << prefix << "RA " << formatHours(ra) << "  Dec " << formatDegrees(dec) << "\n";
+}
+
+bool Session::info(const std::vector<std::string>&)
+{
+    HostString name, detailed, nameLong, description, nameShort, model, firmware, port;
+    library.name(name);
+    driver->driverInfoDetailedInfo(detailed);
+    driver->deviceInfoNameLong(nameLong);
+    driver->deviceInfoDetailedDescription(description);
+    driver->deviceInfoNameShort(nameShort);
+    driver->deviceInfoModel(model);
+    driver->deviceInfoFirmwareVersion(firmware);
+    out << "plug-in      " << library.path() << " (" << name.str() << ")\n";
+    out << "selection    \"" << options.selection << "\", instance " << options.instance << "\n";
+    out << "driver       " << detailed.str() << ", version " << fixed(driver->driverInfoVersion(), 2) << "\n";
+    out << "device       " << nameLong.str() << " - " << description.str() << "\n";
+    out << "controller   model \"" << model.str() << "\", firmware \"" << firmware.str() << "\", short name \""
+        << nameShort.str() << "\"\n";
+    if (serialParams)
+    {
+        serialParams->portName(port);
+        static const char* const parities[] = {"none", "odd", "even", "mark", "space"};
+        const int parity = static_cast<int>(serialParams->parity());
+        out << "port         " << port.str() << " (shown as " << serialParams->baudRate() << " baud, "
+            << serialParams->dataBits() << " data bits, parity " << (parity >= 0 && parity < 5 ? parities[parity] : "?")
+            << ", " << serialParams->stopBits() << " stop bit)\n";
+    }
+    out << "linked       " << (driver->isLinked() ? "yes" : "no") << "\n";
+    if (driver->isLinked())
+    {
+        out << "synced       " << (syncMount ? (syncMount->isSynced() ? "yes" : "no") : "?") << "\n";
+        out << "refraction   "
+            << (driver->needsRefactionAdjustments() ? "the host corrects for it" : "the controller corrects for it")
+            << "\n";
+        if (parkInterface)
+            out << "parked       " << (parkInterface->isParked() ? "yes" : "no") << "\n";
+    }
+    out << "site         latitude " << formatDegrees(facade->latitude()) << ", longitude "
+        << formatDegrees(-facade->longitude()) << " east, time zone " << fixed(facade->timeZone(), 2) << " h\n";
+    out << "interfaces  ";
+    for (const std::string& interfaceName : answered)
+        out << " " << interfaceName;
+    out << "\n";
+    return true;
+}
+
+bool Session::connect(const std::vector<std::string>&)
+{
+    const auto start = Clock::now();
+    const int result = driver->establishLink();
+    const double took = secondsSince(start);
+    HostString port;
+    if (serialParams)
+        serialParams->portName(port);
+    if (!check("connect to " + port.str() + " (after " + fixed(took, 1) + " s)", result))
+        return false;
+    out << "linked to " << port.str() << " in " << fixed(took, 1) << " s\n";
+    return true;
+}
+
+bool Session::disconnect(const std::vector<std::string>&)
+{
+    if (!check("disconnect", driver->terminateLink()))
+        return false;
+    out << "link closed\n";
+    return true;
+}
+
+bool Session::position(const std::vector<std::string>&)
+{
+    double ra = 0, dec = 0;
+    if (!check("position", driver->raDec(ra, dec)))
+        return false;
+    double azimuth = 0, altitude = 0;
+    facade->EqToHz(ra, dec, azimuth, altitude);
+    out << "RA " << formatHours(ra) << " (" << fixed(ra, 6) << " h)  Dec " << formatDegrees(dec) << " ("
+        << fixed(dec, 5) << "\xC2\xB0)\n";
+    out << "hour angle " << fixed(facade->hourAngle(ra), 4) << " h  altitude " << fixed(altitude, 2)
+        << "\xC2\xB0  azimuth " << fixed(azimuth, 2) << "\xC2\xB0  (local sidereal time " << formatHours(facade->lst())
+        << ")\n";
+    return true;
+}
+
+bool Session::waitFor(const std::string& what, const std::function<int(bool&)>& poll, bool showPosition,
+                      double targetRa, double targetDec)
+{
+    const bool live = isatty(STDOUT_FILENO);
+    InterruptScope scope;
+    const auto start = Clock::now();
+    double lastReport = -1;
+    std::size_t lineLength = 0;
+    auto endLiveLine = [&]
+    {
+        if (live && lineLength)
+            out << "\n";
+        lineLength = 0;
+    };
+    for (;;)
+    {
+        bool complete = false;
+        const int result = poll(complete);
+        if (result != SB_OK)
+        {
+            endLiveLine();
+            return check(what, result);
+        }
+        const double elapsed = secondsSince(start);
+        if (complete)
+        {
+            endLiveLine();
+            out << what << " complete after " << fixed(elapsed, 1) << " s\n";
+            return true;
+        }
+        if (elapsed - lastReport >= 1.0 || (live && elapsed - lastReport >= 0.25))
+        {
+            lastReport = elapsed;
+            std::string line = "  " + what + ": " + fixed(elapsed, 1) + " s";
+            double ra = 0, dec = 0;
+            if (showPosition && driver->raDec(ra, dec) == SB_OK)
+                line += "  at RA " + formatHours(ra) + " Dec " + formatDegrees(dec) + ", " +
+                        fixed(separation(ra, dec, targetRa, targetDec), 2) + "\xC2\xB0 to go";
+            if (live)
+            {
+                out << "\r" << line << std::string(lineLength > line.size() ? lineLength - line.size() : 0, ' ')
+                    << std::flush;
+                lineLength = line.size();
+            }
+            else
+                out << line << "\n" << std::flush;
+        }
+        if (elapsed > options.timeoutSeconds || !pause(scope, 0.25))
+        {
+            endLiveLine();
+            const bool interrupted = scope.interrupted();
+            out << what << (interrupted ? " interrupted" : " timed out after " + fixed(elapsed, 0) + " s")
+                << ": aborting\n";
+            const int aborted = driver->abort();
+            if (aborted != SB_OK)
+                check("abort", aborted);
+            if (interrupted)
+                return check(what, ERR_ABORTEDPROCESS);
+            out << "error: " << what << " did not finish within " << fixed(options.timeoutSeconds, 0)
+                << " s (see --timeout)\n";
+            return false;
+        }
+    }
+}
+
+bool Session::gotoTarget(const std::vector<std::string>& args)
+{
+    double ra, dec;
+    if (!parseHours(args[0], ra))
+        return usageError("bad right ascension \"" + args[0] + "\" (0 to 24 h, e.g. 5.5832 or 05:34:59.5)");
+    if (!parseDeclination(args[1], dec))
+        return usageError("bad declination \"" + args[1] + "\" (-90 to 90, e.g. -12.5 or -12:30:00)");
+    if (!slewTo)
+        return missing("SlewToInterface");
+    out << "goto RA " << formatHours(ra) << " Dec " << formatDegrees(dec) << "\n";
+    if (!check("goto", slewTo->startSlewTo(ra, dec)))
+        return false;
+    const bool done = waitFor(
+        "slew", [this](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, true, ra, dec);
+    slewTo->endSlewTo();
+    if (done)
+        printPositionLine("now at ");
+    return done;
+}
+
+bool Session::sync(const std::vector<std::string>& args)
+{
+    double ra, dec;
+    if (!parseHours(args[0], ra))
+        return usageError("bad right ascension \"" + args[0] + "\"");
+    if (!parseDeclination(args[1], dec))
+        return usageError("bad declination \"" + args[1] + "\"");
+    if (!syncMount)
+        return missing("SyncMountInterface");
+    if (!check("sync", syncMount->syncMount(ra, dec)))
+        return false;
+    out << "synced on RA " << formatHours(ra) << " Dec " << formatDegrees(dec)
+        << "; mount aligned: " << (syncMount->isSynced() ? "yes" : "no") << "\n";
+    return true;
+}
+
+bool Session::abortMotion(const std::vector<std::string>&)
+{
+    if (!check("abort", driver->abort()))
+        return false;
+    out << "motion stopped\n";
+    return true;
+}
+
+bool Session::printTracking()
+{
+    bool on = false;
+    double raRate = 0, decRate = 0;
+    if (!check("reading the tracking rates", trackingRates->trackingRates(on, raRate, decRate)))
+        return false;
+    out << "tracking " << (on ? "on" : "off") << ", rate offsets RA " << fixed(raRate, 6) << " Dec "
+        << fixed(decRate, 6) << " arcsec/s\n";
+    return true;
+}
+
+bool Session::tracking(const std::vector<std::string>& args)
+{
+    if (!trackingRates)
+        return missing("TrackingRatesInterface");
+    if (args.empty())
+        return printTracking();
+    if (args[0] == "on" && args.size() == 1)
+    {
+        if (!check("tracking on", trackingRates->siderealTrackingOn()))
+            return false;
+    }
+    else if (args[0] == "off" && args.size() == 1)
+    {
+        if (!check("tracking off", trackingRates->trackingOff()))
+            return false;
+    }
+    else if (args[0] == "rates" && args.size() == 3)
+    {
+        double raRate, decRate;
+        if (!parseNumber(args[1], raRate) || !parseNumber(args[2], decRate))
+            return usageError("rate offsets are numbers in arcsec per second");
+        if (!check("tracking rates", trackingRates->setTrackingRates(true, false, raRate, decRate)))
+            return false;
+    }
+    else
+        return usageError("usage: tracking [on | off | rates RA DEC]");
+    return printTracking();
+}
+
+bool Session::park(const std::vector<std::string>& args)
+{
+    double azimuth, altitude;
+    if (!parseSexagesimal(args[0], azimuth) || azimuth < 0 || azimuth >= 360)
+        return usageError("bad azimuth \"" + args[0] + "\" (0 to 360, from north through east)");
+    if (!parseSexagesimal(args[1], altitude) || altitude < -90 || altitude > 90)
+        return usageError("bad altitude \"" + args[1] + "\" (-90 to 90)");
+    if (!parkInterface)
+        return missing("ParkInterface");
+    out << "park at azimuth " << fixed(azimuth, 2) << "\xC2\xB0 altitude " << fixed(altitude, 2) << "\xC2\xB0\n";
+    if (!check("park", parkInterface->startPark(azimuth, altitude)))
+        return false;
+    const bool done = waitFor(
+        "park", [this](bool& complete) { return parkInterface->isCompletePark(complete); }, false);
+    parkInterface->endPark();
+    if (done)
+        out << "parked: " << (parkInterface->isParked() ? "yes" : "no") << "\n";
+    return done;
+}
+
+bool Session::unpark(const std::vector<std::string>&)
+{
+    if (!unparkInterface)
+        return missing("UnparkInterface");
+    if (!check("unpark", unparkInterface->startUnpark()))
+        return false;
+    const bool done = waitFor(
+        "unpark", [this](bool& complete) { return unparkInterface->isCompleteUnpark(complete); }, false);
+    unparkInterface->endUnpark();
+    if (done && parkInterface)
+        out << "parked: " << (parkInterface->isParked() ? "yes" : "no") << "\n";
+    return done;
+}
+
+bool Session::rates(const std::vector<std::string>&)
+{
+    if (!openLoopMove)
+        return missing("OpenLoopMoveInterface");
+    const int count = openLoopMove->rateCountOpenLoopMove();
+    out << count << " move rates (current index " << openLoopMove->rateIndexOpenLoopMove() << "):\n";
+    for (int i = 0; i < count; ++i)
+    {
+        char name[128] = {};
+        const int result = openLoopMove->rateNameFromIndexOpenLoopMove(i, name, sizeof name - 1);
+        out << "  " << i << "  " << (result == SB_OK ? name : "(" + describeResult(result) + ")") << "\n";
+    }
+    return true;
+}
+
+bool Session::move(const std::vector<std::string>& args)
+{
+    MountDriverInterface::MoveDir direction;
+    if (!parseDirection(args[0], direction))
+        return usageError("bad direction \"" + args[0] + "\" (N, S, E or W)");
+    if (!openLoopMove)
+        return missing("OpenLoopMoveInterface");
+    const int count = openLoopMove->rateCountOpenLoopMove();
+    int rate = -1;
+    if (!parseInteger(args[1], rate))
+        for (int i = 0; i < count; ++i)
+        {
+            char name[128] = {};
+            if (openLoopMove->rateNameFromIndexOpenLoopMove(i, name, sizeof name - 1) == SB_OK && args[1] == name)
+                rate = i;
+        }
+    if (rate < 0 || rate >= count)
+        return usageError("bad rate \"" + args[1] + "\": give an index from 0 to " + std::to_string(count - 1) +
+                          " or a name (see rates)");
+    double seconds;
+    if (!parseNumber(args[2], seconds) || seconds <= 0 || seconds > 3600)
+        return usageError("bad duration \"" + args[2] + "\" (seconds, up to 3600)");
+    char rateName[128] = {};
+    openLoopMove->rateNameFromIndexOpenLoopMove(rate, rateName, sizeof rateName - 1);
+    if (driver->isLinked())
+        printPositionLine("from ");
+    out << "moving " << args[0] << " at \"" << rateName << "\" for " << fixed(seconds, 1) << " s\n";
+    if (!check("move", openLoopMove->startOpenLoopMove(direction, rate)))
+        return false;
+    InterruptScope scope;
+    const bool completed = pause(scope, seconds);
+    if (!completed)
+        out << "move interrupted\n";
+    if (!check("stopping the move", openLoopMove->endOpenLoopMove()))
+        return false;
+    printPositionLine("to   ");
+    return completed || check("move", ERR_ABORTEDPROCESS);
+}
+
+bool Session::settings(const std::vector<std::string>& args)
+{
+    if (!settingsDialog)
+        return missing("ModalSettingsDialogInterface");
+    std::vector<std::string> events = {"on_timer"};
+    bool accept = true;
+    for (const std::string& word : args)
+    {
+        if (word == "cancel")
+            accept = false;
+        else if (word == "ok")
+            accept = true;
+        else
+            events.push_back(word);
+    }
+    if (events.size() > 1)
+        events.push_back("on_timer");
+    facade->setNextDialogEvents(events, accept);
+    const int initialised = settingsDialog->initModalSettingsDialog();
+    if (!check("preparing the settings dialog", initialised))
+        return false;
+    const int result = settingsDialog->execModalSettingsDialog();
+    const HeadlessDialog* dialog = facade->lastDialog();
+    if (result != SB_OK)
+    {
+        if (dialog && !dialog->loadError().empty())
+            out << "error: " << dialog->loadError() << "\n";
+        return check("settings dialog", result);
+    }
+    if (!dialog)
+        return usageError("the plug-in closed no dialog");
+    out << dialog->render() << "closed with " << (accept ? "OK" : "Cancel") << "\n";
+    if (dialog->refusedClicks())
+        return usageError("not every requested button could be clicked");
+    return true;
+}
+
+bool Session::port(const std::vector<std::string>& args)
+{
+    if (!serialParams)
+        return missing("SerialPortParams2Interface");
+    if (!args.empty())
+    {
+        serialParams->setPortName(args[0].c_str());
+        if (!settingsStore->lastWriteError().empty())
+            out << "warning: " << settingsStore->lastWriteError() << "\n";
+    }
+    HostString name;
+    serialParams->portName(name);
+    out << "port " << name.str() << " (settings file " << settingsStore->path() << ")\n";
+    return args.empty() || name.str() == args[0];
+}
+
+bool Session::wait(const std::vector<std::string>& args)
+{
+    double seconds;
+    if (!parseNumber(args[0], seconds) || seconds < 0 || seconds > 3600)
+        return usageError("bad duration \"" + args[0] + "\"");
+    InterruptScope scope;
+    return pause(scope, seconds) || check("wait", ERR_ABORTEDPROCESS);
+}
+
+bool Session::sim(const std::vector<std::string>& args)
+{
+    if (!simulator)
+        return usageError("sim works only with --simulate");
+    std::string answer, error;
+    if (!simulator->control(join(args, 0), answer, error))
+        return usageError(error);
+    out << "simulator: " << answer << "\n";
+    return answer.rfind("ERR", 0) != 0 && answer.rfind("error", 0) != 0;
+}
+
+bool Session::help(const std::vector<std::string>&)
+{
+    const std::string text = usage();
+    out << text.substr(text.find("Commands:"));
+    return true;
+}
+
+bool Session::quitCommand(const std::vector<std::string>&)
+{
+    quit = true;
+    return true;
+}

@@ -1,0 +1,105 @@
+#ifndef X2HOST_SESSION_H
+#define X2HOST_SESSION_H
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "plugin_library.h"
+
+class AsymmetricalEquatorialInterface;
+class HostFacade;
+class ModalSettingsDialogInterface;
+class MountDriverInterface;
+class OpenLoopMoveInterface;
+class ParkInterface;
+class PosixSerialPort;
+class SerialPortParams2Interface;
+class SettingsStore;
+class Simulator;
+class SlewToInterface;
+class SyncMountInterface;
+class TrackingRatesInterface;
+class UnparkInterface;
+
+struct Site;
+
+// One loaded plug-in and its driver object, driven by text commands.
+class Session
+{
+public:
+    Session(const Options& options, std::ostream& out, Simulator* simulator = nullptr);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session();
+
+    bool start(const std::string& pluginPath, const Site& site, const std::string& settingsFile,
+               std::vector<std::string> uiFolders, std::string& error);
+    // True when the command worked.
+    bool run(const std::vector<std::string>& words);
+    bool quitRequested() const { return quit; }
+
+private:
+    using Handler = bool (Session::*)(const std::vector<std::string>&);
+    struct Command
+    {
+        Handler handler;
+        std::size_t minArguments;
+        std::size_t maxArguments;
+        const char* usage;
+    };
+    static const std::map<std::string, Command>& commands();
+
+    bool info(const std::vector<std::string>& args);
+    bool connect(const std::vector<std::string>& args);
+    bool disconnect(const std::vector<std::string>& args);
+    bool position(const std::vector<std::string>& args);
+    bool gotoTarget(const std::vector<std::string>& args);
+    bool sync(const std::vector<std::string>& args);
+    bool abortMotion(const std::vector<std::string>& args);
+    bool tracking(const std::vector<std::string>& args);
+    bool park(const std::vector<std::string>& args);
+    bool unpark(const std::vector<std::string>& args);
+    bool move(const std::vector<std::string>& args);
+    bool rates(const std::vector<std::string>& args);
+    bool settings(const std::vector<std::string>& args);
+    bool port(const std::vector<std::string>& args);
+    bool wait(const std::vector<std::string>& args);
+    bool sim(const std::vector<std::string>& args);
+    bool help(const std::vector<std::string>& args);
+    bool quitCommand(const std::vector<std::string>& args);
+
+    bool check(const std::string& what, int code);
+    bool missing(const char* interfaceName);
+    bool usageError(const std::string& message);
+    // Polls until done; false on failure, timeout or Ctrl-C (the motion is then aborted).
+    bool waitFor(const std::string& what, const std::function<int(bool&)>& poll, bool showPosition, double targetRa = 0,
+                 double targetDec = 0);
+    bool printTracking();
+    void printPositionLine(const char* prefix);
+
+    const Options& options;
+    std::ostream& out;
+    Simulator* simulator;
+    PluginLibrary library;
+    MountDriverInterface* driver = nullptr;
+    PosixSerialPort* serialPort = nullptr;
+    HostFacade* facade = nullptr;
+    SettingsStore* settingsStore = nullptr;
+    SyncMountInterface* syncMount = nullptr;
+    SlewToInterface* slewTo = nullptr;
+    AsymmetricalEquatorialInterface* equatorial = nullptr;
+    OpenLoopMoveInterface* openLoopMove = nullptr;
+    TrackingRatesInterface* trackingRates = nullptr;
+    ParkInterface* parkInterface = nullptr;
+    UnparkInterface* unparkInterface = nullptr;
+    ModalSettingsDialogInterface* settingsDialog = nullptr;
+    SerialPortParams2Interface* serialParams = nullptr;
+    std::vector<std::string> answered;
+    bool quit = false;
+};
+
+#endif
