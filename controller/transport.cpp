@@ -84,7 +84,34 @@ int VORK::VORKreadResponse(std::string& reply, int timeoutMs)
     {
         int waiting = 0;
         serialPort->bytesWaitingRx(waiting);
-        if (waiting <= 0)
+        unsigned long readCount = 0;
+        if (waiting > 0)
+        {
+            if (received + static_cast<std::size_t>(waiting) > kReceiveBufferSize)
+            {
+                result = VORK_REPLY_TOO_LONG;
+                break;
+            }
+            const unsigned long timeout = static_cast<unsigned long>(timeoutMs);
+            const int readResult =
+                serialPort->readFile(&buffer[received], static_cast<unsigned long>(waiting), readCount, timeout);
+            // A port that claims more than it was asked for must not move us past the buffer.
+            if (readCount > static_cast<unsigned long>(waiting))
+                readCount = static_cast<unsigned long>(waiting);
+
+            const unsigned char first = static_cast<unsigned char>(buffer[received]);
+            if (readCount > 0 && (first == kModeAcknowledge || first == kAbortPiece))
+            {
+                received += readCount;
+                result = first == kModeAcknowledge ? VORK_OK : VORK_ABORT_PIECE;
+                break;
+            }
+            if (readResult != 0)
+                return readResult;
+        }
+
+        // Nothing arrived, also when the port announced bytes it did not deliver: one poll of silence.
+        if (readCount == 0)
         {
             idleMs += kPollIntervalMs;
             if (idleMs >= timeoutMs)
@@ -95,33 +122,10 @@ int VORK::VORKreadResponse(std::string& reply, int timeoutMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
             continue;
         }
-        if (received + static_cast<std::size_t>(waiting) > kReceiveBufferSize)
-        {
-            result = VORK_REPLY_TOO_LONG;
-            break;
-        }
-
-        unsigned long readCount = 0;
-        const unsigned long timeout = static_cast<unsigned long>(timeoutMs);
-        const int readResult =
-            serialPort->readFile(&buffer[received], static_cast<unsigned long>(waiting), readCount, timeout);
-        // A port that claims more than it was asked for must not move us past the buffer.
-        if (readCount > static_cast<unsigned long>(waiting))
-            readCount = static_cast<unsigned long>(waiting);
-
-        const unsigned char first = static_cast<unsigned char>(buffer[received]);
-        if (readCount > 0 && (first == kModeAcknowledge || first == kAbortPiece))
-        {
-            received += readCount;
-            result = first == kModeAcknowledge ? VORK_OK : VORK_ABORT_PIECE;
-            break;
-        }
-        if (readResult != 0)
-            return readResult;
 
         received += readCount;
         idleMs = 0;
-        if (received >= kReceiveBufferSize || (received > 0 && buffer[received - 1] == ';'))
+        if (received >= kReceiveBufferSize || buffer[received - 1] == ';')
         {
             endedOnReply = true;
             break;
