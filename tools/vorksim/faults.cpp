@@ -1,0 +1,49 @@
+#include "faults.h"
+
+#include "framing.h"
+
+namespace vorksim
+{
+
+bool FaultRule::matches(const std::string& command) const
+{
+    if (pattern == "B1" || pattern == "0xB1")
+        return command.size() == 1 && static_cast<unsigned char>(command[0]) == kModeEntryByte;
+    if (!pattern.empty() && pattern.back() == ';')
+        return command == pattern;
+    return command.compare(0, pattern.size(), pattern) == 0;
+}
+
+namespace
+{
+
+bool applies(std::vector<FaultRule>& rules, const std::string& command)
+{
+    for (auto rule = rules.begin(); rule != rules.end(); ++rule)
+    {
+        if (!rule->matches(command))
+            continue;
+        if (rule->remaining > 0 && --rule->remaining == 0)
+            rules.erase(rule);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Fate FaultSet::decide(const std::string& command)
+{
+    bool silencedByCount = silentAfter == 0;
+    if (silentAfter > 0)
+        --silentAfter;
+    if (silent || silencedByCount || applies(silentFor, command))
+        return Fate::Silent;
+    if (applies(abortPiece, command))
+        return Fate::AbortPiece;
+    if (applies(malformed, command))
+        return Fate::Malformed;
+    return Fate::Answer;
+}
+
+} // namespace vorksim

@@ -1,0 +1,702 @@
+// vorksim: serves the simulated VORK controller on a pseudo-terminal or a serial device.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "simulator.h"
+
+namespace
+{
+
+constexpr double kByteTime = 10.0 / 19200.0; // seconds: start bit, 8 data bits, stop bit
+constexpr std::size_t kMaxControlLine = 4096;
+constexpr double kDeviceRetry = 1.0; // seconds before a lost serial device is opened again
+
+volatile sig_atomic_t stopRequested = 0;
+int wakeWrite = -1;
+
+void onStopSignal(int)
+{
+    stopRequested = 1;
+    if (wakeWrite >= 0)
+    {
+        char byte = 0;
+        (void)!write(wakeWrite, &byte, 1);
+    }
+}
+
+double steadyNow()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void logLine(const std::string& text)
+{
+    std::fprintf(stderr, "vorksim: %s\n", text.c_str());
+}
+
+void setNonBlocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+bool setRawSerial(int fd)
+{
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        return false;
+    cfmakeraw(&settings);
+    settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    settings.c_cflag |= CS8 | CLOCAL | CREAD;
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    cfsetispeed(&settings, B19200);
+    cfsetospeed(&settings, B19200);
+    return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+struct Options
+{
+    bool usePty = true;
+    std::string device;
+    std::string link;
+    std::string controlPath;
+    std::string stateFile;
+    unsigned seed = 1;
+    double restoreAfter = -1;
+    bool verbose = false;
+    std::vector<std::string> controlLines; // initial state and faults, as control commands
+};
+
+// The serial line: a pseudo-terminal master (with the slave held open, so that the
+// master does not see a hang-up while the other side closes and reopens it) or a device.
+class Line
+{
+public:
+    bool open(const Options& options)
+    {
+        if (!options.usePty)
+            return openDevice(options.device);
+        fd_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0 || ptsname(fd_) == nullptr)
+            return fail("cannot create a pseudo-terminal");
+        name_ = ptsname(fd_);
+        slaveFd_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY);
+        if (slaveFd_ < 0 || !setRawSerial(slaveFd_))
+            return fail("cannot set up " + name_);
+        setNonBlocking(fd_);
+        fcntl(slaveFd_, F_SETFD, FD_CLOEXEC);
+        return true;
+    }
+
+    void close()
+    {
+        if (slaveFd_ >= 0)
+            ::close(slaveFd_);
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = slaveFd_ = -1;
+    }
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::string& name() const { return name_; }
+
+private:
+    bool openDevice(const std::string& path)
+    {
+        name_ = path;
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd_ < 0 || !setRawSerial(fd_))
+            return fail("cannot open " + path + ": " + std::strerror(errno));
+        setNonBlocking(fd_);
+        return true;
+    }
+
+    bool fail(const std::string& message)
+    {
+        logLine(message);
+        close();
+        return false;
+    }
+
+    int fd_ = -1;
+    int slaveFd_ = -1;
+    std::string name_;
+};
+
+bool isSymlink(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Points the link at the target in one step, so a reader never finds it missing half-way.
+void updateLink(const std::string& link, const std::string& target)
+{
+    std::string temporary = link + ".tmp" + std::to_string(getpid());
+    unlink(temporary.c_str());
+    if (symlink(target.c_str(), temporary.c_str()) != 0 || rename(temporary.c_str(), link.c_str()) != 0)
+    {
+        logLine("cannot link " + link + " to " + target + ": " + std::strerror(errno));
+        unlink(temporary.c_str());
+    }
+}
+
+void removeLink(const std::string& link)
+{
+    if (!link.empty() && isSymlink(link))
+        unlink(link.c_str());
+}
+
+void writeStateFile(const std::string& path, const std::string& json)
+{
+    std::string temporary = path + ".tmp" + std::to_string(getpid());
+    FILE* file = std::fopen(temporary.c_str(), "w");
+    if (file == nullptr)
+    {
+        logLine("cannot write " + temporary + ": " + std::strerror(errno));
+        return;
+    }
+    bool written = std::fputs(json.c_str(), file) >= 0 && std::fputc('\n', file) != EOF;
+    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        logLine("cannot replace " + path + ": " + std::strerror(errno));
+        std::remove(temporary.c_str());
+    }
+}
+
+int openControlSocket(const std::string& path)
+{
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path)
+    {
+        logLine("control socket path too long: " + path);
+        return -1;
+    }
+    struct stat info
+    {
+    };
+    if (lstat(path.c_str(), &info) == 0)
+    {
+        if (!S_ISSOCK(info.st_mode))
+        {
+            logLine("control path exists and is not a socket: " + path);
+            return -1;
+        }
+        unlink(path.c_str());
+    }
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0)
+    {
+        logLine("cannot listen on " + path + ": " + std::strerror(errno));
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    setNonBlocking(fd);
+    return fd;
+}
+
+struct ControlClient
+{
+    int fd;
+    std::string input;
+};
+
+struct Scheduled
+{
+    double due;
+    std::string bytes;
+};
+
+class Server
+{
+public:
+    Server(const Options& options, vorksim::Simulator& simulator, double start)
+        : options_(options), simulator_(simulator), start_(start)
+    {
+    }
+
+    bool start(int controlFd)
+    {
+        controlFd_ = controlFd;
+        if (!line_.open(options_))
+            return false;
+        announceLine();
+        return true;
+    }
+
+    void run(int wakeRead)
+    {
+        while (!stopRequested)
+        {
+            std::vector<pollfd> fds{{wakeRead, POLLIN, 0}};
+            if (line_.isOpen())
+                fds.push_back({line_.fd(), static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0});
+            if (controlFd_ >= 0)
+                fds.push_back({controlFd_, POLLIN, 0});
+            for (const ControlClient& client : clients_)
+                fds.push_back({client.fd, POLLIN, 0});
+
+            int timeout = poll(fds.data(), fds.size(), waitMilliseconds());
+            if (timeout < 0 && errno != EINTR)
+            {
+                logLine(std::string("poll: ") + std::strerror(errno));
+                return;
+            }
+            std::size_t index = 1;
+            if (line_.isOpen() && (fds[index++].revents & (POLLIN | POLLHUP | POLLERR)))
+                readLine();
+            if (controlFd_ >= 0 && (fds[index++].revents & POLLIN))
+                acceptClient();
+            serveClients(fds, index);
+            writeDueOutput();
+            if (restoreAt_ >= 0 && now() >= restoreAt_)
+                restore();
+        }
+    }
+
+    void shutdown()
+    {
+        line_.close();
+        removeLink(options_.link);
+        for (const ControlClient& client : clients_)
+            close(client.fd);
+        if (controlFd_ >= 0)
+        {
+            close(controlFd_);
+            unlink(options_.controlPath.c_str());
+        }
+    }
+
+private:
+    double now() const { return steadyNow() - start_; }
+
+    int waitMilliseconds() const
+    {
+        double wait = 0.2;
+        if (!output_.empty())
+            wait = std::min(wait, output_.front().due - now());
+        if (restoreAt_ >= 0)
+            wait = std::min(wait, restoreAt_ - now());
+        return std::max(0, static_cast<int>(std::ceil(wait * 1000.0)));
+    }
+
+    void announceLine()
+    {
+        simulator_.lineUp = true;
+        simulator_.lineName = line_.name();
+        if (!options_.link.empty())
+            updateLink(options_.link, line_.name());
+        logLine("serving " + line_.name());
+        saveState();
+    }
+
+    void saveState()
+    {
+        if (!options_.stateFile.empty())
+            writeStateFile(options_.stateFile, simulator_.statusJson(now()));
+    }
+
+    void readLine()
+    {
+        char buffer[4096];
+        ssize_t count = read(line_.fd(), buffer, sizeof buffer);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (count <= 0)
+        {
+            logLine("line lost: " + std::string(count == 0 ? "end of file" : std::strerror(errno)));
+            drop(kDeviceRetry);
+            return;
+        }
+        if (options_.verbose)
+            logLine("<- " + vorksim::printable(std::string(buffer, count)));
+        vorksim::LineOutput output = simulator_.receive(buffer, static_cast<std::size_t>(count), now());
+        schedule(output.pieces);
+        if (output.dropLine)
+            dropWhenWritten_ = true;
+        saveState();
+    }
+
+    void schedule(const std::vector<vorksim::Piece>& pieces)
+    {
+        double due = std::max(now(), lastDue_);
+        for (const vorksim::Piece& piece : pieces)
+        {
+            due += piece.pauseBefore;
+            output_.push_back(Scheduled{due, piece.bytes});
+            if (simulator_.pace)
+                due += kByteTime * piece.bytes.size();
+        }
+        lastDue_ = due;
+    }
+
+    void writeDueOutput()
+    {
+        while (line_.isOpen() && !output_.empty() && output_.front().due <= now())
+        {
+            Scheduled& next = output_.front();
+            std::size_t chunk = simulator_.pace ? 1 : next.bytes.size();
+            ssize_t written = write(line_.fd(), next.bytes.data(), chunk);
+            if (written < 0)
+            {
+                if (errno != EAGAIN && errno != EINTR)
+                    logLine(std::string("write: ") + std::strerror(errno));
+                return;
+            }
+            if (options_.verbose)
+                logLine("-> " + vorksim::printable(next.bytes.substr(0, static_cast<std::size_t>(written))));
+            next.bytes.erase(0, static_cast<std::size_t>(written));
+            if (simulator_.pace)
+                next.due += kByteTime;
+            if (next.bytes.empty())
+                output_.pop_front();
+        }
+        if (dropWhenWritten_ && output_.empty())
+        {
+            dropWhenWritten_ = false;
+            drop(options_.restoreAfter);
+        }
+    }
+
+    void drop(double restoreAfter)
+    {
+        if (!line_.isOpen())
+            return;
+        logLine("dropping the line " + line_.name());
+        line_.close();
+        output_.clear();
+        lastDue_ = 0;
+        removeLink(options_.link);
+        simulator_.lineDropped();
+        simulator_.lineUp = false;
+        restoreAt_ = restoreAfter >= 0 ? now() + restoreAfter : -1;
+        saveState();
+    }
+
+    void restore()
+    {
+        restoreAt_ = -1;
+        if (line_.isOpen())
+            return;
+        if (line_.open(options_))
+            announceLine();
+        else
+            restoreAt_ = now() + kDeviceRetry;
+    }
+
+    void acceptClient()
+    {
+        int fd = accept(controlFd_, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        setNonBlocking(fd);
+        clients_.push_back(ControlClient{fd, ""});
+    }
+
+    void serveClients(const std::vector<pollfd>& fds, std::size_t firstIndex)
+    {
+        std::vector<ControlClient> kept;
+        for (std::size_t i = 0; i < clients_.size(); ++i)
+        {
+            ControlClient& client = clients_[i];
+            if (firstIndex + i < fds.size() && fds[firstIndex + i].revents && !serveClient(client))
+            {
+                close(client.fd);
+                continue;
+            }
+            kept.push_back(client);
+        }
+        clients_ = std::move(kept);
+    }
+
+    bool serveClient(ControlClient& client)
+    {
+        char buffer[1024];
+        ssize_t count = read(client.fd, buffer, sizeof buffer);
+        if (count < 0)
+            return errno == EAGAIN || errno == EINTR;
+        if (count == 0)
+            return false;
+        client.input.append(buffer, static_cast<std::size_t>(count));
+        for (std::size_t end; (end = client.input.find('\n')) != std::string::npos;)
+        {
+            std::string request = client.input.substr(0, end);
+            client.input.erase(0, end + 1);
+            if (!request.empty() && request.back() == '\r')
+                request.pop_back();
+            if (!answerControl(client.fd, request))
+                return false;
+        }
+        if (client.input.size() > kMaxControlLine)
+        {
+            client.input.clear();
+            return answerLine(client.fd, "ERROR line too long");
+        }
+        return true;
+    }
+
+    bool answerControl(int fd, const std::string& request)
+    {
+        vorksim::LineAction action;
+        std::string reply = simulator_.control(request, now(), action);
+        if (action.kind == vorksim::LineAction::Kind::Drop)
+        {
+            if (!line_.isOpen())
+                reply = "ERROR the line is already down";
+            drop(action.restoreAfter);
+        }
+        else if (action.kind == vorksim::LineAction::Kind::Restore)
+        {
+            if (line_.isOpen())
+                reply = "ERROR the line is up";
+            restore();
+            if (!line_.isOpen())
+                reply = "ERROR cannot bring the line back";
+        }
+        if (reply.rfind("ERROR", 0) == 0)
+            logLine("control \"" + request + "\": " + reply);
+        saveState();
+        return answerLine(fd, reply);
+    }
+
+    // Replies are short and the client waits for each, so a blocking write is fine.
+    static bool answerLine(int fd, const std::string& reply)
+    {
+        std::string text = reply + "\n";
+        std::size_t sent = 0;
+        while (sent < text.size())
+        {
+            ssize_t count = send(fd, text.data() + sent, text.size() - sent, 0);
+            if (count < 0 && (errno == EAGAIN || errno == EINTR))
+            {
+                pollfd wait{fd, POLLOUT, 0};
+                if (poll(&wait, 1, 1000) <= 0)
+                    return false;
+                continue;
+            }
+            if (count <= 0)
+                return false;
+            sent += static_cast<std::size_t>(count);
+        }
+        return true;
+    }
+
+    const Options& options_;
+    vorksim::Simulator& simulator_;
+    double start_;
+    Line line_;
+    int controlFd_ = -1;
+    std::vector<ControlClient> clients_;
+    std::deque<Scheduled> output_;
+    double lastDue_ = 0;
+    bool dropWhenWritten_ = false;
+    double restoreAt_ = -1;
+};
+
+void usage()
+{
+    std::fputs(
+        "usage: vorksim [--pty | --device PATH] [--link PATH] [--control SOCKET] [--state-file FILE]\n"
+        "               [--pace] [--reply-delay MS] [--slew-rate DEG_PER_S] [--seed N] [--verbose]\n"
+        "               [--aligned no|preliminary|yes] [--parked yes|no] [--clock-set yes|no]\n"
+        "               [--clock YYYY-MM-DDTHH:MM:SS] [--time-format 24hr|12hr] [--date-format dd/mm/yy|mm/dd/yy]\n"
+        "               [--site N] [--site-name TEXT] [--longitude DDD:MM:SS{E|W}] [--latitude DD:MM:SS{N|S}]\n"
+        "               [--timezone HH:MM{E|W}] [--tracking drift|sidereal|custom] [--offsets RA DEC]\n"
+        "               [--position RA_HOURS DEC_DEGREES] [--park HA_HOURS DEC_DEGREES] [--refraction yes|no]\n"
+        "               [--limits EAST WEST] [--model TEXT] [--firmware TEXT] [--active-fault TEXT]\n"
+        "               [--silent] [--silent-for COMMAND] [--silent-after N] [--abort-piece COMMAND]\n"
+        "               [--status-messages N] [--split] [--malformed COMMAND] [--drop-after N]\n"
+        "               [--restore-after MS]\n",
+        stderr);
+}
+
+struct OptionToControl
+{
+    const char* option;
+    const char* control;
+    int arguments;
+};
+
+const OptionToControl kControlOptions[] = {
+    {"--aligned", "set aligned", 1},
+    {"--parked", "set parked", 1},
+    {"--clock-set", "set clock-set", 1},
+    {"--clock", "set clock", 1},
+    {"--time-format", "set time-format", 1},
+    {"--date-format", "set date-format", 1},
+    {"--site", "set site", 1},
+    {"--site-name", "set site-name", 1},
+    {"--longitude", "set longitude", 1},
+    {"--latitude", "set latitude", 1},
+    {"--timezone", "set timezone", 1},
+    {"--tracking", "set tracking", 1},
+    {"--offsets", "set offsets", 2},
+    {"--position", "set position", 2},
+    {"--park", "set park", 2},
+    {"--refraction", "set refraction", 1},
+    {"--limits", "set limits", 2},
+    {"--model", "set model", 1},
+    {"--firmware", "set firmware", 1},
+    {"--active-fault", "set active-fault", 1},
+    {"--slew-rate", "set slew-rate", 1},
+    {"--reply-delay", "set reply-delay", 1},
+    {"--silent", "fault silent on", 0},
+    {"--silent-for", "fault silent-for", 1},
+    {"--silent-after", "fault silent-after", 1},
+    {"--abort-piece", "fault abort-piece", 1},
+    {"--status-messages", "fault status-messages", 1},
+    {"--split", "fault split on", 0},
+    {"--malformed", "fault malformed", 1},
+    {"--drop-after", "fault drop-after", 1},
+};
+
+bool parseOptions(int argc, char** argv, Options& options)
+{
+    std::vector<std::string> positionLines;
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string option = argv[i];
+        auto value = [&](std::string& out)
+        {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (option == "--pty")
+            options.usePty = true;
+        else if (option == "--device" && value(options.device))
+            options.usePty = false;
+        else if (option == "--link" && value(options.link))
+            continue;
+        else if (option == "--control" && value(options.controlPath))
+            continue;
+        else if (option == "--state-file" && value(options.stateFile))
+            continue;
+        else if (option == "--pace")
+            options.controlLines.push_back("set pace on");
+        else if (option == "--verbose")
+            options.verbose = true;
+        else if (option == "--seed" && value(text))
+            options.seed = static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
+        else if (option == "--restore-after" && value(text))
+            options.restoreAfter = std::atof(text.c_str()) / 1000.0;
+        else if (option == "--help" || option == "-h")
+            return false;
+        else
+        {
+            auto entry = std::find_if(std::begin(kControlOptions), std::end(kControlOptions),
+                                      [&](const OptionToControl& known) { return option == known.option; });
+            if (entry == std::end(kControlOptions) || i + entry->arguments >= argc)
+            {
+                logLine("bad option: " + option);
+                return false;
+            }
+            std::string line = entry->control;
+            for (int k = 0; k < entry->arguments; ++k)
+                line += std::string(" ") + argv[++i];
+            // Position and park state apply after the site and clock they depend on.
+            (option == "--position" || option == "--parked" ? positionLines : options.controlLines).push_back(line);
+        }
+    }
+    options.controlLines.insert(options.controlLines.end(), positionLines.begin(), positionLines.end());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, options))
+    {
+        usage();
+        return 2;
+    }
+    double start = steadyNow();
+    vorksim::Simulator simulator(0.0, options.seed);
+    simulator.log = logLine;
+    for (const std::string& line : options.controlLines)
+    {
+        vorksim::LineAction action;
+        std::string reply = simulator.control(line, 0.0, action);
+        if (reply.rfind("ERROR", 0) == 0)
+        {
+            logLine("bad option value (" + line + "): " + reply);
+            return 2;
+        }
+    }
+    if (!options.link.empty() && pathExists(options.link) && !isSymlink(options.link))
+    {
+        logLine("link path exists and is not a symbolic link: " + options.link);
+        return 2;
+    }
+
+    int wakePipe[2];
+    if (pipe(wakePipe) != 0)
+        return 1;
+    setNonBlocking(wakePipe[0]);
+    setNonBlocking(wakePipe[1]);
+    wakeWrite = wakePipe[1];
+    struct sigaction stop
+    {
+    };
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    int controlFd = -1;
+    if (!options.controlPath.empty() && (controlFd = openControlSocket(options.controlPath)) < 0)
+        return 1;
+    Server server(options, simulator, start);
+    if (!server.start(controlFd))
+    {
+        server.shutdown();
+        return 1;
+    }
+    if (options.usePty)
+    {
+        std::printf("PTY %s\n", simulator.lineName.c_str());
+        std::fflush(stdout);
+    }
+    server.run(wakePipe[0]);
+    server.shutdown();
+    logLine("stopped");
+    return 0;
+}

@@ -1,0 +1,617 @@
+#include "simulator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "sky.h"
+
+namespace vorksim
+{
+
+namespace
+{
+
+const char kMalformedReply[] = "#ERR#;";
+const char kAbortPiece[] = "\xA5"
+                           "Aborted;";
+const int kStatusBytes[] = {0x9A, 0x9B, 0x9C, 0x9D, 0x9F};
+
+std::string jsonString(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char ch : text)
+    {
+        auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\')
+            quoted += std::string("\\") + ch;
+        else if (c < 0x20 || c >= 0x7F)
+        {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            quoted += escaped;
+        }
+        else
+            quoted += ch;
+    }
+    return quoted + "\"";
+}
+
+std::string jsonNumber(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+// Builds one JSON object, members in the order added.
+class JsonObject
+{
+public:
+    JsonObject& raw(const std::string& key, const std::string& value)
+    {
+        text_ += (text_.empty() ? "{" : ",") + jsonString(key) + ":" + value;
+        return *this;
+    }
+    JsonObject& add(const std::string& key, const std::string& value) { return raw(key, jsonString(value)); }
+    JsonObject& add(const std::string& key, const char* value) { return raw(key, jsonString(value)); }
+    JsonObject& add(const std::string& key, double value) { return raw(key, jsonNumber(value)); }
+    JsonObject& add(const std::string& key, bool value) { return raw(key, value ? "true" : "false"); }
+    JsonObject& add(const std::string& key, std::uint64_t value) { return raw(key, std::to_string(value)); }
+    JsonObject& add(const std::string& key, long value) { return raw(key, std::to_string(value)); }
+    JsonObject& add(const std::string& key, int value) { return raw(key, std::to_string(value)); }
+    std::string str() const { return text_.empty() ? "{}" : text_ + "}"; }
+
+private:
+    std::string text_;
+};
+
+template <typename Container> std::string jsonStrings(const Container& texts)
+{
+    std::string array = "[";
+    for (const auto& text : texts)
+        array += (array.size() > 1 ? "," : "") + jsonString(text);
+    return array + "]";
+}
+
+std::string jsonRules(const std::vector<FaultRule>& rules)
+{
+    std::string array = "[";
+    for (const FaultRule& rule : rules)
+        array += (array.size() > 1 ? "," : "") +
+                 JsonObject().add("pattern", printable(rule.pattern)).add("remaining", rule.remaining).str();
+    return array + "]";
+}
+
+const char* motionName(AxisMotion motion, const char* positive, const char* negative)
+{
+    return motion == AxisMotion::Positive ? positive : motion == AxisMotion::Negative ? negative : "none";
+}
+
+std::vector<std::string> splitWords(const std::string& line)
+{
+    std::istringstream stream(line);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The rest of the line after the first n words.
+std::string restAfterWords(const std::string& line, std::size_t n)
+{
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        position = line.find_first_not_of(" \t", position);
+        position = line.find_first_of(" \t", position);
+        if (position == std::string::npos)
+            return "";
+    }
+    position = line.find_first_not_of(" \t", position);
+    if (position == std::string::npos)
+        return "";
+    std::size_t end = line.find_last_not_of(" \t\r");
+    return line.substr(position, end - position + 1);
+}
+
+bool parseDouble(const std::string& text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && std::isfinite(value);
+}
+
+bool parseCount(const std::string& text, long& value)
+{
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && value >= 0;
+}
+
+bool parseOnOff(const std::string& text, bool& value)
+{
+    if (text == "on" || text == "yes" || text == "true")
+        value = true;
+    else if (text == "off" || text == "no" || text == "false")
+        value = false;
+    else
+        return false;
+    return true;
+}
+
+// "YYYY-MM-DDTHH:MM:SS" on the local calendar.
+bool parseIsoClock(const std::string& text, double& localSeconds)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &extra) !=
+            6 ||
+        month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    localSeconds =
+        static_cast<double>(daysFromCivil(year, month, day)) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
+    return true;
+}
+
+std::string isoClock(double localSeconds)
+{
+    auto seconds = static_cast<std::int64_t>(std::floor(localSeconds));
+    std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    std::int64_t ofDay = seconds - days * 86400;
+    int year = 0, month = 0, day = 0;
+    civilFromDays(days, year, month, day);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, static_cast<int>(ofDay / 3600),
+                  static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
+    return text;
+}
+
+const std::string kOk = "OK";
+
+std::string failure(const std::string& reason)
+{
+    return "ERROR " + reason;
+}
+
+} // namespace
+
+Simulator::Simulator(double now, unsigned seed) : mount(now), random_(seed) {}
+
+void Simulator::record(const Frame& frame)
+{
+    if (frame.kind == Frame::Kind::Command)
+    {
+        ++commandsReceived_;
+        ++commandCounts_[commandCode(frame.bytes)];
+        lastCommands_.push_back(printable(frame.bytes));
+        while (lastCommands_.size() > historySize)
+            lastCommands_.pop_front();
+        return;
+    }
+    lastFramingErrors_.push_back(printable(frame.bytes));
+    while (lastFramingErrors_.size() > historySize)
+        lastFramingErrors_.pop_front();
+    if (log)
+        log("framing error: \"" + printable(frame.bytes) + "\"");
+}
+
+LineOutput Simulator::receive(const char* data, std::size_t size, double now)
+{
+    LineOutput output;
+    for (const Frame& frame : framer_.feed(data, size))
+    {
+        record(frame);
+        if (frame.kind == Frame::Kind::Command)
+            planReply(frame.bytes, output, now);
+        else if (frame.kind == Frame::Kind::Malformed)
+            output.pieces.push_back(Piece{"Error: malformed command;", replyDelay});
+        if (frame.kind == Frame::Kind::Command && faults.dropAfter >= 0 && --faults.dropAfter <= 0)
+        {
+            faults.dropAfter = -1;
+            output.dropLine = true;
+            break;
+        }
+    }
+    return output;
+}
+
+void Simulator::lineDropped()
+{
+    for (const Frame& frame : framer_.reset())
+        record(frame);
+}
+
+void Simulator::planReply(const std::string& command, LineOutput& output, double now)
+{
+    Fate fate = faults.decide(command);
+    std::string bytes = kAbortPiece;
+    if (fate != Fate::AbortPiece)
+    {
+        Reply reply = mount.execute(command, now);
+        bytes = fate == Fate::Malformed ? kMalformedReply : reply.bytes;
+        if (reply.kind == Reply::Kind::Unknown)
+        {
+            ++unknownCommands_;
+            if (log)
+                log("unknown command: \"" + printable(command) + "\"");
+        }
+        if (reply.kind != Reply::Kind::Answer)
+            ++errorReplies_;
+    }
+    if (fate == Fate::Silent)
+    {
+        ++repliesLost_;
+        return;
+    }
+
+    double pause = replyDelay;
+    for (int i = 0; i < faults.statusMessages; ++i)
+    {
+        int first = faults.statusByte;
+        if (first == 0)
+        {
+            first = kStatusBytes[nextStatusByte_];
+            nextStatusByte_ = (nextStatusByte_ + 1) % static_cast<int>(std::size(kStatusBytes));
+        }
+        output.pieces.push_back(Piece{std::string(1, static_cast<char>(first)) + "Status;", pause});
+        pause = kStatusGap;
+    }
+    // A piece beginning with 0xA5 ends the reception at once, so it stays whole.
+    std::vector<Piece> pieces =
+        faults.split && fate != Fate::AbortPiece ? splitRandomly(bytes) : std::vector<Piece>{Piece{bytes, 0}};
+    pieces.front().pauseBefore = pause;
+    output.pieces.insert(output.pieces.end(), pieces.begin(), pieces.end());
+}
+
+std::vector<Piece> Simulator::splitRandomly(const std::string& bytes)
+{
+    if (bytes.size() < 2)
+        return {Piece{bytes, 0}};
+    std::size_t maxPieces = std::min(kMaxSplitPieces, bytes.size());
+    std::size_t count = std::uniform_int_distribution<std::size_t>(2, maxPieces)(random_);
+    std::vector<std::size_t> cuts;
+    while (cuts.size() < count - 1)
+    {
+        std::size_t cut = std::uniform_int_distribution<std::size_t>(1, bytes.size() - 1)(random_);
+        if (std::find(cuts.begin(), cuts.end(), cut) == cuts.end())
+            cuts.push_back(cut);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.push_back(bytes.size());
+    std::vector<Piece> pieces;
+    std::uniform_real_distribution<double> pauses(0.01, kMaxSplitPause);
+    std::size_t start = 0;
+    for (std::size_t cut : cuts)
+    {
+        pieces.push_back(Piece{bytes.substr(start, cut - start), pieces.empty() ? 0.0 : pauses(random_)});
+        start = cut;
+    }
+    return pieces;
+}
+
+std::string Simulator::statusJson(double now)
+{
+    mount.advance(now);
+    const Mount& m = mount;
+    const Site& site = m.siteInUse();
+
+    std::string sites = "[";
+    for (int i = 0; i < Mount::kSiteCount; ++i)
+        sites += (i ? "," : "") + JsonObject()
+                                      .add("number", i)
+                                      .add("name", m.sites[i].name)
+                                      .add("longitude", formatAngleWithLetter(m.sites[i].longitude, 'E', 'W'))
+                                      .add("latitude", formatAngleWithLetter(m.sites[i].latitude, 'N', 'S'))
+                                      .add("timezone", formatTimezone(m.sites[i].timezone))
+                                      .str();
+    sites += "]";
+
+    std::string counts = "{";
+    for (const auto& [code, count] : commandCounts_)
+        counts += (counts.size() > 1 ? "," : "") + jsonString(code) + ":" + std::to_string(count);
+    counts += "}";
+
+    std::string faultState = JsonObject()
+                                 .add("silent", faults.silent)
+                                 .add("silentAfter", faults.silentAfter)
+                                 .raw("silentFor", jsonRules(faults.silentFor))
+                                 .raw("abortPiece", jsonRules(faults.abortPiece))
+                                 .raw("malformed", jsonRules(faults.malformed))
+                                 .add("statusMessages", faults.statusMessages)
+                                 .add("statusByte", faults.statusByte)
+                                 .add("split", faults.split)
+                                 .add("dropAfter", faults.dropAfter)
+                                 .str();
+
+    return JsonObject()
+        .add("time", now)
+        .add("line", lineUp ? "up" : "down")
+        .add("device", lineName)
+        .add("ra", m.ra)
+        .add("dec", m.dec)
+        .add("raText", formatRa(m.ra))
+        .add("decText", formatDec(m.dec))
+        .add("targetRa", m.targetRa)
+        .add("targetDec", m.targetDec)
+        .add("targetRaText", formatRa(m.targetRa))
+        .add("targetDecText", formatDec(m.targetDec))
+        .add("slewing", m.slew != SlewKind::None)
+        .add("slew", slewName(m.slew))
+        .add("slewRate", m.slewRate)
+        .add("parked", m.parked)
+        .add("parkHourAngle", m.parkHourAngle)
+        .add("parkDec", m.parkDec)
+        .add("aligned", alignmentName(m.alignment))
+        .add("alignmentType", m.alignmentType)
+        .add("meridianAvoidance", m.meridianAvoidance)
+        .add("epoch", m.epoch)
+        .add("tracking", trackingName(m.tracking))
+        .add("offsetRa", m.offsetRa)
+        .add("offsetDec", m.offsetDec)
+        .add("moveNS", motionName(m.motionDec, "north", "south"))
+        .add("moveEW", motionName(m.motionRa, "east", "west"))
+        .add("moveRate", m.openLoopRate == OpenLoopRate::Slew ? "slew" : "view")
+        .add("viewVelocity", m.viewVelocity)
+        .add("site", m.siteNumber)
+        .add("siteName", site.name)
+        .add("siteLongitude", formatAngleWithLetter(site.longitude, 'E', 'W'))
+        .add("siteLatitude", formatAngleWithLetter(site.latitude, 'N', 'S'))
+        .add("siteTimezone", formatTimezone(site.timezone))
+        .raw("sites", sites)
+        .add("clockTime", m.clockTimeText(now))
+        .add("clockDate", m.clockDateText(now))
+        .add("clock", isoClock(m.clockSeconds(now)))
+        .add("localSiderealTime", formatRa(m.localSiderealHours(now)))
+        .add("timeFormat", m.timeFormat24h ? "24hr" : "12hr")
+        .add("dateFormat", m.dateFormatDayFirst ? "dd/mm/yy" : "mm/dd/yy")
+        .add("clockSet", m.clockSet)
+        .add("refraction", m.refraction)
+        .add("asyncUpdates", m.asyncUpdates)
+        .add("packetSequenceChecking", m.packetSequenceChecking)
+        .add("statusNotifications", m.statusNotifications)
+        .add("model", m.model)
+        .add("firmware", m.firmware)
+        .add("activeFault", m.activeFault)
+        .add("softLimitEast", m.softLimitEast)
+        .add("softLimitWest", m.softLimitWest)
+        .add("commandsReceived", commandsReceived_)
+        .add("framingErrors", framer_.framingErrors())
+        .add("pendingBytes", static_cast<std::uint64_t>(framer_.pendingBytes()))
+        .add("unknownCommands", unknownCommands_)
+        .add("errorReplies", errorReplies_)
+        .add("repliesLost", repliesLost_)
+        .raw("commandCounts", counts)
+        .raw("lastCommands", jsonStrings(lastCommands_))
+        .raw("lastFramingErrors", jsonStrings(lastFramingErrors_))
+        .raw("faults", faultState)
+        .add("replyDelayMs", replyDelay * 1000.0)
+        .add("pace", pace)
+        .str();
+}
+
+std::string Simulator::control(const std::string& line, double now, LineAction& action)
+{
+    action = LineAction{};
+    std::vector<std::string> words = splitWords(line);
+    if (words.empty())
+        return failure("empty command");
+    const std::string& verb = words[0];
+    if (verb == "status" && words.size() == 1)
+        return statusJson(now);
+    if (verb == "fault")
+        return controlFault(words);
+    if (verb == "set")
+    {
+        // Free texts take the rest of the line.
+        if (words.size() >= 2 &&
+            (words[1] == "site-name" || words[1] == "active-fault" || words[1] == "model" || words[1] == "firmware"))
+        {
+            std::string text = restAfterWords(line, 2);
+            if (text.empty() || text.find_first_of(";!") != std::string::npos)
+                return failure("text must be non-empty and hold no ';' or '!'");
+            std::string& target = words[1] == "site-name"      ? mount.sites[mount.siteNumber].name
+                                  : words[1] == "active-fault" ? mount.activeFault
+                                  : words[1] == "model"        ? mount.model
+                                                               : mount.firmware;
+            target = text;
+            return kOk;
+        }
+        return controlSet(words, now);
+    }
+    if (verb == "drop" && words.size() <= 2)
+    {
+        double milliseconds = -1;
+        if (words.size() == 2 && (!parseDouble(words[1], milliseconds) || milliseconds < 0))
+            return failure("usage: drop [MS]");
+        action.kind = LineAction::Kind::Drop;
+        action.restoreAfter = milliseconds < 0 ? -1 : milliseconds / 1000.0;
+        return kOk;
+    }
+    if (verb == "restore" && words.size() == 1)
+    {
+        action.kind = LineAction::Kind::Restore;
+        return kOk;
+    }
+    return failure("unknown control command: " + line);
+}
+
+std::string Simulator::controlFault(const std::vector<std::string>& words)
+{
+    const std::string what = words.size() >= 2 ? words[1] : "";
+    bool flag = false;
+    long count = 0;
+    if (what == "clear" && words.size() == 2)
+    {
+        faults.clear();
+        return kOk;
+    }
+    if ((what == "silent" || what == "split") && words.size() == 3 && parseOnOff(words[2], flag))
+    {
+        (what == "silent" ? faults.silent : faults.split) = flag;
+        return kOk;
+    }
+    if ((what == "silent-after" || what == "drop-after") && words.size() == 3)
+    {
+        long& setting = what == "silent-after" ? faults.silentAfter : faults.dropAfter;
+        if (words[2] == "off")
+            setting = -1;
+        else if (parseCount(words[2], count))
+            setting = count;
+        else
+            return failure("usage: fault " + what + " N|off");
+        return kOk;
+    }
+    if ((what == "silent-for" || what == "abort-piece" || what == "malformed") &&
+        (words.size() == 3 || words.size() == 4))
+    {
+        count = -1;
+        if (words.size() == 4 && (!parseCount(words[3], count) || count == 0))
+            return failure("usage: fault " + what + " COMMAND [TIMES]");
+        auto& rules = what == "silent-for"    ? faults.silentFor
+                      : what == "abort-piece" ? faults.abortPiece
+                                              : faults.malformed;
+        rules.push_back(FaultRule{words[2], count});
+        return kOk;
+    }
+    if (what == "status-messages" && (words.size() == 3 || words.size() == 4) && parseCount(words[2], count) &&
+        count <= 16)
+    {
+        long first = 0;
+        if (words.size() == 4)
+        {
+            first = std::strtol(words[3].c_str(), nullptr, 0);
+            if (first < 0x80 || first > 0xFF)
+                return failure("status byte must be 0x80 to 0xFF");
+        }
+        faults.statusMessages = static_cast<int>(count);
+        faults.statusByte = static_cast<int>(first);
+        return kOk;
+    }
+    return failure("unknown fault command");
+}
+
+std::string Simulator::controlSet(const std::vector<std::string>& words, double now)
+{
+    const std::string key = words.size() >= 2 ? words[1] : "";
+    const std::string value = words.size() >= 3 ? words[2] : "";
+    bool flag = false;
+    double number = 0;
+    double second = 0;
+    mount.advance(now);
+    if (key == "aligned" && words.size() == 3)
+    {
+        if (value == "no" || value == "NotAligned")
+            mount.alignment = Alignment::NotAligned;
+        else if (value == "preliminary" || value == "Preliminary")
+            mount.alignment = Alignment::Preliminary;
+        else if (value == "yes" || value == "Complete")
+            mount.alignment = Alignment::Complete;
+        else
+            return failure("usage: set aligned no|preliminary|yes");
+        return kOk;
+    }
+    if (key == "tracking" && words.size() == 3)
+    {
+        Reply reply = mount.execute(
+            "!RStr" + std::string(1, static_cast<char>(std::toupper(value[0]))) + value.substr(1) + ";", now);
+        return reply.kind == Reply::Kind::Answer ? kOk : failure("usage: set tracking drift|sidereal|custom");
+    }
+    if ((key == "parked" || key == "clock-set" || key == "refraction" || key == "pace") && words.size() == 3 &&
+        parseOnOff(value, flag))
+    {
+        if (key == "parked")
+            mount.setParked(flag, now);
+        else
+            (key == "clock-set" ? mount.clockSet : key == "refraction" ? mount.refraction : pace) = flag;
+        return kOk;
+    }
+    if (key == "time-format" && (value == "24hr" || value == "12hr") && words.size() == 3)
+    {
+        mount.timeFormat24h = value == "24hr";
+        return kOk;
+    }
+    if (key == "date-format" && (value == "dd/mm/yy" || value == "mm/dd/yy") && words.size() == 3)
+    {
+        mount.dateFormatDayFirst = value == "dd/mm/yy";
+        return kOk;
+    }
+    if (key == "clock" && words.size() == 3 && parseIsoClock(value, number))
+    {
+        mount.setClock(number, now);
+        return kOk;
+    }
+    if (key == "slew-rate" && words.size() == 3 && parseDouble(value, number) && number > 0 && number <= 1000)
+    {
+        mount.slewRate = number;
+        return kOk;
+    }
+    if (key == "reply-delay" && words.size() == 3 && parseDouble(value, number) && number >= 0 && number <= 60000)
+    {
+        replyDelay = number / 1000.0;
+        return kOk;
+    }
+    if (key == "site" && words.size() == 3 && value.size() == 1 && value[0] >= '0' && value[0] <= '9')
+    {
+        mount.siteNumber = value[0] - '0';
+        return kOk;
+    }
+    Site& site = mount.sites[mount.siteNumber];
+    if (key == "longitude" && words.size() == 3 && parseAngleWithLetter(value, 'E', 'W', number) &&
+        std::fabs(number) <= 180)
+    {
+        site.longitude = number;
+        return kOk;
+    }
+    if (key == "latitude" && words.size() == 3 && parseAngleWithLetter(value, 'N', 'S', number) &&
+        std::fabs(number) <= 90)
+    {
+        site.latitude = number;
+        return kOk;
+    }
+    if (key == "timezone" && words.size() == 3 && parseTimezone(value, number))
+    {
+        site.timezone = number;
+        return kOk;
+    }
+    if (words.size() == 4 && parseDouble(words[2], number) && parseDouble(words[3], second))
+    {
+        bool raDec = number >= 0 && number < 24 && std::fabs(second) <= 90;
+        if (key == "position" && raDec)
+        {
+            mount.ra = number;
+            mount.dec = second;
+            return kOk;
+        }
+        if (key == "target" && raDec)
+        {
+            mount.targetRa = number;
+            mount.targetDec = second;
+            return kOk;
+        }
+        if (key == "park" && std::fabs(number) <= 12 && std::fabs(second) <= 90)
+        {
+            mount.parkHourAngle = number;
+            mount.parkDec = second;
+            return kOk;
+        }
+        if (key == "offsets" && std::fabs(number) <= 36000 && std::fabs(second) <= 36000)
+        {
+            mount.offsetRa = number;
+            mount.offsetDec = second;
+            return kOk;
+        }
+        if (key == "limits")
+        {
+            mount.softLimitEast = number;
+            mount.softLimitWest = second;
+            return kOk;
+        }
+    }
+    return failure("bad set command");
+}
+
+} // namespace vorksim

@@ -1,0 +1,98 @@
+#ifndef VORKSIM_SIMULATOR_H
+#define VORKSIM_SIMULATOR_H
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "faults.h"
+#include "framing.h"
+#include "mount.h"
+
+namespace vorksim
+{
+
+// Bytes to write to the line after a pause (seconds) measured from the end of the previous piece.
+struct Piece
+{
+    std::string bytes;
+    double pauseBefore = 0;
+};
+
+struct LineOutput
+{
+    std::vector<Piece> pieces;
+    bool dropLine = false; // the drop-after fault fired: drop once these pieces are written
+};
+
+// Something the control channel asks of the line itself.
+struct LineAction
+{
+    enum class Kind
+    {
+        None,
+        Drop,
+        Restore,
+    };
+    Kind kind = Kind::None;
+    double restoreAfter = -1; // seconds, for a drop that comes back by itself
+};
+
+// The controller as seen from its serial line: framing, the mount, the faults,
+// the counters and the run-time control.
+class Simulator
+{
+public:
+    static constexpr double kStatusGap = 0.06; // seconds after a status message, so it arrives on its own
+    static constexpr std::size_t kMaxSplitPieces = 4;
+    static constexpr double kMaxSplitPause = 0.08; // seconds
+
+    explicit Simulator(double now, unsigned seed = 1);
+
+    LineOutput receive(const char* data, std::size_t size, double now);
+    void lineDropped();
+
+    // One control line in, one reply line out (without the line end).
+    std::string control(const std::string& line, double now, LineAction& action);
+    std::string statusJson(double now);
+
+    Mount mount;
+    FaultSet faults;
+    double replyDelay = 0; // seconds before each reply
+    bool pace = false;
+    std::size_t historySize = 32;
+    bool lineUp = true;
+    std::string lineName;
+    std::function<void(const std::string&)> log;
+
+    std::uint64_t commandsReceived() const { return commandsReceived_; }
+    std::uint64_t framingErrors() const { return framer_.framingErrors(); }
+    std::uint64_t unknownCommands() const { return unknownCommands_; }
+    const std::deque<std::string>& lastCommands() const { return lastCommands_; }
+
+private:
+    void record(const Frame& frame);
+    void planReply(const std::string& command, LineOutput& output, double now);
+    std::vector<Piece> splitRandomly(const std::string& bytes);
+    std::string controlFault(const std::vector<std::string>& words);
+    std::string controlSet(const std::vector<std::string>& words, double now);
+
+    Framer framer_;
+    std::mt19937 random_;
+    std::uint64_t commandsReceived_ = 0;
+    std::uint64_t unknownCommands_ = 0;
+    std::uint64_t errorReplies_ = 0;
+    std::uint64_t repliesLost_ = 0;
+    std::map<std::string, std::uint64_t> commandCounts_;
+    std::deque<std::string> lastCommands_;
+    std::deque<std::string> lastFramingErrors_;
+    int nextStatusByte_ = 0;
+};
+
+} // namespace vorksim
+
+#endif
