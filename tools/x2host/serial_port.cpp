@@ -250,8 +250,8 @@ int PosixSerialPort::readFile(void* lpBuf, const unsigned long dwTot, unsigned l
         if (left <= 0)
             return ERR_RXTIMEOUT;
         pollfd wait = {fd, POLLIN, 0};
-        if (poll(&wait, 1, static_cast<int>(left)) > 0 && (wait.revents & (POLLHUP | POLLERR)) &&
-            !(wait.revents & POLLIN))
+        // Nothing could be read, so a hang-up means no more data will come.
+        if (poll(&wait, 1, static_cast<int>(left)) > 0 && (wait.revents & (POLLHUP | POLLERR)))
             return fail(ERR_COMMNOLINK, "the line to " + name + " was hung up");
     }
     return SB_OK;

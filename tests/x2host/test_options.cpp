@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "options.h"
+
+namespace
+{
+Options parse(const std::vector<std::string>& arguments)
+{
+    Options options;
+    std::string error;
+    EXPECT_TRUE(parseOptions(arguments, options, error)) << error;
+    return options;
+}
+} // namespace
+
+TEST(Options, Defaults)
+{
+    const Options options = parse({});
+    EXPECT_EQ(options.selection, "VORK Equatorial Mount");
+    EXPECT_EQ(options.instance, 0);
+    EXPECT_FALSE(options.port);
+    EXPECT_FALSE(options.trace);
+    EXPECT_FALSE(options.simulate);
+    EXPECT_DOUBLE_EQ(options.timeoutSeconds, 120);
+    EXPECT_TRUE(options.commands.empty());
+}
+
+TEST(Options, ValuesInBothSpellings)
+{
+    const Options options = parse({"--plugin",
+                                   "/opt/libX.so",
+                                   "--select=VORK Fork Mount",
+                                   "--instance",
+                                   "2",
+                                   "--port=/dev/ttyUSB0",
+                                   "--settings",
+                                   "/tmp/s.ini",
+                                   "--ui-dir",
+                                   "/a",
+                                   "--ui-dir=/b",
+                                   "--latitude",
+                                   "33:51:24S",
+                                   "--longitude",
+                                   "71.0589W",
+                                   "--timezone",
+                                   "-5",
+                                   "--elevation",
+                                   "43",
+                                   "--timeout",
+                                   "30",
+                                   "--trace",
+                                   "--keep-going",
+                                   "--simulate",
+                                   "--vorksim",
+                                   "/bin/vs",
+                                   "--sim-arg",
+                                   "--slew-rate",
+                                   "--sim-arg=20",
+                                   "--sim-log",
+                                   "/tmp/l"});
+    EXPECT_EQ(options.plugin, "/opt/libX.so");
+    EXPECT_EQ(options.selection, "VORK Fork Mount");
+    EXPECT_EQ(options.instance, 2);
+    EXPECT_EQ(options.port.value_or(""), "/dev/ttyUSB0");
+    EXPECT_EQ(options.settingsFile, "/tmp/s.ini");
+    EXPECT_EQ(options.uiFolders, (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_NEAR(options.latitude.value_or(0), -33.856667, 1e-6);
+    EXPECT_DOUBLE_EQ(options.eastLongitude.value_or(0), -71.0589);
+    EXPECT_DOUBLE_EQ(options.timeZone.value_or(0), -5);
+    EXPECT_DOUBLE_EQ(options.elevation.value_or(0), 43);
+    EXPECT_DOUBLE_EQ(options.timeoutSeconds, 30);
+    EXPECT_TRUE(options.trace && options.keepGoing && options.simulate);
+    EXPECT_EQ(options.vorksim, "/bin/vs");
+    EXPECT_EQ(options.simulatorArguments, (std::vector<std::string>{"--slew-rate", "20"}));
+    EXPECT_EQ(options.simulatorLog, "/tmp/l");
+}
+
+TEST(Options, CommandsFollowTheOptionsAndSplitAtSemicolons)
+{
+    using Commands = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(parse({"--trace", "goto", "5:34:59.5", "-12:30"}).commands, (Commands{{"goto", "5:34:59.5", "-12:30"}}));
+    EXPECT_EQ(parse({"connect", ";", "position"}).commands, (Commands{{"connect"}, {"position"}}));
+    EXPECT_EQ(parse({"connect; position;disconnect"}).commands, (Commands{{"connect"}, {"position"}, {"disconnect"}}));
+    // After "--" a word that looks like an option is a command word.
+    EXPECT_EQ(parse({"--", "--trace"}).commands, (Commands{{"--trace"}}));
+    // A negative number after the command is an argument, not an option.
+    EXPECT_EQ(parse({"sync", "5", "-12"}).commands, (Commands{{"sync", "5", "-12"}}));
+}
+
+TEST(Options, MistakesAreReportedByName)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--port"}, "--port needs a value"},
+        {{"--port="}, "bad value for --port"},
+        {{"--instance", "two"}, "bad value for --instance"},
+        {{"--latitude", "95"}, "bad value for --latitude"},
+        {{"--longitude", "12X"}, "bad value for --longitude"},
+        {{"--timezone", "15"}, "bad value for --timezone"},
+        {{"--timeout", "0"}, "bad value for --timeout"},
+        {{"--trace=yes"}, "--trace takes no value"},
+        {{"--script", "s.txt", "info"}, "either --script or commands"},
+        {{"port", "\"/dev/tty"}, "unterminated"},
+    };
+    for (const auto& c : cases)
+    {
+        Options options;
+        std::string error;
+        EXPECT_FALSE(parseOptions(c.arguments, options, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+#include "licensedinterfaces/sberrorx.h"
+#include "serial_port.h"
+
+namespace
+{
+// A pseudo-terminal: the port opens its far end by name, the test plays the controller.
+class SerialPortTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(controller, 0);
+        ASSERT_EQ(grantpt(controller), 0);
+        ASSERT_EQ(unlockpt(controller), 0);
+        name = ptsname(controller);
+        ASSERT_EQ(port.open(name.c_str(), 19200, SerXInterface::B_NOPARITY, "-DTR_CONTROL 1"), SB_OK)
+            << port.lastError();
+    }
+    void TearDown() override
+    {
+        if (controller >= 0)
+            close(controller);
+    }
+
+    void controllerSends(const std::string& bytes)
+    {
+        ASSERT_EQ(write(controller, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    std::string controllerReceives()
+    {
+        std::string got;
+        pollfd wait = {controller, POLLIN, 0};
+        while (poll(&wait, 1, 200) > 0)
+        {
+            char buffer[256];
+            const ssize_t count = read(controller, buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            got.append(buffer, static_cast<std::size_t>(count));
+        }
+        return got;
+    }
+    int waitingAfterSettling()
+    {
+        int waiting = 0;
+        for (int tries = 0; tries < 100 && waiting == 0; ++tries)
+        {
+            port.bytesWaitingRx(waiting);
+            if (!waiting)
+                usleep(2000);
+        }
+        return waiting;
+    }
+
+    int controller = -1;
+    std::string name;
+    PosixSerialPort port{false};
+};
+
+double secondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+TEST_F(SerialPortTest, BytesGoOutRawAndComeBackCounted)
+{
+    unsigned char command[] = {0xB1, '!', 'A', 'G', 'a', 's', ';', '\n'};
+    unsigned long written = 0;
+    ASSERT_EQ(port.writeFile(command, sizeof command, written), SB_OK);
+    EXPECT_EQ(written, sizeof command);
+    EXPECT_EQ(port.flushTx(), SB_OK);
+    EXPECT_EQ(controllerReceives(), std::string(reinterpret_cast<char*>(command), sizeof command));
+
+    controllerSends("Complete;\r\n");
+    ASSERT_EQ(waitingAfterSettling(), 11);
+    char reply[16] = {};
+    unsigned long read = 0;
+    ASSERT_EQ(port.readFile(reply, 11, read, 1000), SB_OK);
+    EXPECT_EQ(read, 11u);
+    EXPECT_EQ(std::string(reply, read), "Complete;\r\n");
+}
+
+TEST_F(SerialPortTest, ReadWaitsForTheRestUntilItsTimeout)
+{
+    controllerSends("Ye");
+    char reply[8] = {};
+    unsigned long read = 0;
+    double took = secondsOf([&] { EXPECT_EQ(port.readFile(reply, 4, read, 300), ERR_RXTIMEOUT); });
+    EXPECT_EQ(read, 2u);
+    EXPECT_GE(took, 0.25);
+    EXPECT_LT(took, 2.0);
+
+    EXPECT_EQ(port.waitForBytesRx(1, 100), ERR_RXTIMEOUT);
+    controllerSends("s;");
+    EXPECT_EQ(port.waitForBytesRx(2, 1000), SB_OK);
+}
+
+TEST_F(SerialPortTest, PurgeDropsWhatWasWaiting)
+{
+    controllerSends("stale;");
+    ASSERT_EQ(waitingAfterSettling(), 6);
+    EXPECT_EQ(port.purgeTxRx(), SB_OK);
+    int waiting = -1;
+    EXPECT_EQ(port.bytesWaitingRx(waiting), SB_OK);
+    EXPECT_EQ(waiting, 0);
+}
+
+TEST_F(SerialPortTest, OpeningAgainReplacesTheOpenLine)
+{
+    ASSERT_EQ(port.open(name.c_str(), 19200, SerXInterface::B_NOPARITY, "-DTR_CONTROL 1"), SB_OK);
+    EXPECT_TRUE(port.isConnected());
+    EXPECT_EQ(port.close(), SB_OK);
+    EXPECT_FALSE(port.isConnected());
+    unsigned long count = 0;
+    char byte = 'x';
+    EXPECT_EQ(port.writeFile(&byte, 1, count), ERR_COMMNOLINK);
+    EXPECT_EQ(port.readFile(&byte, 1, count, 10), ERR_COMMNOLINK);
+    int waiting = 0;
+    EXPECT_EQ(port.bytesWaitingRx(waiting), ERR_COMMNOLINK);
+}
+
+TEST_F(SerialPortTest, AHungUpLineFailsInsteadOfWaiting)
+{
+    close(controller);
+    controller = -1;
+    char byte = 'x';
+    unsigned long count = 0;
+    double took = secondsOf([&] { EXPECT_EQ(port.readFile(&byte, 1, count, 2000), ERR_COMMNOLINK); });
+    EXPECT_LT(took, 1.0);
+    EXPECT_EQ(port.writeFile(&byte, 1, count), ERR_COMMNOLINK);
+    EXPECT_FALSE(port.lastError().empty());
+}
+
+TEST(SerialPort, OpenFailuresSayWhy)
+{
+    PosixSerialPort port(false);
+    EXPECT_EQ(port.open("/nonexistent/ttyUSB9", 19200), ERR_COMMOPENING);
+    EXPECT_NE(port.lastError().find("No such file"), std::string::npos) << port.lastError();
+    EXPECT_EQ(port.open("/dev/null", 19200), ERR_COMMOPENING);
+    EXPECT_NE(port.lastError().find("not a serial line"), std::string::npos) << port.lastError();
+    EXPECT_EQ(port.open("", 19200), ERR_COMMOPENING);
+    EXPECT_FALSE(port.isConnected());
+}
+
+TEST(SerialPort, TraceShowsNonPrintableBytesInHex)
+{
+    const unsigned char bytes[] = {0xB1, '!', 'Q', ';', 0x8F, '<', '\r'};
+    EXPECT_EQ(traceText(bytes, sizeof bytes), "<B1>!Q;<8F><3C><0D>");
+}
