@@ -1,0 +1,289 @@
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/controller_test.h"
+
+using namespace std::string_literals;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace
+{
+
+constexpr int kTimeoutMs = VORK::kReplyTimeoutMs;
+
+struct AnswerCase
+{
+    const char* name;
+    std::vector<std::string> pieces;
+    int expectedResult;
+    std::string expectedReply;
+};
+
+void PrintTo(const AnswerCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+class TransportAnswerTest : public ControllerTestWithParam<AnswerCase>
+{
+};
+
+TEST_P(TransportAnswerTest, GivesTheReplyTextAndResult)
+{
+    const AnswerCase& answer = GetParam();
+    port.queueReply("!AGas;", FakeSerialPort::Response::inPieces(answer.pieces));
+
+    std::string reply = "stale";
+    EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), answer.expectedResult);
+    EXPECT_EQ(reply, answer.expectedReply);
+    EXPECT_THAT(port.writes(), ElementsAre("!AGas;"));
+}
+
+const std::string kThousandBytes(1000, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TransportAnswerTest,
+    ::testing::Values(
+        AnswerCase{"Complete", {"Yes;"}, 0, "Yes"}, AnswerCase{"TwoPieces", {"Ye", "s;"}, 0, "Yes"},
+        AnswerCase{"ManySmallPieces", {"Y", "e", "s", ";"}, 0, "Yes"}, AnswerCase{"OnePercent", {"45%;"}, 0, "45"},
+        AnswerCase{"TwoPercents", {"45%%;"}, 0, "45"}, AnswerCase{"OnlyPercent", {"%;"}, 0, ""},
+        AnswerCase{"TwoRepliesInOnePiece", {"A;B;"}, 0, "A;B"}, AnswerCase{"ZeroByteInside", {"Ye\0s;"s}, 0, "Ye"},
+        AnswerCase{"ModeEntryAcknowledge", {"\x8F"}, 0, "\x8F"},
+        AnswerCase{"AcknowledgeKeepsItsSemicolon", {"\x8Fok;"}, 0, "\x8Fok;"},
+        AnswerCase{"AbortPiece", {"\xA5"}, 3, "\xA5"}, AnswerCase{"AbortPieceAfterText", {"Ye", "\xA5;"}, 3, "Ye\xA5;"},
+        AnswerCase{"Status9EIsAnAnswer", {"\x9Eready;"}, 0, "\x9Eready"},
+        AnswerCase{"SemicolonAloneIsSkipped", {";", "OK;"}, 0, "OK"},
+        AnswerCase{"FullBufferWithoutSemicolon", {std::string(1024, 'x')}, 0, std::string(1024, 'x')},
+        AnswerCase{
+            "FullBufferInTwoPieces", {kThousandBytes, std::string(24, 'b')}, 0, kThousandBytes + std::string(24, 'b')},
+        AnswerCase{"StatusAndAnswerInOnePieceAreSkippedTogether",
+                   {"\x9C"
+                    "st;No;",
+                    "Yes;"},
+                   0,
+                   "Yes"}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+class TransportStatusTest : public ControllerTestWithParam<char>
+{
+};
+
+TEST_P(TransportStatusTest, SkipsAStatusMessageBeforeTheAnswer)
+{
+    port.queueReply("!AGak;", FakeSerialPort::Response::inPieces({std::string(1, GetParam()) + "status;", "No;"}));
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!AGak;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(reply, "No");
+}
+
+std::string statusByteName(const ::testing::TestParamInfo<char>& info)
+{
+    static const char* const hexDigits = "0123456789ABCDEF";
+    const unsigned char byte = static_cast<unsigned char>(info.param);
+    return std::string{hexDigits[byte >> 4], hexDigits[byte & 0xF]};
+}
+
+INSTANTIATE_TEST_SUITE_P(StatusBytes, TransportStatusTest, ::testing::Values('\x9A', '\x9B', '\x9C', '\x9D', '\x9F'),
+                         statusByteName);
+
+using TransportTest = ControllerTest;
+
+TEST_F(TransportTest, WritesTheCommandBytesAsTheyAreThenFlushes)
+{
+    std::string reply;
+    vork.VORKSendCommand("\xB1", reply, kTimeoutMs);
+    vork.VORKSendCommand("!KSpu100;", reply, kTimeoutMs);
+
+    EXPECT_THAT(port.eventSummary(), ElementsAre("write \xB1", "flush", "write !KSpu100;", "flush"));
+}
+
+TEST_F(TransportTest, SilentLineGivesUpAfterFortyPolls)
+{
+    port.setDefaultReply(FakeSerialPort::Response::silence());
+
+    std::string reply = "stale";
+    const auto start = std::chrono::steady_clock::now();
+    const int result = vork.VORKSendCommand("!AGas;", reply, kTimeoutMs);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(port.pollCount(), 40);
+    EXPECT_GE(elapsed.count(), 0.9);
+    EXPECT_LE(elapsed.count(), 3.0);
+}
+
+TEST_F(TransportTest, PartialReplyThenSilenceKeepsThePartialText)
+{
+    port.queueReply("!AGak;", "Ye");
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(reply, "Ye");
+}
+
+TEST_F(TransportTest, SemicolonAloneThenSilenceIsATimeoutWithEmptyReply)
+{
+    port.queueReply("!AGak;", ";");
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(reply, "");
+}
+
+TEST_F(TransportTest, TimeoutLimitsSilenceNotTheWholeReply)
+{
+    port.setDefaultReply(FakeSerialPort::Response::silence());
+    std::thread slowController(
+        [this]
+        {
+            for (const char* piece : {"Ye", "s", ";"})
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                port.deliver(piece);
+            }
+        });
+
+    std::string reply;
+    const int result = vork.VORKSendCommand("!AGak;", reply, kTimeoutMs);
+    slowController.join();
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(reply, "Yes");
+}
+
+TEST_F(TransportTest, ReplyBeyondTheBufferIsRefusedAndTheRestStaysOnTheLine)
+{
+    port.queueReply("!GGgr;", FakeSerialPort::Response::inPieces({kThousandBytes, std::string(30, 'b')}));
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!GGgr;", reply, kTimeoutMs), 209);
+    EXPECT_EQ(reply, kThousandBytes);
+    EXPECT_EQ(port.bytesOnLine(), 30u);
+
+    // The next exchange sees the bytes left behind first.
+    EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(reply, std::string(30, 'b') + "OK");
+}
+
+TEST_F(TransportTest, MoreThanTheBufferWaitingAtOnceReadsNothing)
+{
+    port.queueReply("!GGgr;", std::string(1030, 'x') + ";");
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!GGgr;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(port.bytesOnLine(), 1031u);
+}
+
+TEST_F(TransportTest, FailedWriteIsReturnedWithoutReading)
+{
+    port.failWrite("!AGas;", 1);
+
+    std::string reply = "stale";
+    EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 1);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(port.pollCount(), 0);
+    EXPECT_THAT(port.eventSummary(), ElementsAre("write !AGas;", "flush"));
+}
+
+TEST_F(TransportTest, FailedReadEndsTheExchangeWithItsCode)
+{
+    port.failReads(12);
+
+    std::string reply = "stale";
+    EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 12);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(port.pollCount(), 1);
+}
+
+struct TrimCase
+{
+    enum Operation
+    {
+        Right,
+        Left,
+        Both
+    } operation;
+    std::string text;
+    std::string characters;
+    std::string expected;
+};
+
+void PrintTo(const TrimCase& testCase, std::ostream* out)
+{
+    *out << ::testing::PrintToString(testCase.text) << " -> " << ::testing::PrintToString(testCase.expected);
+}
+
+class TrimTest : public ::testing::TestWithParam<TrimCase>
+{
+};
+
+TEST_P(TrimTest, RemovesCharactersOfTheSetFromTheEnds)
+{
+    const TrimCase& trimCase = GetParam();
+    std::string text = trimCase.text;
+    std::string* result = nullptr;
+    switch (trimCase.operation)
+    {
+    case TrimCase::Right:
+        result = &VORK::rtrim(text, trimCase.characters);
+        break;
+    case TrimCase::Left:
+        result = &VORK::ltrim(text, trimCase.characters);
+        break;
+    case TrimCase::Both:
+        result = &VORK::trim(text, trimCase.characters);
+        break;
+    }
+    EXPECT_EQ(text, trimCase.expected);
+    EXPECT_EQ(result, &text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TrimTest,
+    ::testing::Values(TrimCase{TrimCase::Right, "abc%%", "%", "abc"}, TrimCase{TrimCase::Right, "a%b%", "%", "a%b"},
+                      TrimCase{TrimCase::Right, "%%%", "%", ""}, TrimCase{TrimCase::Right, "abc", "", "abc"},
+                      TrimCase{TrimCase::Right, "", "%", ""}, TrimCase{TrimCase::Right, "%%abc", "%", "%%abc"},
+                      TrimCase{TrimCase::Left, "%%abc", "%", "abc"}, TrimCase{TrimCase::Left, "%%%", "%", ""},
+                      TrimCase{TrimCase::Left, "abc%%", "%", "abc%%"},
+                      TrimCase{TrimCase::Both, " \tab c \n", " \t\n", "ab c"},
+                      TrimCase{TrimCase::Both, "xyabcyx", "xy", "abc"}, TrimCase{TrimCase::Both, "xyxy", "xy", ""}));
+
+struct FieldsCase
+{
+    std::string text;
+    std::vector<std::string> fields;
+    int expectedResult;
+};
+
+void PrintTo(const FieldsCase& testCase, std::ostream* out)
+{
+    *out << ::testing::PrintToString(testCase.text);
+}
+
+class ParseFieldsTest : public ::testing::TestWithParam<FieldsCase>
+{
+};
+
+TEST_P(ParseFieldsTest, SplitsAtTheSeparator)
+{
+    const FieldsCase& fieldsCase = GetParam();
+    std::vector<std::string> fields = {"left", "over"};
+    EXPECT_EQ(VORK::parseFields(fieldsCase.text, fields, ':'), fieldsCase.expectedResult);
+    EXPECT_EQ(fields, fieldsCase.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ParseFieldsTest,
+                         ::testing::Values(FieldsCase{"12:34:56", {"12", "34", "56"}, 0},
+                                           FieldsCase{"12::56", {"12", "", "56"}, 0},
+                                           FieldsCase{"12:34:", {"12", "34"}, 0}, FieldsCase{":12", {"", "12"}, 0},
+                                           FieldsCase{":", {""}, 0}, FieldsCase{"::", {"", ""}, 0},
+                                           FieldsCase{"abc", {"abc"}, 0}, FieldsCase{" 1 : 2 ", {" 1 ", " 2 "}, 0},
+                                           FieldsCase{"", {}, 1}));
+
+} // namespace
