@@ -1,0 +1,236 @@
+// Runs the real vorksim program and talks to it over its pseudo-terminal and control socket.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kTimeoutMs = 3000;
+
+bool waitReadable(int fd, int timeoutMs)
+{
+    pollfd wait{fd, POLLIN, 0};
+    return poll(&wait, 1, timeoutMs) == 1;
+}
+
+class VorksimProcess
+{
+public:
+    explicit VorksimProcess(std::vector<std::string> arguments)
+    {
+        char pattern[] = "/tmp/vorksim-test-XXXXXX";
+        directory_ = mkdtemp(pattern);
+        int output[2];
+        if (pipe(output) != 0)
+            return;
+        arguments.insert(arguments.begin(), {VORKSIM_PROGRAM, "--pty", "--control", socketPath(), "--state-file",
+                                             stateFile(), "--link", linkPath()});
+        pid_ = fork();
+        if (pid_ == 0)
+        {
+            dup2(output[1], STDOUT_FILENO);
+            close(output[0]);
+            std::vector<char*> argv;
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(output[1]);
+        stdout_ = output[0];
+    }
+
+    ~VorksimProcess()
+    {
+        if (pid_ > 0 && !exited_)
+        {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (stdout_ >= 0)
+            close(stdout_);
+        std::string cleanup = "rm -rf '" + directory_ + "'";
+        (void)!std::system(cleanup.c_str());
+    }
+
+    std::string socketPath() const { return directory_ + "/control"; }
+    std::string stateFile() const { return directory_ + "/state.json"; }
+    std::string linkPath() const { return directory_ + "/line"; }
+
+    // The first stdout line, "PTY <path>".
+    std::string firstLine()
+    {
+        std::string line;
+        char c = 0;
+        while (waitReadable(stdout_, kTimeoutMs) && read(stdout_, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
+    // Ends it with SIGTERM; its exit status.
+    int terminate()
+    {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::string directory_;
+    pid_t pid_ = -1;
+    int stdout_ = -1;
+    bool exited_ = false;
+};
+
+class Port
+{
+public:
+    explicit Port(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY))
+    {
+        termios settings{};
+        if (fd_ >= 0 && tcgetattr(fd_, &settings) == 0)
+        {
+            cfmakeraw(&settings);
+            tcsetattr(fd_, TCSANOW, &settings);
+        }
+    }
+    ~Port()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Sends the command and reads until a ";" or a lone 0x8F, or silence.
+    std::string exchange(const std::string& command)
+    {
+        if (write(fd_, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
+            return "write failed";
+        std::string reply;
+        char c = 0;
+        while (waitReadable(fd_, kTimeoutMs) && read(fd_, &c, 1) == 1)
+        {
+            reply += c;
+            if (c == ';' || (reply.size() == 1 && static_cast<unsigned char>(c) == 0x8F))
+                break;
+        }
+        return reply;
+    }
+
+    // True when the other end has gone: a read fails or reports the end.
+    bool hungUp()
+    {
+        char c = 0;
+        return waitReadable(fd_, kTimeoutMs) && read(fd_, &c, 1) <= 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string controlLine(const std::string& socketPath, const std::string& line)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    {
+        close(fd);
+        return "connect failed";
+    }
+    std::string request = line + "\n";
+    std::string reply;
+    char c = 0;
+    if (write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size()))
+        while (waitReadable(fd, kTimeoutMs) && read(fd, &c, 1) == 1 && c != '\n')
+            reply += c;
+    close(fd);
+    return reply;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return lstat(path.c_str(), &info) == 0;
+}
+
+TEST(VorksimProgram, ServesCommandsOverItsPseudoTerminal)
+{
+    VorksimProcess vorksim({"--aligned", "yes", "--slew-rate", "50"});
+    std::string first = vorksim.firstLine();
+    ASSERT_EQ(first.rfind("PTY /dev/", 0), 0u) << first;
+    Port port(first.substr(4));
+    ASSERT_TRUE(port.isOpen());
+
+    EXPECT_EQ(port.exchange("\xB1"), "\x8F");
+    EXPECT_EQ(port.exchange("!AGas;"), "Complete;");
+    EXPECT_EQ(port.exchange("!CG!AGak;"), "No;");
+    EXPECT_EQ(port.exchange("!PSreYes;"), "OK;");
+    EXPECT_EQ(port.exchange("!PGre;"), "Yes;");
+
+    std::string status = controlLine(vorksim.socketPath(), "status");
+    EXPECT_NE(status.find("\"framingErrors\":1"), std::string::npos) << status;
+    EXPECT_NE(status.find("\"refraction\":true"), std::string::npos) << status;
+    EXPECT_NE(fileText(vorksim.stateFile()).find("\"commandsReceived\":5"), std::string::npos);
+
+    EXPECT_EQ(controlLine(vorksim.socketPath(), "fault abort-piece !AGas;"), "OK");
+    EXPECT_EQ(port.exchange("!AGas;"), "\xA5"
+                                       "Aborted;");
+
+    EXPECT_EQ(vorksim.terminate(), 0);
+    EXPECT_FALSE(exists(vorksim.socketPath()));
+    EXPECT_FALSE(exists(vorksim.linkPath()));
+}
+
+TEST(VorksimProgram, DroppedLineComesBackBehindTheSameLink)
+{
+    VorksimProcess vorksim({});
+    ASSERT_EQ(vorksim.firstLine().rfind("PTY ", 0), 0u);
+    auto port = std::make_unique<Port>(vorksim.linkPath());
+    ASSERT_TRUE(port->isOpen());
+    EXPECT_EQ(port->exchange("!AGak;"), "No;");
+
+    EXPECT_EQ(controlLine(vorksim.socketPath(), "drop"), "OK");
+    EXPECT_TRUE(port->hungUp());
+    EXPECT_FALSE(exists(vorksim.linkPath()));
+    EXPECT_NE(controlLine(vorksim.socketPath(), "status").find("\"line\":\"down\""), std::string::npos);
+
+    EXPECT_EQ(controlLine(vorksim.socketPath(), "restore"), "OK");
+    port = std::make_unique<Port>(vorksim.linkPath());
+    ASSERT_TRUE(port->isOpen());
+    EXPECT_EQ(port->exchange("!AGak;"), "No;");
+    EXPECT_EQ(vorksim.terminate(), 0);
+}
+
+} // namespace

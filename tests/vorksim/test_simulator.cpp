@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include "simulator.h"
+
+using namespace vorksim;
+
+namespace
+{
+
+class SimulatorTest : public testing::Test
+{
+protected:
+    LineOutput send(const std::string& bytes, double at = 0)
+    {
+        return simulator.receive(bytes.data(), bytes.size(), at);
+    }
+
+    // What the line carries back for the bytes sent, all pieces joined.
+    std::string exchange(const std::string& bytes, double at = 0)
+    {
+        std::string joined;
+        for (const Piece& piece : send(bytes, at).pieces)
+            joined += piece.bytes;
+        return joined;
+    }
+
+    std::string control(const std::string& line)
+    {
+        LineAction action;
+        return simulator.control(line, 0, action);
+    }
+
+    Simulator simulator{0.0, 7};
+};
+
+TEST_F(SimulatorTest, AnswersEachCommandOfAStreamInOrder)
+{
+    EXPECT_EQ(exchange("\xB1!QDcn;!AGas;"), "\x8FOK;NotAligned;");
+    EXPECT_EQ(simulator.commandsReceived(), 3u);
+    EXPECT_EQ(simulator.lastCommands().front(), "\\xB1");
+    EXPECT_EQ(simulator.lastCommands().back(), "!AGas;");
+}
+
+TEST_F(SimulatorTest, MixedAndMalformedInputIsCountedAndLosesNoWholeCommand)
+{
+    EXPECT_EQ(exchange("!CG!AGak;"), "No;");
+    EXPECT_EQ(exchange("!1;"), "Error: malformed command;");
+    EXPECT_EQ(exchange("!NOPE;"), "Error: unknown command;");
+    EXPECT_EQ(simulator.framingErrors(), 2u);
+    EXPECT_EQ(simulator.unknownCommands(), 1u);
+    EXPECT_EQ(simulator.commandsReceived(), 2u);
+}
+
+struct FaultCase
+{
+    const char* name;
+    std::vector<std::string> controls;
+    std::vector<std::string> commands;
+    std::vector<std::string> replies; // joined pieces of each command's reply, "" for silence
+};
+
+class FaultTest : public SimulatorTest, public testing::WithParamInterface<FaultCase>
+{
+};
+
+TEST_P(FaultTest, ShapesTheReplies)
+{
+    for (const std::string& line : GetParam().controls)
+        ASSERT_EQ(control(line), "OK") << line;
+    std::vector<std::string> replies;
+    for (const std::string& command : GetParam().commands)
+        replies.push_back(exchange(command));
+    EXPECT_EQ(replies, GetParam().replies);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultTest,
+    testing::Values(
+        FaultCase{"silent", {"fault silent on"}, {"\xB1", "!AGas;"}, {"", ""}},
+        FaultCase{"silent_then_back", {"fault silent on", "fault silent off"}, {"!AGak;"}, {"No;"}},
+        FaultCase{
+            "silent_for_one_command", {"fault silent-for !CGra;"}, {"!CGra;", "!CGde;", "!CGra;"}, {"", "N/A;", ""}},
+        FaultCase{"silent_for_prefix_twice",
+                  {"fault silent-for !CSt 2"},
+                  {"!CStr01:00:00.0;", "!CStd+01:00:00;", "!CStr01:00:00.0;"},
+                  {"", "", "OK;"}},
+        FaultCase{"silent_for_mode_entry_once", {"fault silent-for B1 1"}, {"\xB1", "\xB1"}, {"", "\x8F"}},
+        FaultCase{
+            "silent_after", {"fault silent-after 2"}, {"!AGak;", "!AGak;", "!AGak;", "!AGas;"}, {"No;", "No;", "", ""}},
+        FaultCase{"abort_piece",
+                  {"fault abort-piece !AGas;"},
+                  {"!AGas;", "!AGak;"},
+                  {"\xA5"
+                   "Aborted;",
+                   "No;"}},
+        FaultCase{"malformed", {"fault malformed !GGgr; 1"}, {"!GGgr;", "!GGgr;"}, {"#ERR#;", "0;"}},
+        FaultCase{"status_messages",
+                  {"fault status-messages 2"},
+                  {"!AGak;", "!AGak;"},
+                  {"\x9AStatus;\x9BStatus;No;", "\x9CStatus;\x9DStatus;No;"}},
+        FaultCase{"status_byte_chosen", {"fault status-messages 1 0x9E"}, {"!AGak;"}, {"\x9EStatus;No;"}},
+        FaultCase{"clear", {"fault silent on", "fault status-messages 3", "fault clear"}, {"!AGak;"}, {"No;"}}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST_F(SimulatorTest, SilencedCommandsStillActAndAbortedOnesDoNot)
+{
+    control("fault silent-for !PSreYes;");
+    control("fault abort-piece !AFlp;");
+    send("!PSreYes;");
+    send("!AFlp;");
+    EXPECT_EQ(simulator.mount.refraction, true);
+    EXPECT_EQ(simulator.mount.alignment, Alignment::NotAligned);
+}
+
+TEST_F(SimulatorTest, StatusMessagesArriveOnTheirOwnBeforeTheReply)
+{
+    control("fault status-messages 2");
+    simulator.replyDelay = 0.2;
+    auto pieces = send("!AGak;").pieces;
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_DOUBLE_EQ(pieces[0].pauseBefore, 0.2);
+    EXPECT_GE(pieces[1].pauseBefore, Simulator::kStatusGap);
+    EXPECT_GE(pieces[2].pauseBefore, Simulator::kStatusGap);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(pieces[i].bytes.back(), ';');
+}
+
+TEST_F(SimulatorTest, SplitRepliesCutAtRandomPointsWithShortPauses)
+{
+    control("set aligned yes");
+    control("fault split on");
+    std::size_t splitCount = 0;
+    for (int i = 0; i < 50; ++i)
+    {
+        auto pieces = send("!CGra;").pieces;
+        std::string joined;
+        for (const Piece& piece : pieces)
+        {
+            EXPECT_FALSE(piece.bytes.empty());
+            EXPECT_LT(piece.pauseBefore, 0.1);
+            joined += piece.bytes;
+        }
+        EXPECT_EQ(joined.size(), 11u);
+        EXPECT_EQ(joined.back(), ';');
+        EXPECT_EQ(joined.find(';'), 10u);
+        splitCount += pieces.size() > 1;
+    }
+    EXPECT_EQ(splitCount, 50u);
+    // The single-byte answer and the 0xA5 piece stay whole.
+    control("fault abort-piece !AGas;");
+    EXPECT_EQ(send("\xB1").pieces.size(), 1u);
+    EXPECT_EQ(send("!AGas;").pieces.size(), 1u);
+}
+
+TEST_F(SimulatorTest, SameSeedSplitsTheSameWay)
+{
+    Simulator other(0.0, 7);
+    control("fault split on");
+    LineAction action;
+    other.control("fault split on", 0, action);
+    auto mine = send("!TGst;").pieces;
+    std::string command = "!TGst;";
+    auto theirs = other.receive(command.data(), command.size(), 0).pieces;
+    ASSERT_EQ(mine.size(), theirs.size());
+    for (std::size_t i = 0; i < mine.size(); ++i)
+        EXPECT_EQ(mine[i].bytes, theirs[i].bytes);
+}
+
+TEST_F(SimulatorTest, DropAfterFiresOnceAfterTheNthCommand)
+{
+    control("fault drop-after 2");
+    EXPECT_FALSE(send("!AGak;").dropLine);
+    auto output = send("!AGak;!AGas;");
+    EXPECT_TRUE(output.dropLine);
+    EXPECT_EQ(output.pieces.size(), 1u);
+    EXPECT_FALSE(send("!AGak;").dropLine);
+}
+
+TEST_F(SimulatorTest, ControlCommandsAnswerOneLineAndRejectNonsense)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"set aligned yes", "OK"},
+        {"set aligned maybe", "ERROR usage: set aligned no|preliminary|yes"},
+        {"set tracking sidereal", "OK"},
+        {"set tracking sideways", "ERROR usage: set tracking drift|sidereal|custom"},
+        {"set parked yes", "OK"},
+        {"set time-format 12hr", "OK"},
+        {"set date-format mm/dd/yy", "OK"},
+        {"set clock 2024-03-05T21:07:03", "OK"},
+        {"set clock 2024-13-05T21:07:03", "ERROR bad set command"},
+        {"set slew-rate 50", "OK"},
+        {"set slew-rate -1", "ERROR bad set command"},
+        {"set site 3", "OK"},
+        {"set site 12", "ERROR bad set command"},
+        {"set site-name Top of the hill", "OK"},
+        {"set site-name bad;name", "ERROR text must be non-empty and hold no ';' or '!'"},
+        {"set longitude 71:03:32W", "OK"},
+        {"set position 25 0", "ERROR bad set command"},
+        {"fault silent maybe", "ERROR unknown fault command"},
+        {"fault silent-for", "ERROR unknown fault command"},
+        {"fault malformed !GGgr; 0", "ERROR usage: fault malformed COMMAND [TIMES]"},
+        {"fault status-messages 2 0x41", "ERROR status byte must be 0x80 to 0xFF"},
+        {"fault silent-after x", "ERROR usage: fault silent-after N|off"},
+        {"", "ERROR empty command"},
+        {"launch", "ERROR unknown control command: launch"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(control(line), reply) << line;
+    EXPECT_EQ(exchange("!AGak;"), "Yes;");
+    EXPECT_EQ(exchange("!TGst;"), "09:07:03PM;");
+    EXPECT_EQ(exchange("!TGsd;"), "03/05/24;");
+    EXPECT_EQ(exchange("!SGuu;"), "3;");
+    EXPECT_EQ(exchange("!SGun3;"), "Top of the hill;");
+    EXPECT_EQ(exchange("!SGo3;"), "71:03:32W;");
+}
+
+TEST_F(SimulatorTest, LineActionsComeBackToTheCaller)
+{
+    LineAction action;
+    EXPECT_EQ(simulator.control("drop 250", 0, action), "OK");
+    EXPECT_EQ(action.kind, LineAction::Kind::Drop);
+    EXPECT_DOUBLE_EQ(action.restoreAfter, 0.25);
+    EXPECT_EQ(simulator.control("drop", 0, action), "OK");
+    EXPECT_LT(action.restoreAfter, 0);
+    EXPECT_EQ(simulator.control("restore", 0, action), "OK");
+    EXPECT_EQ(action.kind, LineAction::Kind::Restore);
+    EXPECT_EQ(simulator.control("drop soon", 0, action), "ERROR usage: drop [MS]");
+    EXPECT_EQ(action.kind, LineAction::Kind::None);
+}
+
+TEST_F(SimulatorTest, StatusIsOneJsonLineWithTheMountState)
+{
+    control("set aligned yes");
+    control("set position 5.5832 -12.5");
+    control("fault silent-for !CGra;");
+    send("\xB1!PSepNow;!CG!RStrCustom;");
+    std::string status = control("status");
+    EXPECT_EQ(status.find('\n'), std::string::npos);
+    EXPECT_EQ(status.front(), '{');
+    EXPECT_EQ(status.back(), '}');
+    for (const char* member : {"\"raText\":\"05:34:59.5\"", "\"decText\":\"-12:30:00\"", "\"aligned\":\"Complete\"",
+                               "\"tracking\":\"Custom\"", "\"parked\":false", "\"slewing\":false", "\"site\":1",
+                               "\"siteName\":\"Greenwich\"", "\"siteLatitude\":\"51:28:38N\"",
+                               "\"timeFormat\":\"24hr\"", "\"clockSet\":false", "\"commandsReceived\":3",
+                               "\"framingErrors\":1", "\"lastCommands\":[\"\\\\xB1\",\"!PSepNow;\",\"!RStrCustom;\"]",
+                               "\"lastFramingErrors\":[\"!CG\"]", "\"commandCounts\":{\"B1\":1,\"PSep\":1,\"RStr\":1}",
+                               "\"silentFor\":[{\"pattern\":\"!CGra;\"", "\"line\":\"up\""})
+        EXPECT_NE(status.find(member), std::string::npos) << member << " in " << status;
+}
+
+TEST_F(SimulatorTest, HistoryKeepsTheLastCommandsOnly)
+{
+    simulator.historySize = 3;
+    send("!AGak;!AGas;!RGtr;!RGor;");
+    EXPECT_EQ(simulator.lastCommands(), (std::deque<std::string>{"!AGas;", "!RGtr;", "!RGor;"}));
+}
+
+TEST_F(SimulatorTest, DroppedLineCountsTheUnfinishedCommand)
+{
+    send("!CGr");
+    simulator.lineDropped();
+    EXPECT_EQ(simulator.framingErrors(), 1u);
+    EXPECT_EQ(exchange("!AGak;"), "No;");
+}
+
+} // namespace
