@@ -100,6 +100,7 @@ const std::vector<std::vector<std::string>>& demonstrationSession()
         {"park", "180", "30"},
         {"unpark"},
         {"settings", "pushButton", "pushButton_2", "pushButton_3"},
+        {"settings"},
         {"disconnect"},
     };
     return session;
@@ -185,6 +186,7 @@ int main(int argc, char** argv)
 #endif
 
     Simulator simulator;
+    const bool demonstration = options.simulate && options.commands.empty() && options.script.empty();
     std::string settingsFile = options.settingsFile.empty() ? defaultSettingsFile() : options.settingsFile;
     if (options.simulate)
     {
@@ -195,7 +197,12 @@ int main(int argc, char** argv)
                                                          X2HOST_BUILT_VORKSIM,
 #endif
                                                          "vorksim"});
-        if (!simulator.start(program, options.simulatorArguments, options.simulatorLog, error))
+        // The demonstration starts from an aligned mount that slews briskly.
+        const std::vector<std::string> simulatorArguments =
+            demonstration && options.simulatorArguments.empty()
+                ? std::vector<std::string>{"--aligned", "yes", "--slew-rate", "15"}
+                : options.simulatorArguments;
+        if (!simulator.start(program, simulatorArguments, options.simulatorLog, error))
         {
             std::cerr << "x2host: " << error << "\n";
             return exitFailed;
@@ -205,7 +212,6 @@ int main(int argc, char** argv)
         std::cout << "simulator " << program << " on " << simulator.ptyPath() << " (line " << simulator.linkPath()
                   << ")\n";
     }
-    const bool demonstration = options.simulate && options.commands.empty() && options.script.empty();
     const Site site = siteFrom(options, settingsFile,
                                options.simulate && !options.latitude && !options.eastLongitude && !options.timeZone);
 

@@ -314,8 +314,10 @@ bool Session::info(const std::vector<std::string>&)
         if (parkInterface)
             out << "parked       " << (parkInterface->isParked() ? "yes" : "no") << "\n";
     }
-    out << "site         latitude " << formatDegrees(facade->latitude()) << ", longitude "
-        << formatDegrees(-facade->longitude()) << " east, time zone " << fixed(facade->timeZone(), 2) << " h\n";
+    const double latitude = facade->latitude(), westLongitude = facade->longitude();
+    out << "site         latitude " << formatDegrees(std::fabs(latitude)).substr(1) << (latitude < 0 ? " S" : " N")
+        << ", longitude " << formatDegrees(std::fabs(westLongitude)).substr(1) << (westLongitude > 0 ? " W" : " E")
+        << ", time zone " << fixed(facade->timeZone(), 2) << " h\n";
     out << "interfaces  ";
     for (const std::string& interfaceName : answered)
         out << " " << interfaceName;
@@ -366,7 +368,7 @@ bool Session::waitFor(const std::string& what, const std::function<int(bool&)>& 
     const bool live = isatty(STDOUT_FILENO);
     InterruptScope scope;
     const auto start = Clock::now();
-    double lastReport = -1;
+    double lastReport = -10;
     std::size_t lineLength = 0;
     auto endLiveLine = [&]
     {
@@ -390,7 +392,7 @@ bool Session::waitFor(const std::string& what, const std::function<int(bool&)>& 
             out << what << " complete after " << fixed(elapsed, 1) << " s\n";
             return true;
         }
-        if (elapsed - lastReport >= 1.0 || (live && elapsed - lastReport >= 0.25))
+        if (elapsed - lastReport >= (live ? 0.25 : 2.0))
         {
             lastReport = elapsed;
             std::string line = "  " + what + ": " + fixed(elapsed, 1) + " s";
