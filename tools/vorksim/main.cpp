@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "simulator.h"
@@ -368,27 +370,48 @@ private:
         while (line_.isOpen() && !output_.empty() && output_.front().due <= now())
         {
             Scheduled& next = output_.front();
-            std::size_t chunk = simulator_.pace ? 1 : next.bytes.size();
-            ssize_t written = write(line_.fd(), next.bytes.data(), chunk);
-            if (written < 0)
-            {
-                if (errno != EAGAIN && errno != EINTR)
-                    logLine(std::string("write: ") + std::strerror(errno));
+            if (!(simulator_.pace ? writePaced(next) : writeAtOnce(next)))
                 return;
-            }
-            if (options_.verbose)
-                logLine("-> " + vorksim::printable(next.bytes.substr(0, static_cast<std::size_t>(written))));
-            next.bytes.erase(0, static_cast<std::size_t>(written));
-            if (simulator_.pace)
-                next.due += kByteTime;
-            if (next.bytes.empty())
-                output_.pop_front();
+            output_.pop_front();
         }
         if (dropWhenWritten_ && output_.empty())
         {
             dropWhenWritten_ = false;
             drop(options_.restoreAfter);
         }
+    }
+
+    // Writes what the line takes now; true when the piece is gone.
+    bool writeAtOnce(Scheduled& piece)
+    {
+        ssize_t written = write(line_.fd(), piece.bytes.data(), piece.bytes.size());
+        if (written < 0)
+        {
+            if (errno != EAGAIN && errno != EINTR)
+                logLine(std::string("write: ") + std::strerror(errno));
+            return false;
+        }
+        if (options_.verbose)
+            logLine("-> " + vorksim::printable(piece.bytes.substr(0, static_cast<std::size_t>(written))));
+        piece.bytes.erase(0, static_cast<std::size_t>(written));
+        return piece.bytes.empty();
+    }
+
+    // One byte per byte time; pieces are short, so waiting here holds the loop for a few milliseconds only.
+    bool writePaced(Scheduled& piece)
+    {
+        while (!piece.bytes.empty())
+        {
+            double wait = piece.due - now();
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            Scheduled first{piece.due, piece.bytes.substr(0, 1)};
+            if (!writeAtOnce(first))
+                return false;
+            piece.bytes.erase(0, 1);
+            piece.due += kByteTime;
+        }
+        return true;
     }
 
     void drop(double restoreAfter)
