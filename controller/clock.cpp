@@ -60,9 +60,8 @@ int VORK::syncDate()
     facade->localDateTime(year, month, day, hour, minute, seconds, daylightSaving);
 
     const std::string yearText = zeroFilled(year % 1000, 2);
-    const std::string dateText = dateFormatDayFirst
-                                     ? zeroFilled(day, 2) + "/" + zeroFilled(month, 2) + "/" + yearText
-                                     : zeroFilled(month, 2) + "/" + zeroFilled(day, 2) + "/" + yearText;
+    const std::string dateText = dateFormatDayFirst ? zeroFilled(day, 2) + "/" + zeroFilled(month, 2) + "/" + yearText
+                                                    : zeroFilled(month, 2) + "/" + zeroFilled(day, 2) + "/" + yearText;
 
     const int result = sendCommand("!TSsd" + dateText + ";");
     getStandardDate(standardDate);

@@ -31,15 +31,12 @@ const char* numberStart(const std::string& text)
 }
 } // namespace
 
-VORK::VORK()
-    : rateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4", "Slew"}, slewStartTime(timeOfDay())
-{
-}
+VORK::VORK() : rateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4", "Slew"}, slewStartTime(timeOfDay()) {}
 
 VORK::TimeOfDay VORK::timeOfDay()
 {
-    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto sinceEpoch =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
     const std::int64_t micros = sinceEpoch.count();
     return TimeOfDay{micros / 1000000, micros % 1000000};
 }

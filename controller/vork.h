@@ -18,14 +18,14 @@ class SleeperInterface;
 enum VorkResult : int
 {
     VORK_OK = 0,
-    VORK_FEW_FIELDS = 1,        // a coordinate text with fewer than three fields
-    VORK_NOT_CONNECTED = 1,     // a query made while the port is not open
-    VORK_ABORT_PIECE = 3,       // a reply piece began with 0xA5
-    VORK_TIMEOUT = 5,           // silence for the timeout, or nothing received
-    VORK_BAD_RATE_INDEX = 6,    // an open-loop rate index outside the list
-    VORK_NO_NUMBER = 7,         // a reply that holds no number where one is read
-    VORK_NO_HOST_SERVICE = 8,   // a host service the operation needs is missing
-    VORK_REPLY_TOO_LONG = 209,  // the reply would exceed the receive buffer
+    VORK_FEW_FIELDS = 1,       // a coordinate text with fewer than three fields
+    VORK_NOT_CONNECTED = 1,    // a query made while the port is not open
+    VORK_ABORT_PIECE = 3,      // a reply piece began with 0xA5
+    VORK_TIMEOUT = 5,          // silence for the timeout, or nothing received
+    VORK_BAD_RATE_INDEX = 6,   // an open-loop rate index outside the list
+    VORK_NO_NUMBER = 7,        // a reply that holds no number where one is read
+    VORK_NO_HOST_SERVICE = 8,  // a host service the operation needs is missing
+    VORK_REPLY_TOO_LONG = 209, // the reply would exceed the receive buffer
 };
 
 // The VORK telescope controller at the other end of the serial line: its

@@ -20,13 +20,14 @@ class LoggerInterface;
 class MutexInterface;
 class TickCountInterface;
 
-extern "C" {
-PLUGIN_EXPORT int sbPlugInName2(BasicStringInterface& str);
-PLUGIN_EXPORT int sbPlugInFactory2(const char* pszDisplayName, const int& nInstanceIndex, SerXInterface* pSerXIn,
-                                   TheSkyXFacadeForDriversInterface* pTheSkyXIn, SleeperInterface* pSleeperIn,
-                                   BasicIniUtilInterface* pIniUtilIn, LoggerInterface* pLoggerIn,
-                                   MutexInterface* pIOMutexIn, TickCountInterface* pTickCountIn,
-                                   void** ppObjectOut);
+extern "C"
+{
+    PLUGIN_EXPORT int sbPlugInName2(BasicStringInterface& str);
+    PLUGIN_EXPORT int sbPlugInFactory2(const char* pszDisplayName, const int& nInstanceIndex, SerXInterface* pSerXIn,
+                                       TheSkyXFacadeForDriversInterface* pTheSkyXIn, SleeperInterface* pSleeperIn,
+                                       BasicIniUtilInterface* pIniUtilIn, LoggerInterface* pLoggerIn,
+                                       MutexInterface* pIOMutexIn, TickCountInterface* pTickCountIn,
+                                       void** ppObjectOut);
 }
 
 #endif

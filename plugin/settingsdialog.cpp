@@ -7,7 +7,7 @@ namespace
 {
 // Controls that act on the controller, in the order they are enabled.
 const char* const kControllerControls[] = {"pushButton", "pushButton_2", "pushButton_3", "alignmentType",
-                                            "pushButton_4"};
+                                           "pushButton_4"};
 
 void setControlsEnabled(X2GUIExchangeInterface& dialog, bool enabled)
 {

@@ -90,8 +90,7 @@ int X2Mount::queryAbstraction(const char* pszName, void** ppVal)
     return SB_OK;
 }
 
-template <typename Operation>
-int X2Mount::controllerCall(Operation operation, const char* failureLogLine) const
+template <typename Operation> int X2Mount::controllerCall(Operation operation, const char* failureLogLine) const
 {
     if (!linkEstablished)
         return ERR_NOLINK;
@@ -246,25 +245,29 @@ bool X2Mount::needsRefactionAdjustments(void)
 int X2Mount::setTrackingRates(const bool& bTrackingOn, const bool& bIgnoreRates, const double& dRaRateArcSecPerSec,
                               const double& dDecRateArcSecPerSec)
 {
-    return controllerCall([&] {
-        return controller.setTrackingRates(bTrackingOn, bIgnoreRates, dRaRateArcSecPerSec * 3600.0,
-                                           dDecRateArcSecPerSec * 3600.0);
-    });
+    return controllerCall(
+        [&]
+        {
+            return controller.setTrackingRates(bTrackingOn, bIgnoreRates, dRaRateArcSecPerSec * 3600.0,
+                                               dDecRateArcSecPerSec * 3600.0);
+        });
 }
 
 int X2Mount::trackingRates(bool& bTrackingOn, double& dRaRateArcSecPerSec, double& dDecRateArcSecPerSec)
 {
-    return controllerCall([&] {
-        double raOffset = 0.0;
-        double decOffset = 0.0;
-        const int result = controller.getTrackRates(bTrackingOn, raOffset, decOffset);
-        if (result == 0)
+    return controllerCall(
+        [&]
         {
-            dRaRateArcSecPerSec = raOffset / 3600.0;
-            dDecRateArcSecPerSec = decOffset / 3600.0;
-        }
-        return result;
-    });
+            double raOffset = 0.0;
+            double decOffset = 0.0;
+            const int result = controller.getTrackRates(bTrackingOn, raOffset, decOffset);
+            if (result == 0)
+            {
+                dRaRateArcSecPerSec = raOffset / 3600.0;
+                dDecRateArcSecPerSec = decOffset / 3600.0;
+            }
+            return result;
+        });
 }
 
 int X2Mount::siderealTrackingOn()
@@ -282,7 +285,8 @@ int X2Mount::trackingOff()
 int X2Mount::startOpenLoopMove(const MountDriverInterface::MoveDir& Dir, const int& nRateIndex)
 {
     return controllerCall(
-        [&] {
+        [&]
+        {
             openLoopRateIndex = nRateIndex;
             return controller.startOpenSlew(Dir, static_cast<unsigned int>(nRateIndex));
         },

@@ -145,8 +145,7 @@ public:
 
 private:
     // Link check, host lock, one controller operation, result mapping.
-    template <typename Operation>
-    int controllerCall(Operation operation, const char* failureLogLine = nullptr) const;
+    template <typename Operation> int controllerCall(Operation operation, const char* failureLogLine = nullptr) const;
     template <typename Operation>
     void deviceText(BasicStringInterface& str, const char* notLinkedText, Operation query) const;
     void log(const char* line) const;
