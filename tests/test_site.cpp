@@ -167,7 +167,8 @@ TEST_P(SiteNumberReplyTest, IsReadAndUsedByTheSiteCommands)
 INSTANTIATE_TEST_SUITE_P(Replies, SiteNumberReplyTest,
                          ::testing::Values(SiteNumberReplyCase{"3;", 3}, SiteNumberReplyCase{" 3;", 3},
                                            SiteNumberReplyCase{"3.0;", 3}, SiteNumberReplyCase{"12;", 12},
-                                           SiteNumberReplyCase{"-1;", -1}));
+                                           SiteNumberReplyCase{"-1;", -1}, SiteNumberReplyCase{"+3;", 3},
+                                           SiteNumberReplyCase{"03;", 3}));
 
 class SiteNumberWithoutNumberTest : public SiteTest, public ::testing::WithParamInterface<std::string>
 {

@@ -56,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"AbortPiece", {"\xA5"}, 3, "\xA5"}, AnswerCase{"AbortPieceAfterText", {"Ye", "\xA5;"}, 3, "Ye\xA5;"},
         AnswerCase{"Status9EIsAnAnswer", {"\x9Eready;"}, 0, "\x9Eready"},
         AnswerCase{"SemicolonAloneIsSkipped", {";", "OK;"}, 0, "OK"},
+        AnswerCase{"ZeroByteFirstIsAnEmptyReplyAndSkipped", {"\0junk;"s, "OK;"}, 0, "OK"},
         AnswerCase{"FullBufferWithoutSemicolon", {std::string(1024, 'x')}, 0, std::string(1024, 'x')},
+        AnswerCase{"FullBufferEndingInSemicolon", {std::string(1023, 'x') + ";"}, 0, std::string(1023, 'x')},
         AnswerCase{
             "FullBufferInTwoPieces", {kThousandBytes, std::string(24, 'b')}, 0, kThousandBytes + std::string(24, 'b')},
         AnswerCase{"StatusAndAnswerInOnePieceAreSkippedTogether",
