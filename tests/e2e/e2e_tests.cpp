@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "simulator.h"
+
+namespace
+{
+struct HostRun
+{
+    int status = -1; // exit status, or -1 when x2host did not exit by itself
+    std::string output;
+    double seconds = 0;
+};
+
+// x2host with the given arguments, standard output and error together; killed after a minute.
+HostRun runX2host(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words = {X2HOST_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    int output[2];
+    if (pipe(output) != 0)
+        return {};
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2(output[1], STDOUT_FILENO);
+        dup2(output[1], STDERR_FILENO);
+        close(output[0]);
+        const int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, STDIN_FILENO);
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    HostRun run;
+    const auto deadline = start + std::chrono::seconds(60);
+    for (;;)
+    {
+        pollfd wait = {output[0], POLLIN, 0};
+        if (poll(&wait, 1, 100) > 0)
+        {
+            char buffer[4096];
+            const ssize_t got = read(output[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            run.output.append(buffer, static_cast<std::size_t>(got));
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(pid, SIGKILL);
+            break;
+        }
+    }
+    close(output[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The raw text of a top-level member of vorksim's status object: a number, true/false, or a string unquoted.
+std::string field(const std::string& json, const std::string& key)
+{
+    const std::string marker = "\"" + key + "\":";
+    const std::size_t at = json.find(marker);
+    if (at == std::string::npos)
+        return "(no " + key + ")";
+    std::size_t start = at + marker.size();
+    if (json[start] == '"')
+        return json.substr(start + 1, json.find('"', start + 1) - start - 1);
+    return json.substr(start, json.find_first_of(",}", start) - start);
+}
+
+double number(const std::string& json, const std::string& key)
+{
+    return std::atof(field(json, key).c_str());
+}
+
+int currentYear()
+{
+    const time_t now = time(nullptr);
+    tm local;
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+// One simulated controller per test; x2host runs against it as often as the test likes.
+class EndToEnd : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (HasFailure() && !simulator.logPath().empty())
+            std::system(("tail -n 30 '" + simulator.logPath() + "'").c_str());
+    }
+
+    void startController(const std::vector<std::string>& arguments = {})
+    {
+        std::string error;
+        ASSERT_TRUE(simulator.start(VORKSIM_PROGRAM, arguments, "", error)) << error;
+    }
+
+    HostRun host(const std::string& commands, std::vector<std::string> options = {})
+    {
+        std::vector<std::string> arguments = {"--plugin",  VORK_PLUGIN,          "--ui-dir",
+                                              VORK_UI_DIR, "--settings",         simulator.folder() + "/settings.ini",
+                                              "--port",    simulator.linkPath(), "--timeout",
+                                              "30"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(commands);
+        return runX2host(arguments);
+    }
+
+    void control(const std::string& line)
+    {
+        std::string answer, error;
+        ASSERT_TRUE(simulator.control(line, answer, error)) << error;
+        ASSERT_EQ(answer, "OK") << line;
+    }
+
+    std::string state()
+    {
+        std::string answer, error;
+        EXPECT_TRUE(simulator.control("status", answer, error)) << error;
+        return answer;
+    }
+
+    Simulator simulator;
+};
+
+#define EXPECT_OUTPUT(run, text) EXPECT_NE((run).output.find(text), std::string::npos) << (run).output
+} // namespace
+
+TEST_F(EndToEnd, LinkUpAndDown)
+{
+    startController();
+    const HostRun run = host("connect; info; disconnect; info; position");
+    EXPECT_EQ(run.status, 1) << run.output; // the last command needs the link
+    EXPECT_OUTPUT(run, "linked to " + simulator.linkPath());
+    EXPECT_OUTPUT(run, "controller   model \"VORK-SIM\", firmware \"1.0.0\", short name \"VORK-SIM\"");
+    EXPECT_OUTPUT(run, "linked       yes");
+    EXPECT_OUTPUT(run, "link closed");
+    EXPECT_OUTPUT(run, "linked       no");
+    EXPECT_OUTPUT(run, "controller   model \"Not connected\"");
+    EXPECT_OUTPUT(run, "error: position failed: 215 ERR_NOLINK");
+
+    const std::string status = state();
+    EXPECT_EQ(field(status, "asyncUpdates"), "false");
+    EXPECT_EQ(field(status, "packetSequenceChecking"), "false");
+    EXPECT_EQ(field(status, "statusNotifications"), "false");
+    EXPECT_EQ(field(status, "epoch"), "Now");
+}
+
+TEST_F(EndToEnd, NoPortNoLink)
+{
+    startController();
+    const HostRun run = runX2host({"--plugin", VORK_PLUGIN, "--settings", simulator.folder() + "/settings.ini",
+                                   "--port", simulator.folder() + "/absent", "connect"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_OUTPUT(run, "200 ERR_COMMNOLINK");
+    EXPECT_OUTPUT(run, "No such file or directory");
+    EXPECT_EQ(number(state(), "commandsReceived"), 0);
+}
+
+struct MountTypeCase
+{
+    const char* selection;
+    const char* alignmentType;
+    const char* meridianAvoidance;
+};
+
+class ConnectSequence : public EndToEnd, public ::testing::WithParamInterface<MountTypeCase>
+{
+};
+
+TEST_P(ConnectSequence, ConfiguresTheControllerForTheMountTypeAndSetsANeverSetClock)
+{
+    startController({"--clock-set", "no", "--clock", "2001-01-01T00:00:00"});
+    const HostRun run = host("connect", {"--select", GetParam().selection});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string status = state();
+    EXPECT_EQ(field(status, "alignmentType"), GetParam().alignmentType);
+    EXPECT_EQ(field(status, "meridianAvoidance"), GetParam().meridianAvoidance);
+    EXPECT_EQ(field(status, "clockSet"), "true");
+    EXPECT_EQ(field(status, "clock").substr(0, 4), std::to_string(currentYear())) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(MountTypes, ConnectSequence,
+                         ::testing::Values(MountTypeCase{"VORK Fork Mount", "Polar", "Lower"},
+                                           MountTypeCase{"VORK Equatorial Mount", "Polar", "Full(GEM)"},
+                                           MountTypeCase{"VORK AltAz Mount", "AltAz", "Lower"},
+                                           MountTypeCase{"Fork Equatorial", "Polar", "Lower"}),
+                         [](const ::testing::TestParamInfo<MountTypeCase>& info)
+                         {
+                             std::string name = info.param.selection;
+                             for (char& c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+TEST_F(EndToEnd, AClockSetBeforeIsLeftAlone)
+{
+    startController({"--clock-set", "yes", "--clock", "2001-01-01T00:00:00"});
+    ASSERT_EQ(host("connect").status, 0);
+    EXPECT_EQ(field(state(), "clock").substr(0, 4), "2001");
+}
+
+TEST_F(EndToEnd, GotoRunsToTheTargetAndCompletes)
+{
+    startController({"--aligned", "yes", "--slew-rate", "30", "--position", "1", "10"});
+    const HostRun run = host("connect; goto 02:00:00 +25:30:00; position");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "slew complete after");
+    EXPECT_OUTPUT(run, "RA 02h00m00.00s (2.000000 h)  Dec +25\xC2\xB0"
+                       "30'00.0\"");
+    const std::string status = state();
+    EXPECT_NEAR(number(status, "ra"), 2.0, 0.001);
+    EXPECT_NEAR(number(status, "dec"), 25.5, 0.001);
+    EXPECT_EQ(field(status, "slewing"), "false");
+}
+
+TEST_F(EndToEnd, SyncAlignsAnUnalignedMountAndCalibratesAnAlignedOne)
+{
+    const struct
+    {
+        const char* aligned;
+        const char* command;
+    } cases[] = {{"no", "AFcn"}, {"yes", "ACrn"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.aligned);
+        simulator.stop();
+        startController({"--aligned", c.aligned});
+        const HostRun run = host("connect; sync 03:15:00 -10:20:30; position");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_OUTPUT(run, "mount aligned: yes");
+        const std::string status = state();
+        EXPECT_EQ(field(status, "aligned"), "Complete");
+        EXPECT_NEAR(number(status, "ra"), 3.25, 0.001);
+        EXPECT_NEAR(number(status, "dec"), -(10 + 20.0 / 60 + 30.0 / 3600), 0.001);
+        EXPECT_EQ(field(status, c.command), "1") << status;
+    }
+}
+
+TEST_F(EndToEnd, TrackingModesAndOffsetsAreSetAndReadBack)
+{
+    startController({"--aligned", "yes"});
+    const struct
+    {
+        const char* command;
+        const char* mode;
+        double raOffset, decOffset;
+        const char* shown;
+    } steps[] = {
+        {"tracking off", "Drift", 0, 0, "tracking off, rate offsets RA 0.000000 Dec 0.000000"},
+        {"tracking rates 0.5 -0.0125", "Custom", 1800, -45, "tracking on, rate offsets RA 0.500000 Dec -0.012500"},
+        {"tracking on", "Sidereal", 1800, -45, "tracking on"},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.command);
+        const HostRun run = host(std::string("connect; ") + step.command);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_OUTPUT(run, step.shown);
+        const std::string status = state();
+        EXPECT_EQ(field(status, "tracking"), step.mode);
+        EXPECT_DOUBLE_EQ(number(status, "offsetRa"), step.raOffset);
+        EXPECT_DOUBLE_EQ(number(status, "offsetDec"), step.decOffset);
+    }
+}
+
+TEST_F(EndToEnd, ParkGoesToTheParkPositionAndUnparkResumesTracking)
+{
+    startController({"--aligned", "yes", "--slew-rate", "90"});
+    HostRun run = host("connect; park 180 30; info");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "park complete after");
+    EXPECT_OUTPUT(run, "parked       yes");
+    std::string status = state();
+    EXPECT_EQ(field(status, "parked"), "true");
+    EXPECT_EQ(field(status, "tracking"), "Drift");
+    EXPECT_NEAR(number(status, "dec"), number(status, "parkDec"), 0.001);
+
+    run = host("connect; unpark");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "parked: no");
+    status = state();
+    EXPECT_EQ(field(status, "parked"), "false");
+    EXPECT_EQ(field(status, "tracking"), "Sidereal");
+}
+
+TEST_F(EndToEnd, OpenLoopMovesGoTheWayAskedAndStop)
+{
+    startController({"--aligned", "yes", "--slew-rate", "5", "--position", "6", "0"});
+    const struct
+    {
+        const char* command;
+        double raSign, decSign;
+    } moves[] = {
+        {"move N Slew 0.6", 0, 1}, {"move S 4 0.6", 0, -1}, {"move E Slew 0.6", 1, 0}, {"move W 3 0.6", -1, 0}};
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(move.command);
+        const std::string before = state();
+        const HostRun run = host(std::string("connect; ") + move.command);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string after = state();
+        const double raChange = (number(after, "ra") - number(before, "ra")) * 15;
+        const double decChange = number(after, "dec") - number(before, "dec");
+        EXPECT_EQ(field(after, "moveNS"), "none");
+        EXPECT_EQ(field(after, "moveEW"), "none");
+        if (move.decSign != 0)
+        {
+            EXPECT_GT(decChange * move.decSign, 0.1) << after;
+            EXPECT_NEAR(raChange, 0, 0.01);
+        }
+        else
+        {
+            EXPECT_GT(raChange * move.raSign, 0.1) << after;
+            EXPECT_NEAR(decChange, 0, 0.01);
+        }
+    }
+}
+
+TEST_F(EndToEnd, SettingsDialogButtonsChangeTheControllersSiteClockAndParkPosition)
+{
+    startController(
+        {"--aligned", "yes", "--clock-set", "yes", "--clock", "2001-01-01T00:00:00", "--position", "4", "33.5"});
+    const HostRun run = host("connect; settings pushButton pushButton_2 pushButton_3",
+                             {"--latitude", "33:51:24S", "--longitude", "151.2153E", "--timezone", "10"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "(event on_pushButton_clicked)");
+    EXPECT_OUTPUT(run, "closed with OK");
+    const std::string status = state();
+    EXPECT_EQ(field(status, "siteLongitude"), "151:12:55E");
+    EXPECT_EQ(field(status, "siteLatitude"), "33:51:24S");
+    EXPECT_EQ(field(status, "siteTimezone"), "10:00E");
+    EXPECT_EQ(field(status, "clock").substr(0, 4), std::to_string(currentYear())) << status;
+    EXPECT_NEAR(number(status, "parkDec"), 33.5, 0.01);
+
+    const HostRun again = host("connect; settings");
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_OUTPUT(again, "\"151:12:55E\"");
+    EXPECT_OUTPUT(again, "\"33:51:24S\"");
+    EXPECT_OUTPUT(again, "\"10:00E\"");
+}
+
+TEST_F(EndToEnd, SettingsDialogWithTheLinkDownShowsDisabledButtons)
+{
+    startController();
+    const HostRun run = host("settings pushButton");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "(cannot click pushButton: it is disabled)");
+    for (const char* button : {"pushButton ", "pushButton_2 ", "pushButton_3 ", "pushButton_4 "})
+    {
+        const std::size_t line = run.output.find(std::string("| ") + button);
+        ASSERT_NE(line, std::string::npos) << button;
+        EXPECT_NE(run.output.substr(line, run.output.find('\n', line) - line).find("disabled"), std::string::npos)
+            << button;
+    }
+    EXPECT_EQ(number(state(), "commandsReceived"), 0);
+}
+
+TEST_F(EndToEnd, RepliesInPiecesAndAfterStatusMessagesAreRead)
+{
+    for (const std::vector<std::string>& fault :
+         {std::vector<std::string>{"--split"}, std::vector<std::string>{"--status-messages", "3"}})
+    {
+        SCOPED_TRACE(fault[0]);
+        simulator.stop();
+        std::vector<std::string> arguments = {"--aligned", "yes", "--position", "5.5", "-20"};
+        arguments.insert(arguments.end(), fault.begin(), fault.end());
+        startController(arguments);
+        const HostRun run = host("connect; info; position; tracking");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_OUTPUT(run, "model \"VORK-SIM\"");
+        // Untracked until the link switches tracking on, the right ascension creeps up.
+        EXPECT_OUTPUT(run, "RA 05h30m0");
+        EXPECT_OUTPUT(run, "Dec -20\xC2\xB0"
+                           "00'00.0\"");
+    }
+}
+
+TEST_F(EndToEnd, AFailedReplyFailsThatCommandOnly)
+{
+    for (const char* fault : {"abort-piece", "malformed"})
+    {
+        SCOPED_TRACE(fault);
+        simulator.stop();
+        startController({"--aligned", "yes", "--position", "5.5", "-20"});
+        control(std::string("fault ") + fault + " !CGra; 1");
+        const HostRun run = host("connect; position; position", {"--keep-going"});
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::size_t failure = run.output.find("error: position failed: 206 ERR_CMDFAILED");
+        ASSERT_NE(failure, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("RA 05h30m0", failure), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(EndToEnd, ADroppedLineGivesErrorsAndALaterLinkWorksOnceItIsBack)
+{
+    // Mid-session control of the simulator needs x2host's own --simulate.
+    const HostRun run = runX2host({"--plugin", VORK_PLUGIN, "--ui-dir", VORK_UI_DIR, "--simulate", "--vorksim",
+                                   VORKSIM_PROGRAM, "--sim-arg=--aligned", "--sim-arg=yes", "--keep-going",
+                                   "connect; sim drop; position; tracking off; sim restore; wait 0.3; connect; "
+                                   "position; disconnect"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::size_t dropped = run.output.find("> sim drop");
+    const std::size_t restored = run.output.find("> sim restore");
+    ASSERT_NE(dropped, std::string::npos) << run.output;
+    ASSERT_NE(restored, std::string::npos) << run.output;
+    const std::string whileDown = run.output.substr(dropped, restored - dropped);
+    EXPECT_NE(whileDown.find("error: position failed: 206"), std::string::npos) << run.output;
+    EXPECT_NE(whileDown.find("error: tracking off failed: 206"), std::string::npos) << run.output;
+    const std::string afterwards = run.output.substr(restored);
+    EXPECT_NE(afterwards.find("linked to"), std::string::npos) << run.output;
+    EXPECT_NE(afterwards.find("RA 06h"), std::string::npos) << run.output;
+    EXPECT_NE(afterwards.find("link closed"), std::string::npos) << run.output;
+}
+
+// The slow cases: each waits out the driver's own timeouts.
+TEST_F(EndToEnd, SlowSilentControllerGives215AfterAboutFourSecondsAndTheHostGoesOn)
+{
+    startController({"--silent"});
+    const HostRun run = host("connect; info", {"--keep-going"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "215 ERR_NOLINK");
+    EXPECT_OUTPUT(run, "linked       no");
+    const std::size_t after = run.output.find("(after ");
+    ASSERT_NE(after, std::string::npos) << run.output;
+    const double seconds = std::atof(run.output.c_str() + after + 7);
+    EXPECT_GE(seconds, 3.0);
+    EXPECT_LE(seconds, 6.5);
+}
+
+TEST_F(EndToEnd, SlowControllerFallingSilentMidSessionFailsEachCommandAfterItsTimeout)
+{
+    startController({"--aligned", "yes"});
+    control("fault silent-after 18"); // the commands of a connect
+    const HostRun run = host("connect; position; position; position; goto 1 1; info", {"--keep-going"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "linked to");
+    EXPECT_OUTPUT(run, "error: position failed: 206 ERR_CMDFAILED");
+    EXPECT_OUTPUT(run, "error: goto failed: 206 ERR_CMDFAILED");
+    EXPECT_OUTPUT(run, "controller   model \"\"");
+    EXPECT_LT(run.seconds, 30);
+}
