@@ -174,6 +174,6 @@ int FakeFacade::doCommand(const int& command, void* pIn, void* pOut) const
         return 0;
     }
     if (command == UNGET_X2UI)
-        releases.push_back(pOut ? *static_cast<void**>(pOut) : nullptr);
+        releases.push_back(pOut ? *static_cast<X2GUIInterface**>(pOut) : nullptr);
     return 0;
 }

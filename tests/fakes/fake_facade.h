@@ -43,7 +43,7 @@ public:
     const std::vector<double>& hourAngleInputs() const { return hourAngleArguments; }
     const std::vector<std::pair<double, double>>& hzToEqInputs() const { return hzToEqArguments; }
     // The out pointer of each release (code 102) call.
-    const std::vector<void*>& releasedDialogs() const { return releases; }
+    const std::vector<X2GUIInterface*>& releasedDialogs() const { return releases; }
     void clearCalls() const { callLog.clear(); }
 
     void version(char* pszOut, const int& nOutMaxSize) const override;
@@ -82,7 +82,7 @@ private:
     mutable std::vector<std::string> callLog;
     mutable std::vector<double> hourAngleArguments;
     mutable std::vector<std::pair<double, double>> hzToEqArguments;
-    mutable std::vector<void*> releases;
+    mutable std::vector<X2GUIInterface*> releases;
 };
 
 #endif
