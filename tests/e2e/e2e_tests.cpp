@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -21,8 +22,11 @@ struct HostRun
     double seconds = 0;
 };
 
+// Called with x2host's process and all it printed so far, each time it prints more.
+using OutputWatcher = std::function<void(pid_t, const std::string&)>;
+
 // x2host with the given arguments, standard output and error together; killed after a minute.
-HostRun runX2host(const std::vector<std::string>& arguments)
+HostRun runX2host(const std::vector<std::string>& arguments, const OutputWatcher& watcher = nullptr)
 {
     std::vector<std::string> words = {X2HOST_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -58,6 +62,8 @@ HostRun runX2host(const std::vector<std::string>& arguments)
             if (got <= 0)
                 break;
             run.output.append(buffer, static_cast<std::size_t>(got));
+            if (watcher)
+                watcher(pid, run.output);
         }
         if (std::chrono::steady_clock::now() > deadline)
         {
@@ -115,7 +121,8 @@ protected:
         ASSERT_TRUE(simulator.start(VORKSIM_PROGRAM, arguments, "", error)) << error;
     }
 
-    HostRun host(const std::string& commands, std::vector<std::string> options = {})
+    HostRun host(const std::string& commands, std::vector<std::string> options = {},
+                 const OutputWatcher& watcher = nullptr)
     {
         std::vector<std::string> arguments = {"--plugin",  VORK_PLUGIN,          "--ui-dir",
                                               VORK_UI_DIR, "--settings",         simulator.folder() + "/settings.ini",
@@ -123,7 +130,7 @@ protected:
                                               "30"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back(commands);
-        return runX2host(arguments);
+        return runX2host(arguments, watcher);
     }
 
     void control(const std::string& line)
@@ -184,6 +191,11 @@ struct MountTypeCase
     const char* meridianAvoidance;
 };
 
+void PrintTo(const MountTypeCase& mountType, std::ostream* out)
+{
+    *out << mountType.selection;
+}
+
 class ConnectSequence : public EndToEnd, public ::testing::WithParamInterface<MountTypeCase>
 {
 };
@@ -232,6 +244,28 @@ TEST_F(EndToEnd, GotoRunsToTheTargetAndCompletes)
     EXPECT_NEAR(number(status, "ra"), 2.0, 0.001);
     EXPECT_NEAR(number(status, "dec"), 25.5, 0.001);
     EXPECT_EQ(field(status, "slewing"), "false");
+}
+
+TEST_F(EndToEnd, CtrlCAbortsASlewInProgress)
+{
+    startController({"--aligned", "yes", "--slew-rate", "1", "--position", "1", "0"});
+    bool interrupted = false;
+    const HostRun run = host("connect; goto 13:00:00 +60:00:00; position", {},
+                             [&](pid_t pid, const std::string& out)
+                             {
+                                 if (!interrupted && out.find("slew: 2.") != std::string::npos)
+                                 {
+                                     interrupted = true;
+                                     kill(pid, SIGINT);
+                                 }
+                             });
+    ASSERT_TRUE(interrupted) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "slew interrupted: aborting");
+    EXPECT_OUTPUT(run, "error: slew failed: 212 ERR_ABORTEDPROCESS");
+    const std::string status = state();
+    EXPECT_EQ(field(status, "slewing"), "false");
+    EXPECT_LT(number(status, "dec"), 10);
 }
 
 TEST_F(EndToEnd, SyncAlignsAnUnalignedMountAndCalibratesAnAlignedOne)
