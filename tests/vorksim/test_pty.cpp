@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +232,27 @@ TEST(VorksimProgram, DroppedLineComesBackBehindTheSameLink)
     ASSERT_TRUE(port->isOpen());
     EXPECT_EQ(port->exchange("!AGak;"), "No;");
     EXPECT_EQ(vorksim.terminate(), 0);
+}
+
+TEST(VorksimProgram, PacedRepliesTakeTheirByteTimeAfterTheDelay)
+{
+    const std::string model(60, 'M');
+    VorksimProcess vorksim({"--pace", "--reply-delay", "200", "--model", model});
+    std::string first = vorksim.firstLine();
+    ASSERT_EQ(first.rfind("PTY ", 0), 0u);
+    Port port(first.substr(4));
+    using Clock = std::chrono::steady_clock;
+
+    auto start = Clock::now();
+    EXPECT_EQ(port.exchange("!AGak;"), "No;");
+    double delayed = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GE(delayed, 0.2);
+    EXPECT_LT(delayed, 3.0);
+
+    EXPECT_EQ(controlLine(vorksim.socketPath(), "set reply-delay 0"), "OK");
+    start = Clock::now();
+    EXPECT_EQ(port.exchange("!HGsm;"), model + ";");
+    EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 61 * 10.0 / 19200.0);
 }
 
 } // namespace

@@ -28,6 +28,8 @@ namespace
 
 constexpr double kByteTime = 10.0 / 19200.0; // seconds: start bit, 8 data bits, stop bit
 constexpr std::size_t kMaxControlLine = 4096;
+constexpr std::size_t kMaxControlClients = 32;
+constexpr std::size_t kMaxQueuedBytes = 64 * 1024;
 constexpr double kDeviceRetry = 1.0; // seconds before a lost serial device is opened again
 
 volatile sig_atomic_t stopRequested = 0;
@@ -181,18 +183,21 @@ void removeLink(const std::string& link)
 
 void writeStateFile(const std::string& path, const std::string& json)
 {
-    std::string temporary = path + ".tmp" + std::to_string(getpid());
-    FILE* file = std::fopen(temporary.c_str(), "w");
-    if (file == nullptr)
+    // A fresh temporary name in the same folder, so the rename replaces the file in one step.
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0)
     {
-        logLine("cannot write " + temporary + ": " + std::strerror(errno));
+        logLine("cannot write next to " + path + ": " + std::strerror(errno));
         return;
     }
-    bool written = std::fputs(json.c_str(), file) >= 0 && std::fputc('\n', file) != EOF;
-    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0)
+    std::string text = json + "\n";
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    fchmod(fd, 0644);
+    if (close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0)
     {
         logLine("cannot replace " + path + ": " + std::strerror(errno));
-        std::remove(temporary.c_str());
+        unlink(temporary.c_str());
     }
 }
 
@@ -357,12 +362,26 @@ private:
         double due = std::max(now(), lastDue_);
         for (const vorksim::Piece& piece : pieces)
         {
+            // Nobody reads the line: keep the backlog bounded.
+            if (queuedBytes() + piece.bytes.size() > kMaxQueuedBytes)
+            {
+                logLine("nobody reads the line; reply dropped");
+                break;
+            }
             due += piece.pauseBefore;
             output_.push_back(Scheduled{due, piece.bytes});
             if (simulator_.pace)
                 due += kByteTime * piece.bytes.size();
         }
         lastDue_ = due;
+    }
+
+    std::size_t queuedBytes() const
+    {
+        std::size_t total = 0;
+        for (const Scheduled& piece : output_)
+            total += piece.bytes.size();
+        return total;
     }
 
     void writeDueOutput()
@@ -402,7 +421,8 @@ private:
     {
         while (!piece.bytes.empty())
         {
-            double wait = piece.due - now();
+            // A byte is there once its stop bit has gone by.
+            double wait = piece.due + kByteTime - now();
             if (wait > 0)
                 std::this_thread::sleep_for(std::chrono::duration<double>(wait));
             Scheduled first{piece.due, piece.bytes.substr(0, 1)};
@@ -445,6 +465,12 @@ private:
         int fd = accept(controlFd_, nullptr, nullptr);
         if (fd < 0)
             return;
+        if (clients_.size() >= kMaxControlClients)
+        {
+            logLine("too many control clients; closing the newest");
+            close(fd);
+            return;
+        }
         setNonBlocking(fd);
         clients_.push_back(ControlClient{fd, ""});
     }
