@@ -38,8 +38,11 @@ bool exists(const std::string& path)
 std::string firstExisting(const std::vector<std::string>& candidates)
 {
     for (const std::string& candidate : candidates)
+    {
+        char resolved[PATH_MAX];
         if (exists(candidate))
-            return candidate;
+            return realpath(candidate.c_str(), resolved) ? resolved : candidate;
+    }
     return candidates.back();
 }
 
@@ -160,6 +163,8 @@ bool runStream(Session& session, std::istream& in, bool prompt, bool echo, bool 
 
 int main(int argc, char** argv)
 {
+    // Keeps the account in order with the trace and log lines on standard error.
+    std::cout << std::unitbuf;
     Options options;
     std::string error;
     if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
