@@ -28,7 +28,8 @@ protected:
         mount.ra = ra;
         mount.dec = dec;
         mount.tracking = TrackingMode::Sidereal;
-        mount.slewRate = slewRate;
+        mount.slewRateRa = slewRate;
+        mount.slewRateDec = slewRate;
     }
 
     double now = 0;
@@ -107,6 +108,28 @@ TEST_F(MountTest, GotoTakesTheShortWayRoundInRightAscension)
     EXPECT_EQ(send("!CGra;", 0.5), "00:00:00.0;");
     EXPECT_EQ(send("!GGgr;", 1.01), "0;");
     EXPECT_EQ(send("!CGra;"), "00:30:00.0;");
+}
+
+TEST_F(MountTest, EachAxisMovesAtItsOwnSlewRate)
+{
+    alignAt(2.0, 0.0);
+    mount.slewRateRa = 15.0;
+    mount.slewRateDec = 1.0;
+    send("!CStr04:00:00.0;");
+    send("!CStd+05:00:00;");
+    send("!GTrn;");
+    EXPECT_EQ(send("!CGra;", 1.0), "03:00:00.0;");
+    EXPECT_EQ(send("!CGde;"), "+01:00:00;");
+    EXPECT_EQ(send("!GGgr;", 2.5), "3;"); // right ascension there, declination 2.5 degrees short
+    EXPECT_EQ(send("!CGra;"), "04:00:00.0;");
+    EXPECT_EQ(send("!GGgr;", 5.0), "0;");
+
+    send("!KSsl;");
+    send("!KSpu100;");
+    send("!KSsr100;");
+    mount.advance(6.0);
+    EXPECT_NEAR(mount.dec, 6.0, 1e-9);
+    EXPECT_NEAR(mount.ra, 3.0, 1e-9);
 }
 
 TEST_F(MountTest, AbortStopsASlewWhereItIs)

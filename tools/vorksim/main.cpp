@@ -579,7 +579,8 @@ void usage()
 {
     std::fputs(
         "usage: vorksim [--pty | --device PATH] [--link PATH] [--control SOCKET] [--state-file FILE]\n"
-        "               [--pace] [--reply-delay MS] [--slew-rate DEG_PER_S] [--seed N] [--verbose]\n"
+        "               [--pace] [--reply-delay MS] [--slew-rate DEG_PER_S] [--slew-rate-ra DEG_PER_S]\n"
+        "               [--slew-rate-dec DEG_PER_S] [--seed N] [--verbose]\n"
         "               [--aligned no|preliminary|yes] [--parked yes|no] [--clock-set yes|no]\n"
         "               [--clock YYYY-MM-DDTHH:MM:SS] [--time-format 24hr|12hr] [--date-format dd/mm/yy|mm/dd/yy]\n"
         "               [--site N] [--site-name TEXT] [--longitude DDD:MM:SS{E|W}] [--latitude DD:MM:SS{N|S}]\n"
@@ -621,6 +622,8 @@ const OptionToControl kControlOptions[] = {
     {"--firmware", "set firmware", 1},
     {"--active-fault", "set active-fault", 1},
     {"--slew-rate", "set slew-rate", 1},
+    {"--slew-rate-ra", "set slew-rate-ra", 1},
+    {"--slew-rate-dec", "set slew-rate-dec", 1},
     {"--reply-delay", "set reply-delay", 1},
     {"--silent", "fault silent on", 0},
     {"--silent-for", "fault silent-for", 1},

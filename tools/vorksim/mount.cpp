@@ -270,10 +270,11 @@ void Mount::advance(double now)
     double decDistance = 0;
     if (slewDistance(now, raDistance, decDistance))
     {
-        double step = slewRate * elapsed;
-        ra = wrapHours24(ra + stepToward(raDistance, step) / 15.0);
-        dec = clampDec(dec + stepToward(decDistance, step));
-        if (std::fabs(raDistance) <= step && std::fabs(decDistance) <= step)
+        double raStep = slewRateRa * elapsed;
+        double decStep = slewRateDec * elapsed;
+        ra = wrapHours24(ra + stepToward(raDistance, raStep) / 15.0);
+        dec = clampDec(dec + stepToward(decDistance, decStep));
+        if (std::fabs(raDistance) <= raStep && std::fabs(decDistance) <= decStep)
         {
             if (slew == SlewKind::Park)
                 setParked(true, now);
@@ -740,12 +741,13 @@ Reply Mount::selectViewVelocity(const std::string& argument, double)
     return ok();
 }
 
-double Mount::selectedOpenLoopRate() const
+double Mount::selectedOpenLoopRate(double axisSlewRate) const
 {
-    return openLoopRate == OpenLoopRate::Slew ? slewRate : kViewVelocities[viewVelocity - 1];
+    return openLoopRate == OpenLoopRate::Slew ? axisSlewRate : kViewVelocities[viewVelocity - 1];
 }
 
-Reply Mount::startMove(const std::string& argument, AxisMotion& axis, double& axisRate, AxisMotion direction)
+Reply Mount::startMove(const std::string& argument, AxisMotion& axis, double& axisRate, double axisSlewRate,
+                       AxisMotion direction)
 {
     if (!isDigits(argument) || argument.size() > 3 || std::atoi(argument.c_str()) > 100)
         return refuse("bad rate");
@@ -754,28 +756,28 @@ Reply Mount::startMove(const std::string& argument, AxisMotion& axis, double& ax
     if (slew != SlewKind::None)
         return refuse("slewing");
     axis = direction;
-    axisRate = selectedOpenLoopRate() * std::atoi(argument.c_str()) / 100.0;
+    axisRate = selectedOpenLoopRate(axisSlewRate) * std::atoi(argument.c_str()) / 100.0;
     return ok();
 }
 
 Reply Mount::moveNorth(const std::string& argument, double)
 {
-    return startMove(argument, motionDec, motionDecRate, AxisMotion::Positive);
+    return startMove(argument, motionDec, motionDecRate, slewRateDec, AxisMotion::Positive);
 }
 
 Reply Mount::moveSouth(const std::string& argument, double)
 {
-    return startMove(argument, motionDec, motionDecRate, AxisMotion::Negative);
+    return startMove(argument, motionDec, motionDecRate, slewRateDec, AxisMotion::Negative);
 }
 
 Reply Mount::moveEast(const std::string& argument, double)
 {
-    return startMove(argument, motionRa, motionRaRate, AxisMotion::Positive);
+    return startMove(argument, motionRa, motionRaRate, slewRateRa, AxisMotion::Positive);
 }
 
 Reply Mount::moveWest(const std::string& argument, double)
 {
-    return startMove(argument, motionRa, motionRaRate, AxisMotion::Negative);
+    return startMove(argument, motionRa, motionRaRate, slewRateRa, AxisMotion::Negative);
 }
 
 Reply Mount::stopDecAxis(const std::string&, double)

@@ -123,7 +123,8 @@ public:
     double motionDecRate = 0; // degrees per second of the moves in progress
     double motionRaRate = 0;
 
-    double slewRate = 4.0; // degrees per second, each axis
+    double slewRateRa = 4.0; // degrees per second of each axis
+    double slewRateDec = 4.0;
 
     std::array<Site, kSiteCount> sites;
     int siteNumber = 1;
@@ -153,7 +154,7 @@ private:
     };
     static const Command kCommands[];
 
-    double selectedOpenLoopRate() const;
+    double selectedOpenLoopRate(double axisSlewRate) const;
     double parkRa(double now) const;
     bool slewDistance(double now, double& raDegrees, double& decDegrees) const;
 
@@ -217,7 +218,8 @@ private:
     Reply getSoftLimitEast(const std::string&, double);
     Reply getSoftLimitWest(const std::string&, double);
 
-    Reply startMove(const std::string& argument, AxisMotion& axis, double& axisRate, AxisMotion direction);
+    Reply startMove(const std::string& argument, AxisMotion& axis, double& axisRate, double axisSlewRate,
+                    AxisMotion direction);
     Reply siteText(const std::string& argument, std::string (*format)(const Site&));
     Reply setSiteField(const std::string& argument, bool (*apply)(const std::string& value, Site& site));
     Reply setOffset(const std::string& argument, double& offset);

@@ -341,7 +341,8 @@ std::string Simulator::statusJson(double now)
         .add("targetDecText", formatDec(m.targetDec))
         .add("slewing", m.slew != SlewKind::None)
         .add("slew", slewName(m.slew))
-        .add("slewRate", m.slewRate)
+        .add("slewRateRa", m.slewRateRa)
+        .add("slewRateDec", m.slewRateDec)
         .add("parked", m.parked)
         .add("parkHourAngle", m.parkHourAngle)
         .add("parkDec", m.parkDec)
@@ -544,9 +545,13 @@ std::string Simulator::controlSet(const std::vector<std::string>& words, double 
         mount.setClock(number, now);
         return kOk;
     }
-    if (key == "slew-rate" && words.size() == 3 && parseDouble(value, number) && number > 0 && number <= 1000)
+    if ((key == "slew-rate" || key == "slew-rate-ra" || key == "slew-rate-dec") && words.size() == 3 &&
+        parseDouble(value, number) && number > 0 && number <= 1000)
     {
-        mount.slewRate = number;
+        if (key != "slew-rate-dec")
+            mount.slewRateRa = number;
+        if (key != "slew-rate-ra")
+            mount.slewRateDec = number;
         return kOk;
     }
     if (key == "reply-delay" && words.size() == 3 && parseDouble(value, number) && number >= 0 && number <= 60000)
