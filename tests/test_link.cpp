@@ -1,0 +1,355 @@
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/host_test.h"
+#include "support/observed_services.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// What a link writes, and where it purges, up to the last command before
+// the clock, for a controller that answers everything.
+std::vector<std::string> setUpCalls(const std::string& alignment, const std::string& method)
+{
+    return {"open /dev/cu.KeySerial1",
+            "write \xB1",
+            "write !QDcn;",
+            "write !QSauNo;",
+            "write !QDps;",
+            "write !QDcn;",
+            "purge",
+            "write !NSat" + alignment + ";",
+            "write !NSam" + method + ";",
+            "write !PSepNow;",
+            "write !TGlf;",
+            "write !TGdf;",
+            "write !ACst;"};
+}
+
+std::vector<std::string> healthyLinkCalls(const std::string& alignment, const std::string& method)
+{
+    std::vector<std::string> calls = setUpCalls(alignment, method);
+    for (const char* call : {"write !AGak;", "write !AGas;", "write !RStrSidereal;"})
+        calls.push_back(call);
+    return calls;
+}
+
+// The commands written after the clock query.
+std::vector<std::string> writesAfterClockQuery(const FakeSerialPort& port)
+{
+    const std::vector<std::string> written = port.writes();
+    const auto query = std::find(written.begin(), written.end(), "!ACst;");
+    return query == written.end() ? std::vector<std::string>() : std::vector<std::string>(query + 1, written.end());
+}
+
+std::vector<std::string> lastCalls(const FakeSerialPort& port, std::size_t count)
+{
+    const std::vector<std::string> calls = port.eventSummary();
+    return std::vector<std::string>(calls.end() - static_cast<std::ptrdiff_t>(std::min(count, calls.size())),
+                                    calls.end());
+}
+
+struct MountTypeCase
+{
+    const char* name;
+    const char* selection;
+    const char* alignment;
+    const char* method;
+};
+
+class ConnectSequenceTest : public ::testing::TestWithParam<MountTypeCase>
+{
+};
+
+TEST_P(ConnectSequenceTest, OpensTheLineAndConfiguresTheController)
+{
+    FakeHostOptions options;
+    options.selection = GetParam().selection;
+    FakeHost host(options);
+    scriptHealthyController(*host.serialPort);
+
+    EXPECT_EQ(host.mount().establishLink(), 0);
+
+    EXPECT_EQ(callsWithoutFlushes(*host.serialPort), healthyLinkCalls(GetParam().alignment, GetParam().method));
+    const FakeSerialPort::Event open = host.serialPort->events().front();
+    EXPECT_EQ(open.baudRate, 19200u);
+    EXPECT_EQ(open.parity, SerXInterface::B_NOPARITY);
+    EXPECT_EQ(open.options, "-DTR_CONTROL 1");
+    EXPECT_TRUE(host.mount().isLinked());
+    expectLockDiscipline(host);
+}
+
+INSTANTIATE_TEST_SUITE_P(MountTypes, ConnectSequenceTest,
+                         ::testing::Values(MountTypeCase{"Fork", "VORK Fork", "Polar", "Lower"},
+                                           MountTypeCase{"GermanEquatorial", "VORK Equatorial", "Polar", "Full(GEM)"},
+                                           MountTypeCase{"AltAz", "VORK Alt-Az", "AltAz", "Lower"}),
+                         caseName<MountTypeCase>);
+
+using LinkTest = HostTest;
+
+TEST_F(LinkTest, OpensTheStoredPortName)
+{
+    host.settingsStore->storeString("VORKMount", "PortName", "/dev/ttyUSB0");
+    scriptHealthyController(port());
+
+    EXPECT_EQ(mount().establishLink(), 0);
+
+    EXPECT_EQ(port().events().front().kind, FakeSerialPort::EventKind::Open);
+    EXPECT_EQ(port().events().front().bytes, "/dev/ttyUSB0");
+}
+
+TEST_F(LinkTest, PortThatDoesNotOpenGives200AndSendsNothing)
+{
+    scriptHealthyController(port());
+    port().setOpenResult(1);
+
+    EXPECT_EQ(mount().establishLink(), 200);
+
+    EXPECT_THAT(port().eventSummary(), ElementsAre("open /dev/cu.KeySerial1"));
+    EXPECT_FALSE(mount().isLinked());
+    double ra = 7.0;
+    double dec = 7.0;
+    EXPECT_EQ(mount().raDec(ra, dec), 215);
+    expectLockDiscipline(host);
+}
+
+TEST_F(LinkTest, SilentControllerGives215AfterTwoModeEntriesAndClosesThePort)
+{
+    port().setDefaultReply(FakeSerialPort::Response::silence());
+
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(mount().establishLink(), 215);
+    const double elapsed = secondsSince(start);
+
+    EXPECT_THAT(writes(), ElementsAre("\xB1", "!QDcn;", "\xB1", "!QDcn;"));
+    EXPECT_GE(elapsed, 3.5);
+    EXPECT_LE(elapsed, 6.5);
+    EXPECT_THAT(lastCalls(port(), 3), ElementsAre("flush", "purge", "close"));
+    EXPECT_FALSE(port().isOpen());
+    EXPECT_FALSE(mount().isLinked());
+    expectLockDiscipline(host);
+}
+
+TEST_F(LinkTest, SilentClockQueryGives206AndClosesThePort)
+{
+    scriptHealthyController(port());
+    port().setStandingReply("!ACst;", FakeSerialPort::Response::silence());
+
+    EXPECT_EQ(mount().establishLink(), 206);
+
+    EXPECT_EQ(writes().back(), "!ACst;");
+    EXPECT_THAT(lastCalls(port(), 3), ElementsAre("flush", "purge", "close"));
+    EXPECT_FALSE(port().isOpen());
+    EXPECT_FALSE(mount().isLinked());
+    bool complete = true;
+    EXPECT_EQ(mount().isCompleteSlewTo(complete), 215);
+    expectLockDiscipline(host);
+}
+
+TEST(LinkAbortPieceTest, ModeEntryIsRepeatedForThreeSecondsThenGives215)
+{
+    HandBuiltServices services;
+    // Each mode-entry byte takes a while on the line, so the attempts stay countable.
+    services.serialPort->onCall = [](const std::string& call)
+    {
+        if (call == "write \xB1")
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    services.serialPort->setStandingReply("\xB1", "\xA5");
+    services.serialPort->setStandingReply("!QDcn;", "OK;");
+    std::unique_ptr<X2Mount> mount = services.buildMount();
+
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(mount->establishLink(), 215);
+    const double elapsed = secondsSince(start);
+
+    const std::vector<std::string> written = services.serialPort->writes();
+    EXPECT_GT(std::count(written.begin(), written.end(), "\xB1"), 2);
+    EXPECT_EQ(std::count(written.begin(), written.end(), "!QSauNo;"), 0);
+    EXPECT_GE(elapsed, 2.9);
+    EXPECT_LE(elapsed, 4.5);
+    EXPECT_THAT(lastCalls(*services.serialPort, 3), ElementsAre("flush", "purge", "close"));
+    EXPECT_FALSE(mount->isLinked());
+}
+
+struct ClockCase
+{
+    const char* name;
+    const char* setOnceReply;
+    std::vector<std::string> clockCommands;
+};
+
+class LinkClockTest : public HostTest, public ::testing::WithParamInterface<ClockCase>
+{
+protected:
+    void TearDown() override { expectLockDiscipline(host); }
+};
+
+// The facade's local time is 5 March 2024, 21:07:03.25; the controller asks for 24 h and day first.
+TEST_P(LinkClockTest, SetsTheClockOnlyWhenItWasNeverSet)
+{
+    scriptHealthyController(port());
+    port().setStandingReply("!ACst;", GetParam().setOnceReply);
+
+    EXPECT_EQ(mount().establishLink(), 0);
+
+    std::vector<std::string> expected = GetParam().clockCommands;
+    for (const char* command : {"!AGak;", "!AGas;", "!RStrSidereal;"})
+        expected.push_back(command);
+    EXPECT_EQ(writesAfterClockQuery(port()), expected);
+}
+
+const std::vector<std::string> kClockCommands = {"!TSst21:07:03.25;", "!TGst;", "!TSsd05/03/24;", "!TGsd;"};
+
+INSTANTIATE_TEST_SUITE_P(Replies, LinkClockTest,
+                         ::testing::Values(ClockCase{"Set", "Yes;", {}}, ClockCase{"SetInsideText", "Set: Yes;", {}},
+                                           ClockCase{"NotSet", "No;", kClockCommands},
+                                           ClockCase{"UpperCase", "YES;", kClockCommands}),
+                         caseName<ClockCase>);
+
+struct ParkAlignmentCase
+{
+    const char* name;
+    FakeSerialPort::Response parkReply;
+    FakeSerialPort::Response alignmentReply;
+    std::vector<std::string> commands;
+};
+
+class LinkParkAlignmentTest : public HostTest, public ::testing::WithParamInterface<ParkAlignmentCase>
+{
+protected:
+    void TearDown() override { expectLockDiscipline(host); }
+};
+
+TEST_P(LinkParkAlignmentTest, ResumesSiderealTrackingOnlyOnAnAlignedUnparkedMount)
+{
+    scriptHealthyController(port());
+    port().setStandingReply("!AGak;", GetParam().parkReply);
+    port().setStandingReply("!AGas;", GetParam().alignmentReply);
+
+    EXPECT_EQ(mount().establishLink(), 0);
+
+    EXPECT_EQ(writesAfterClockQuery(port()), GetParam().commands);
+    EXPECT_TRUE(mount().isLinked());
+}
+
+const std::vector<std::string> kParkOnly = {"!AGak;"};
+const std::vector<std::string> kNoTracking = {"!AGak;", "!AGas;"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LinkParkAlignmentTest,
+    ::testing::Values(ParkAlignmentCase{"Parked", "Yes;", "Complete;", kParkOnly},
+                      ParkAlignmentCase{"AlignedNotParked", "No;", "Complete;", {"!AGak;", "!AGas;", "!RStrSidereal;"}},
+                      ParkAlignmentCase{"Preliminary", "No;", "Preliminary;", kNoTracking},
+                      ParkAlignmentCase{"NotAligned", "No;", "NotAligned;", kNoTracking},
+                      ParkAlignmentCase{"CompleteButNotAligned", "No;", "Complete NotAligned;", kNoTracking},
+                      ParkAlignmentCase{"LowerCaseComplete", "No;", "complete;", kNoTracking},
+                      ParkAlignmentCase{"AlignmentQuerySilent", "No;", FakeSerialPort::Response::silence(),
+                                        kNoTracking},
+                      ParkAlignmentCase{"PartialYesThenSilence", "Yes", "Complete;", kParkOnly}),
+    caseName<ParkAlignmentCase>);
+
+using LinkedLinkTest = LinkedHostTest;
+
+TEST_F(LinkedLinkTest, TerminateLinkClosesThePortOnce)
+{
+    EXPECT_EQ(mount().terminateLink(), 0);
+    EXPECT_EQ(mount().terminateLink(), 0);
+
+    EXPECT_THAT(port().eventSummary(), ElementsAre("flush", "purge", "close"));
+    EXPECT_FALSE(mount().isLinked());
+    EXPECT_EQ(mount().abort(), 215);
+    EXPECT_THAT(writes(), IsEmpty());
+    EXPECT_EQ(locksTaken(), 2);
+    expectLockDiscipline(host);
+}
+
+TEST_F(LinkTest, TerminateLinkWithoutALinkTouchesNoPort)
+{
+    EXPECT_EQ(mount().terminateLink(), 0);
+
+    EXPECT_THAT(port().eventSummary(), IsEmpty());
+    expectLockDiscipline(host);
+}
+
+TEST_F(LinkedLinkTest, EstablishLinkWhileLinkedRunsTheWholeConnectAgain)
+{
+    EXPECT_EQ(mount().establishLink(), 0);
+
+    EXPECT_EQ(callsWithoutFlushes(port()), healthyLinkCalls("Polar", "Full(GEM)"));
+    EXPECT_TRUE(mount().isLinked());
+    expectLockDiscipline(host);
+}
+
+TEST(LinkWithoutPortTest, Gives200)
+{
+    HandBuiltServices::Options options;
+    options.withSerialPort = false;
+    HandBuiltServices services(options);
+    std::unique_ptr<X2Mount> mount = services.buildMount();
+
+    EXPECT_EQ(mount->establishLink(), 200);
+    EXPECT_FALSE(mount->isLinked());
+    EXPECT_EQ(mount->abort(), 215);
+    EXPECT_EQ(mount->terminateLink(), 0);
+}
+
+TEST(LinkWithoutFacadeTest, LinksWithoutSettingTheClock)
+{
+    HandBuiltServices::Options options;
+    options.withFacade = false;
+    HandBuiltServices services(options);
+    scriptHealthyController(*services.serialPort);
+    services.serialPort->setStandingReply("!ACst;", "No;");
+    std::unique_ptr<X2Mount> mount = services.buildMount();
+
+    EXPECT_EQ(mount->establishLink(), 0);
+    EXPECT_THAT(writesAfterClockQuery(*services.serialPort), ElementsAre("!AGak;", "!AGas;", "!RStrSidereal;"));
+}
+
+TEST(LinkStateTest, IsLinkedFollowsTheControllerFromTheOpenOn)
+{
+    HandBuiltServices services;
+    std::unique_ptr<X2Mount> mount = services.buildMount();
+    std::vector<bool> linkedDuringConnect;
+    services.serialPort->onCall = [&](const std::string& call)
+    {
+        if (call == "write !QSauNo;")
+            linkedDuringConnect.push_back(mount->isLinked());
+    };
+    scriptHealthyController(*services.serialPort);
+    EXPECT_FALSE(mount->isLinked());
+
+    services.serialPort->failWrite("!ACst;", 1);
+    EXPECT_EQ(mount->establishLink(), 206);
+    EXPECT_FALSE(mount->isLinked());
+
+    services.serialPort->failWrite("!ACst;", 0);
+    EXPECT_EQ(mount->establishLink(), 0);
+    EXPECT_TRUE(mount->isLinked());
+
+    EXPECT_THAT(linkedDuringConnect, ElementsAre(true, true));
+    EXPECT_EQ(mount->terminateLink(), 0);
+    EXPECT_FALSE(mount->isLinked());
+}
+
+} // namespace

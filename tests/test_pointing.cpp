@@ -1,0 +1,349 @@
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/host_test.h"
+#include "support/observed_services.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+using Response = FakeSerialPort::Response;
+
+template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+// The worked goto target and the commands that set it.
+constexpr double kTargetRa = 5.5832;
+constexpr double kTargetDec = -12.5;
+const char* const kRaTargetCommand = "!CStr05:34:59.5;";
+const char* const kDecTargetCommand = "!CStd-12:30:00;";
+// 05:34:59.5 read back.
+const double kReadBackRa = (5.0 + 34.0 / 60.0) + 59.5 / 3600.0;
+
+class PointingTest : public LinkedHostTest
+{
+protected:
+    void TearDown() override { expectLockDiscipline(host); }
+
+    const std::vector<std::string>& logLines() const { return host.logger->lines(); }
+};
+
+template <typename Param> class PointingTestWithParam : public PointingTest, public ::testing::WithParamInterface<Param>
+{
+};
+
+struct PositionCase
+{
+    const char* name;
+    Response raReply;
+    Response decReply;
+    int result;
+    double ra;
+    double dec;
+    std::vector<std::string> commands;
+};
+
+using RaDecTest = PointingTestWithParam<PositionCase>;
+
+// Both outputs start at 9 so that the case shows which ones were written.
+TEST_P(RaDecTest, ReadsRightAscensionThenDeclination)
+{
+    const PositionCase& position = GetParam();
+    port().queueReply("!CGra;", position.raReply);
+    port().queueReply("!CGde;", position.decReply);
+    double ra = 9.0;
+    double dec = 9.0;
+
+    EXPECT_EQ(mount().raDec(ra, dec), position.result);
+
+    EXPECT_NEAR(ra, position.ra, 1e-12);
+    EXPECT_NEAR(dec, position.dec, 1e-12);
+    EXPECT_EQ(writes(), position.commands);
+    EXPECT_THAT(logLines(), IsEmpty());
+}
+
+const std::vector<std::string> kRaOnly = {"!CGra;"};
+const std::vector<std::string> kRaAndDec = {"!CGra;", "!CGde;"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RaDecTest,
+    ::testing::Values(
+        PositionCase{"RaNotAvailable", "N/A;", "+10:00:00;", 0, 0.0, 0.0, kRaOnly},
+        PositionCase{"RaNotAvailableInsideText", "RA N/A;", "+10:00:00;", 0, 0.0, 0.0, kRaOnly},
+        PositionCase{"DecNotAvailable", "05:34:59.5;", "N/A;", 0, kReadBackRa, 0.0, kRaAndDec},
+        PositionCase{"Southern", "05:34:59.5;", "-12:30:00;", 0, kReadBackRa, -12.5, kRaAndDec},
+        PositionCase{"SouthOfTheEquatorByMinutes", "05:34:59.5;", "-00:30:00;", 0, kReadBackRa, -0.5, kRaAndDec},
+        PositionCase{"Northern", "05:34:59.5;", "+45:15:30;", 0, kReadBackRa, 45.0 + 15.0 / 60.0 + 30.0 / 3600.0,
+                     kRaAndDec},
+        PositionCase{"RaFieldNotANumberCountsAsZero", "ab:30:00;", "+10:00:00;", 0, 0.5, 10.0, kRaAndDec},
+        PositionCase{"RaWithTwoFields", "12:34;", "+10:00:00;", 206, 0.0, 9.0, kRaOnly},
+        PositionCase{"RaSilent", Response::silence(), "+10:00:00;", 206, 9.0, 9.0, kRaOnly},
+        PositionCase{"DecSilent", "05:34:59.5;", Response::silence(), 206, kReadBackRa, 9.0, kRaAndDec},
+        PositionCase{"DecWithTwoFields", "05:34:59.5;", "-12:30;", 206, kReadBackRa, 0.0, kRaAndDec},
+        PositionCase{"DecWithEmptyField", "05:34:59.5;", "12::30;", 206, kReadBackRa, 0.0, kRaAndDec},
+        PositionCase{"DecDegreesNotANumber", "05:34:59.5;", "ab:30:00;", 206, kReadBackRa, 0.0, kRaAndDec},
+        PositionCase{"DecSecondsNotANumber", "05:34:59.5;", "+10:20:xx;", 206, kReadBackRa, 0.0, kRaAndDec}),
+    caseName<PositionCase>);
+
+struct GotoCase
+{
+    const char* name;
+    const char* alignmentReply;
+    double ra;
+    double dec;
+    std::vector<std::string> commands;
+};
+
+using StartSlewToTest = PointingTestWithParam<GotoCase>;
+
+TEST_P(StartSlewToTest, SetsTheTargetAndStartsTheGoto)
+{
+    port().setStandingReply("!AGas;", GetParam().alignmentReply);
+
+    EXPECT_EQ(mount().startSlewTo(GetParam().ra, GetParam().dec), 0);
+
+    EXPECT_EQ(writes(), GetParam().commands);
+    EXPECT_THAT(logLines(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, StartSlewToTest,
+                         ::testing::Values(GotoCase{"WorkedExample",
+                                                    "Complete;",
+                                                    kTargetRa,
+                                                    kTargetDec,
+                                                    {"!AGas;", kRaTargetCommand, kDecTargetCommand, "!GTrn;"}},
+                                           GotoCase{"Northern",
+                                                    "Complete;",
+                                                    18.61565,
+                                                    45.258333,
+                                                    {"!AGas;", "!CStr18:36:56.3;", "!CStd+45:15:30;", "!GTrn;"}},
+                                           GotoCase{"NotAligned",
+                                                    "NotAligned;",
+                                                    kTargetRa,
+                                                    kTargetDec,
+                                                    {"!AGas;", kRaTargetCommand, kDecTargetCommand, "!GTrn;"}}),
+                         caseName<GotoCase>);
+
+struct FailingCommandCase
+{
+    const char* name;
+    const char* failingCommand;
+    std::vector<std::string> commands;
+};
+
+using FailingGotoTest = PointingTestWithParam<FailingCommandCase>;
+
+TEST_P(FailingGotoTest, Gives206AndLogs)
+{
+    port().failWrite(GetParam().failingCommand, 1);
+
+    EXPECT_EQ(mount().startSlewTo(kTargetRa, kTargetDec), 206);
+
+    EXPECT_EQ(writes(), GetParam().commands);
+    EXPECT_THAT(logLines(), ElementsAre("startSlewTo ERROR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FailingGotoTest,
+    ::testing::Values(FailingCommandCase{"AlignmentQuery", "!AGas;", {"!AGas;"}},
+                      FailingCommandCase{"RaTarget", kRaTargetCommand, {"!AGas;", kRaTargetCommand, kDecTargetCommand}},
+                      FailingCommandCase{
+                          "DecTarget", kDecTargetCommand, {"!AGas;", kRaTargetCommand, kDecTargetCommand}},
+                      FailingCommandCase{"Goto", "!GTrn;", {"!AGas;", kRaTargetCommand, kDecTargetCommand, "!GTrn;"}}),
+    caseName<FailingCommandCase>);
+
+struct ProgressCase
+{
+    const char* name;
+    Response reply;
+    int result;
+    bool complete;
+};
+
+// These cases wait out the two seconds after a goto in which its progress is not asked.
+using SlewProgressTest = PointingTest;
+
+TEST_F(SlewProgressTest, AsksForProgressOnlyTwoSecondsAfterTheGoto)
+{
+    ASSERT_EQ(mount().startSlewTo(kTargetRa, kTargetDec), 0);
+    const Clock::time_point gotoSent = Clock::now();
+    port().clearEvents();
+
+    std::this_thread::sleep_until(gotoSent + std::chrono::milliseconds(1500));
+    bool complete = true;
+    EXPECT_EQ(mount().isCompleteSlewTo(complete), 0);
+    EXPECT_FALSE(complete);
+    EXPECT_THAT(writes(), IsEmpty());
+
+    std::this_thread::sleep_until(gotoSent + std::chrono::milliseconds(2200));
+    const ProgressCase progressCases[] = {
+        {"Zero", "0;", 0, true},     {"ZeroPercent", "0%;", 0, true},     {"ZeroAfterSpace", " 0;", 0, true},
+        {"Twelve", "12;", 0, false}, {"TwelvePercent", "12%;", 0, false}, {"NotAvailable", "N/A;", 206, false},
+        {"Empty", "%;", 206, false},
+    };
+    for (const ProgressCase& progress : progressCases)
+    {
+        SCOPED_TRACE(progress.name);
+        port().clearEvents();
+        port().queueReply("!GGgr;", progress.reply);
+        complete = !progress.complete;
+        EXPECT_EQ(mount().isCompleteSlewTo(complete), progress.result);
+        EXPECT_EQ(complete, progress.complete);
+        EXPECT_THAT(writes(), ElementsAre("!GGgr;"));
+    }
+
+    port().clearEvents();
+    port().failWrite("!GGgr;", 1);
+    complete = true;
+    EXPECT_EQ(mount().isCompleteSlewTo(complete), 206);
+    EXPECT_FALSE(complete);
+    EXPECT_THAT(logLines(), IsEmpty());
+}
+
+TEST_F(SlewProgressTest, FailedGotoCommandStillRestartsTheWait)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    port().queueReply("!GGgr;", "0;");
+    bool complete = false;
+    ASSERT_EQ(mount().isCompleteSlewTo(complete), 0);
+    ASSERT_TRUE(complete);
+    port().failWrite("!GTrn;", 1);
+    ASSERT_EQ(mount().startSlewTo(kTargetRa, kTargetDec), 206);
+    port().clearEvents();
+
+    EXPECT_EQ(mount().isCompleteSlewTo(complete), 0);
+
+    EXPECT_FALSE(complete);
+    EXPECT_THAT(writes(), IsEmpty());
+}
+
+using AbortTest = PointingTest;
+
+TEST_F(AbortTest, SendsTheAbortCommandOnly)
+{
+    EXPECT_EQ(mount().abort(), 0);
+    EXPECT_THAT(writes(), ElementsAre("!XXxx;"));
+}
+
+TEST_F(AbortTest, FailingAbortGives206WithoutLogging)
+{
+    port().failWrite("!XXxx;", 1);
+    EXPECT_EQ(mount().abort(), 206);
+    EXPECT_THAT(writes(), ElementsAre("!XXxx;"));
+    EXPECT_THAT(logLines(), IsEmpty());
+}
+
+struct SyncCase
+{
+    const char* name;
+    const char* alignmentReply;
+    const char* failingCommand;
+    int result;
+    std::vector<std::string> commands;
+};
+
+using SyncMountTest = PointingTestWithParam<SyncCase>;
+
+TEST_P(SyncMountTest, CalibratesOrAlignsOnTheTarget)
+{
+    const SyncCase& sync = GetParam();
+    port().setStandingReply("!AGas;", sync.alignmentReply);
+    if (sync.failingCommand)
+        port().failWrite(sync.failingCommand, 1);
+
+    EXPECT_EQ(mount().syncMount(kTargetRa, kTargetDec), sync.result);
+
+    EXPECT_EQ(writes(), sync.commands);
+    EXPECT_THAT(logLines(), IsEmpty());
+}
+
+const std::vector<std::string> kTargetSet = {"!AGas;", kRaTargetCommand, kDecTargetCommand};
+
+std::vector<std::string> targetSetThen(const char* command)
+{
+    std::vector<std::string> commands = kTargetSet;
+    commands.push_back(command);
+    return commands;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, SyncMountTest,
+    ::testing::Values(SyncCase{"Aligned", "Complete;", nullptr, 0, targetSetThen("!ACrn;")},
+                      SyncCase{"NotAligned", "NotAligned;", nullptr, 0, targetSetThen("!AFcn;")},
+                      SyncCase{"Preliminary", "Preliminary;", nullptr, 0, targetSetThen("!AFcn;")},
+                      SyncCase{"AlignmentQueryFails", "Complete;", "!AGas;", 206, {"!AGas;"}},
+                      SyncCase{"RaTargetFails", "Complete;", kRaTargetCommand, 206, kTargetSet},
+                      SyncCase{"DecTargetFails", "NotAligned;", kDecTargetCommand, 206, kTargetSet},
+                      SyncCase{"CalibrationFails", "Complete;", "!ACrn;", 206, targetSetThen("!ACrn;")},
+                      SyncCase{"AlignmentFails", "NotAligned;", "!AFcn;", 206, targetSetThen("!AFcn;")}),
+    caseName<SyncCase>);
+
+using IsSyncedTest = PointingTest;
+
+TEST_F(IsSyncedTest, AnswersTheLastAlignmentStateItCouldRead)
+{
+    port().queueReply("!AGas;", "Complete;");
+    EXPECT_TRUE(mount().isSynced());
+    port().failWrite("!AGas;", 1);
+    EXPECT_TRUE(mount().isSynced());
+    port().failWrite("!AGas;", 0);
+    port().queueReply("!AGas;", "Preliminary;");
+    EXPECT_FALSE(mount().isSynced());
+    port().failWrite("!AGas;", 1);
+    EXPECT_FALSE(mount().isSynced());
+
+    EXPECT_THAT(writes(), ElementsAre("!AGas;", "!AGas;", "!AGas;", "!AGas;"));
+}
+
+TEST_F(IsSyncedTest, FailedFirstQueryAnswersFalse)
+{
+    port().failWrite("!AGas;", 1);
+    EXPECT_FALSE(mount().isSynced());
+}
+
+struct RefractionCase
+{
+    const char* name;
+    const char* reply;
+    int failure;
+    bool hostMustCorrect;
+};
+
+using RefractionTest = PointingTestWithParam<RefractionCase>;
+
+TEST_P(RefractionTest, HostCorrectsOnlyWhenTheControllerSaysNo)
+{
+    port().queueReply("!PGre;", GetParam().reply);
+    port().failWrite("!PGre;", GetParam().failure);
+
+    EXPECT_EQ(mount().needsRefactionAdjustments(), GetParam().hostMustCorrect);
+    EXPECT_THAT(writes(), ElementsAre("!PGre;"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RefractionTest,
+    ::testing::Values(RefractionCase{"Yes", "Yes;", 0, false}, RefractionCase{"No", "No;", 0, true},
+                      RefractionCase{"NoInsideText", "Correction No;", 0, true},
+                      RefractionCase{"YesAndNo", "Yes No;", 0, false}, RefractionCase{"LowerCaseNo", "no;", 0, false},
+                      RefractionCase{"OtherText", "Enabled;", 0, false}, RefractionCase{"Empty", "%;", 0, false},
+                      RefractionCase{"ExchangeFails", "No;", 1, false}),
+    caseName<RefractionCase>);
+
+using EndSlewToTest = HostTest;
+
+TEST_F(EndSlewToTest, UnlinkedGivesZeroWithoutLockOrCommand)
+{
+    EXPECT_EQ(mount().endSlewTo(), 0);
+    EXPECT_THAT(writes(), IsEmpty());
+    EXPECT_EQ(locksTaken(), 0);
+}
+
+} // namespace
