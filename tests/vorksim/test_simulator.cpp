@@ -76,7 +76,7 @@ TEST_P(FaultTest, ShapesTheReplies)
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultTest,
     testing::Values(
-        FaultCase{"silent", {"fault silent on"}, {"\xB1", "!AGas;"}, {"", ""}},
+        FaultCase{"silent", {"fault silent on"}, {"\xB1", "!AGas;", "!1;"}, {"", "", ""}},
         FaultCase{"silent_then_back", {"fault silent on", "fault silent off"}, {"!AGak;"}, {"No;"}},
         FaultCase{
             "silent_for_one_command", {"fault silent-for !CGra;"}, {"!CGra;", "!CGde;", "!CGra;"}, {"", "N/A;", ""}},

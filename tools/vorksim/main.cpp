@@ -269,15 +269,16 @@ public:
         while (!stopRequested)
         {
             std::vector<pollfd> fds{{wakeRead, POLLIN, 0}};
+            // Room on the line matters only for a piece that is due and did not fit.
+            bool blocked = !output_.empty() && output_.front().due <= now();
             if (line_.isOpen())
-                fds.push_back({line_.fd(), static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0});
+                fds.push_back({line_.fd(), static_cast<short>(POLLIN | (blocked ? POLLOUT : 0)), 0});
             if (controlFd_ >= 0)
                 fds.push_back({controlFd_, POLLIN, 0});
             for (const ControlClient& client : clients_)
                 fds.push_back({client.fd, POLLIN, 0});
 
-            int timeout = poll(fds.data(), fds.size(), waitMilliseconds());
-            if (timeout < 0 && errno != EINTR)
+            if (poll(fds.data(), fds.size(), blocked ? 200 : waitMilliseconds()) < 0 && errno != EINTR)
             {
                 logLine(std::string("poll: ") + std::strerror(errno));
                 return;

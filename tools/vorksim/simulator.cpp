@@ -207,7 +207,7 @@ LineOutput Simulator::receive(const char* data, std::size_t size, double now)
         record(frame);
         if (frame.kind == Frame::Kind::Command)
             planReply(frame.bytes, output, now);
-        else if (frame.kind == Frame::Kind::Malformed)
+        else if (frame.kind == Frame::Kind::Malformed && !faults.silent)
             output.pieces.push_back(Piece{"Error: malformed command;", replyDelay});
         if (frame.kind == Frame::Kind::Command && faults.dropAfter >= 0 && --faults.dropAfter <= 0)
         {
