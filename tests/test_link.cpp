@@ -94,7 +94,9 @@ TEST_P(ConnectSequenceTest, OpensTheLineAndConfiguresTheController)
     EXPECT_EQ(open.baudRate, 19200u);
     EXPECT_EQ(open.parity, SerXInterface::B_NOPARITY);
     EXPECT_EQ(open.options, "-DTR_CONTROL 1");
+    const int locksBefore = host.mutex->lockCount();
     EXPECT_TRUE(host.mount().isLinked());
+    EXPECT_EQ(host.mutex->lockCount(), locksBefore);
     expectLockDiscipline(host);
 }
 
@@ -146,6 +148,7 @@ TEST_F(LinkTest, SilentControllerGives215AfterTwoModeEntriesAndClosesThePort)
     EXPECT_THAT(lastCalls(port(), 3), ElementsAre("flush", "purge", "close"));
     EXPECT_FALSE(port().isOpen());
     EXPECT_FALSE(mount().isLinked());
+    EXPECT_THAT(host.logger->lines(), IsEmpty());
     expectLockDiscipline(host);
 }
 
@@ -160,6 +163,7 @@ TEST_F(LinkTest, SilentClockQueryGives206AndClosesThePort)
     EXPECT_THAT(lastCalls(port(), 3), ElementsAre("flush", "purge", "close"));
     EXPECT_FALSE(port().isOpen());
     EXPECT_FALSE(mount().isLinked());
+    EXPECT_THAT(host.logger->lines(), IsEmpty());
     bool complete = true;
     EXPECT_EQ(mount().isCompleteSlewTo(complete), 215);
     expectLockDiscipline(host);
@@ -298,6 +302,17 @@ TEST_F(LinkedLinkTest, EstablishLinkWhileLinkedRunsTheWholeConnectAgain)
     EXPECT_EQ(callsWithoutFlushes(port()), healthyLinkCalls("Polar", "Full(GEM)"));
     EXPECT_TRUE(mount().isLinked());
     expectLockDiscipline(host);
+}
+
+TEST_F(LinkedLinkTest, FailedRelinkLeavesTheLinkDown)
+{
+    port().setOpenResult(1);
+
+    EXPECT_EQ(mount().establishLink(), 200);
+
+    EXPECT_FALSE(mount().isLinked());
+    EXPECT_EQ(mount().abort(), 215);
+    EXPECT_THAT(writes(), IsEmpty());
 }
 
 TEST(LinkWithoutPortTest, Gives200)

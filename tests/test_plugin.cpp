@@ -1,6 +1,8 @@
 #include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -174,6 +176,17 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"Missing", nullptr, nothing}),
     caseName<LookupCase>);
 
+TEST(QueryAbstractionNullOutTest, DoesNotCrash)
+{
+    FakeHost host;
+    EXPECT_EXIT(
+        {
+            const int result = host.mount().queryAbstraction("com.bisque.TheSkyX.SyncMountInterface/1.0", nullptr);
+            std::exit(result);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(QueryAbstractionWithoutLoggerTest, LoggerLookupGivesNull)
 {
     FakeHostOptions options;
@@ -325,6 +338,14 @@ TEST_F(PortNameTest, AnswerIsBoundedByTheHostBuffer)
     host.settingsStore->storeString("VORKMount", "PortName", std::string(1500, 'p'));
 
     EXPECT_EQ(portNameOf(mount()), std::string(999, 'p'));
+}
+
+TEST_F(PortNameTest, MissingTextStoresNothing)
+{
+    mount().setPortName("/dev/ttyUSB3");
+    mount().setPortName(nullptr);
+
+    EXPECT_EQ(portNameOf(mount()), "/dev/ttyUSB3");
 }
 
 TEST(PortNameWithoutStoreTest, KeepsTheDefault)
@@ -527,6 +548,23 @@ TEST(DestructionWithoutPortAndFacadeTest, DeletesTheOthers)
     mount.reset();
 
     EXPECT_THAT(*services.deletions, ElementsAre("sleeper", "settings store", "logger", "mutex", "tick count"));
+}
+
+TEST(ExceptionThroughTheDriverTest, ReleasesTheLock)
+{
+    HandBuiltServices services;
+    scriptHealthyController(*services.serialPort);
+    std::unique_ptr<X2Mount> mount = services.buildMount();
+    ASSERT_EQ(mount->establishLink(), 0);
+    services.serialPort->onCall = [](const std::string& call)
+    {
+        if (call == "write !XXxx;")
+            throw std::runtime_error("port gone");
+    };
+
+    EXPECT_THROW(mount->abort(), std::runtime_error);
+
+    expectLockReleased(*services.mutex);
 }
 
 // Each operation that talks to the controller, its answer as text.

@@ -160,6 +160,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingCommandCase{"Goto", "!GTrn;", {"!AGas;", kRaTargetCommand, kDecTargetCommand, "!GTrn;"}}),
     caseName<FailingCommandCase>);
 
+TEST(FailingGotoWithoutLoggerTest, Gives206)
+{
+    FakeHostOptions options;
+    options.withLogger = false;
+    FakeHost host(options);
+    ASSERT_EQ(host.link(), 0);
+    host.serialPort->failWrite("!GTrn;", 1);
+
+    EXPECT_EQ(host.mount().startSlewTo(kTargetRa, kTargetDec), 206);
+}
+
 struct ProgressCase
 {
     const char* name;
@@ -184,6 +195,8 @@ TEST_F(SlewProgressTest, AsksForProgressOnlyTwoSecondsAfterTheGoto)
     EXPECT_THAT(writes(), IsEmpty());
 
     std::this_thread::sleep_until(gotoSent + std::chrono::milliseconds(2200));
+    // An abort leaves the goto's time stamp alone.
+    EXPECT_EQ(mount().abort(), 0);
     const ProgressCase progressCases[] = {
         {"Zero", "0;", 0, true},     {"ZeroPercent", "0%;", 0, true},     {"ZeroAfterSpace", " 0;", 0, true},
         {"Twelve", "12;", 0, false}, {"TwelvePercent", "12%;", 0, false}, {"NotAvailable", "N/A;", 206, false},
