@@ -173,6 +173,23 @@ TEST_F(EndToEnd, LinkUpAndDown)
     EXPECT_EQ(field(status, "epoch"), "Now");
 }
 
+TEST_F(EndToEnd, TraceShowsEveryByteWithATimestamp)
+{
+    startController();
+    const HostRun run = host("connect", {"--trace"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line : {" == open ", " -> <B1>\n", " <- <8F>\n", " -> !QDcn;\n", " -> !PSepNow;\n"})
+    {
+        const std::size_t at = run.output.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << run.output;
+        // Each line starts with "YYYY-MM-DD HH:MM:SS.mmm".
+        const std::size_t start = run.output.rfind('\n', at) + 1;
+        EXPECT_EQ(at - start, 23u) << run.output.substr(start, 40);
+        EXPECT_EQ(run.output[start + 4], '-');
+        EXPECT_EQ(run.output[start + 19], '.');
+    }
+}
+
 TEST_F(EndToEnd, NoPortNoLink)
 {
     startController();
@@ -250,15 +267,17 @@ TEST_F(EndToEnd, CtrlCAbortsASlewInProgress)
 {
     startController({"--aligned", "yes", "--slew-rate", "1", "--position", "1", "0"});
     bool interrupted = false;
-    const HostRun run = host("connect; goto 13:00:00 +60:00:00; position", {},
-                             [&](pid_t pid, const std::string& out)
-                             {
-                                 if (!interrupted && out.find("slew: 2.") != std::string::npos)
-                                 {
-                                     interrupted = true;
-                                     kill(pid, SIGINT);
-                                 }
-                             });
+    const HostRun run =
+        host("connect; goto 13:00:00 +60:00:00; position", {},
+             [&](pid_t pid, const std::string& out)
+             {
+                 // The second progress line comes once the slew is under way.
+                 if (!interrupted && out.find("  slew: ", out.find("  slew: ") + 1) != std::string::npos)
+                 {
+                     interrupted = true;
+                     kill(pid, SIGINT);
+                 }
+             });
     ASSERT_TRUE(interrupted) << run.output;
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_OUTPUT(run, "slew interrupted: aborting");
@@ -493,4 +512,17 @@ TEST_F(EndToEnd, SlowControllerFallingSilentMidSessionFailsEachCommandAfterItsTi
     EXPECT_OUTPUT(run, "error: goto failed: 206 ERR_CMDFAILED");
     EXPECT_OUTPUT(run, "controller   model \"\"");
     EXPECT_LT(run.seconds, 30);
+}
+
+// The README's main job: everything found from the build tree, nothing given.
+TEST(EndToEndDemonstration, SlowSimulatedSessionRunsEveryStep)
+{
+    const HostRun run = runX2host({"--simulate"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* step :
+         {"> connect\nlinked to", "> goto", "slew complete after", "> sync", "mount aligned: yes", "> tracking rates",
+          "> move N", "> park", "park complete after", "parked: yes", "> unpark", "parked: no",
+          "(event on_pushButton_3_clicked)", "\"71:03:32W\"", "> disconnect\nlink closed"})
+        EXPECT_OUTPUT(run, step);
+    EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
 }

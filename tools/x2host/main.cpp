@@ -247,7 +247,7 @@ int main(int argc, char** argv)
         }
         else
         {
-            const bool interactive = options.script.empty() && isatty(STDIN_FILENO);
+            const bool interactive = isatty(STDIN_FILENO);
             worked = runStream(session, std::cin, interactive, !interactive, options.keepGoing);
         }
     }

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <poll.h>
 #include <sys/socket.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -88,6 +91,12 @@ bool Simulator::start(const std::string& program, const std::vector<std::string>
     }
     if (pid == 0)
     {
+        // Ctrl-C at the terminal is for x2host, which aborts the motion and goes on; the
+        // simulator ends with x2host however it ends.
+        setpgid(0, 0);
+#ifdef __linux__
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
         dup2(output[1], STDOUT_FILENO);
         const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (logFd >= 0)
