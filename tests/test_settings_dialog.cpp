@@ -292,6 +292,26 @@ TEST_F(HostSettingsDialogTest, FailingParkMarkChangesNothing)
     EXPECT_THAT(eventControlCalls, IsEmpty());
 }
 
+TEST_F(HostSettingsDialogTest, EventWithoutNameOrControlsDoesNotCrash)
+{
+    scriptSite("2");
+    dialog().onExec(
+        [this](FakeDialog&)
+        {
+            port().clearEvents();
+            controls().clearCalls();
+            mount().uiEvent(&controls(), nullptr);
+            eventWrites = writes();
+            eventControlCalls = controls().calls();
+            mount().uiEvent(nullptr, "on_timer");
+        });
+
+    EXPECT_EQ(open(), 0);
+
+    EXPECT_THAT(eventWrites, IsEmpty());
+    EXPECT_THAT(eventControlCalls, IsEmpty());
+}
+
 class HostIgnoredEventTest : public SettingsDialogFixture<LinkedHostCallTestWithParam<std::string>>
 {
 };
