@@ -57,6 +57,8 @@ X2Mount::~X2Mount()
 
 int X2Mount::queryAbstraction(const char* pszName, void** ppVal)
 {
+    if (!ppVal)
+        return SB_OK;
     *ppVal = nullptr;
     if (!pszName)
         return SB_OK;

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "plugin/main.h"
-// The entry points belong to the plug-in library, not to the driver archive the tests link.
-#include "plugin/main.cpp"
 
 #include "support/host_test.h"
 #include "support/observed_services.h"
