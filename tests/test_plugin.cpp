@@ -573,6 +573,11 @@ struct ControllerCallCase
     const char* notLinkedAnswer;
 };
 
+void PrintTo(const ControllerCallCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
 std::string text(int result)
 {
     return std::to_string(result);
