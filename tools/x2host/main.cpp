@@ -1,4 +1,5 @@
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -165,6 +166,8 @@ int main(int argc, char** argv)
 {
     // Keeps the account in order with the trace and log lines on standard error.
     std::cout << std::unitbuf;
+    // A simulator or reader that went away is reported as an error, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
     Options options;
     std::string error;
     if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))

@@ -21,8 +21,16 @@ bool speedFor(unsigned long baud, speed_t& speed)
     {
         unsigned long baud;
         speed_t speed;
-    } speeds[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},
-                  {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}};
+    } speeds[] = {
+        {1200, B1200},     {2400, B2400},   {4800, B4800},   {9600, B9600},
+        {19200, B19200},   {38400, B38400}, {57600, B57600}, {115200, B115200},
+#ifdef B230400
+        {230400, B230400},
+#endif
+#ifdef B460800
+        {460800, B460800},
+#endif
+    };
     for (const auto& entry : speeds)
         if (entry.baud == baud)
         {
@@ -136,12 +144,14 @@ int PosixSerialPort::open(const char* pszPort, const unsigned long& dwBaudRate, 
         settings.c_cflag |= PARENB;
         settings.c_iflag |= INPCK;
         break;
+#ifdef CMSPAR
     case B_MARKPARITY:
         settings.c_cflag |= PARENB | PARODD | CMSPAR;
         break;
     case B_SPACEPARITY:
         settings.c_cflag |= PARENB | CMSPAR;
         break;
+#endif
     default:
         ::close(opened);
         return fail(ERR_COMMOPENING, "unknown parity code " + std::to_string(static_cast<int>(parity)));

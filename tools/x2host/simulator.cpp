@@ -22,6 +22,11 @@ namespace
 {
 constexpr int startTimeoutMs = 10000;
 constexpr int controlTimeoutMs = 5000;
+#ifdef MSG_NOSIGNAL
+constexpr int sendFlags = MSG_NOSIGNAL; // a simulator that went away is an error, not a signal
+#else
+constexpr int sendFlags = 0;
+#endif
 
 // A line from fd, waiting at most timeoutMs in all.
 bool readLine(int fd, std::string& line, int timeoutMs)
@@ -78,7 +83,7 @@ bool Simulator::start(const std::string& program, const std::vector<std::string>
     std::vector<std::string> arguments = {program, "--pty", "--link", link, "--control", socket, "--state-file", state};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0)
+    if (pipe(output) != 0 || fcntl(output[0], F_SETFD, FD_CLOEXEC) != 0)
     {
         error = std::string("pipe: ") + std::strerror(errno);
         return false;
@@ -172,7 +177,7 @@ bool Simulator::control(const std::string& line, std::string& answer, std::strin
         return false;
     }
     std::strcpy(address.sun_path, socket.c_str());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
     {
         error = "cannot reach the simulator's control socket " + socket + ": " + std::strerror(errno);
@@ -181,7 +186,7 @@ bool Simulator::control(const std::string& line, std::string& answer, std::strin
         return false;
     }
     const std::string request = line + "\n";
-    const bool sent = send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    const bool sent = send(fd, request.data(), request.size(), sendFlags) == static_cast<ssize_t>(request.size());
     const bool answered = sent && readLine(fd, answer, controlTimeoutMs);
     close(fd);
     if (!answered)
