@@ -17,6 +17,24 @@
 namespace
 {
 constexpr int exitFailed = 1;
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signal)
+{
+    stopSignal = signal;
+}
+
+// Ctrl-C at the prompt or between commands, or a request to end, lets the session end
+// properly: the driver disconnects and the simulator is stopped.
+void catchStopSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
 constexpr int exitUsage = 2;
 
 std::string executableFolder()
@@ -116,6 +134,8 @@ bool runCommands(Session& session, const std::vector<std::vector<std::string>>& 
     bool allWorked = true;
     for (const auto& words : commands)
     {
+        if (stopSignal)
+            return false;
         if (echo)
         {
             std::cout << "\n>";
@@ -141,7 +161,7 @@ bool runStream(Session& session, std::istream& in, bool prompt, bool echo, bool 
     {
         if (prompt)
             std::cout << "x2host> " << std::flush;
-        if (!std::getline(in, line))
+        if (!std::getline(in, line) || stopSignal)
             break;
         std::vector<std::vector<std::string>> commands;
         std::string error;
@@ -168,6 +188,7 @@ int main(int argc, char** argv)
     std::cout << std::unitbuf;
     // A simulator or reader that went away is reported as an error, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    catchStopSignals();
     Options options;
     std::string error;
     if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
@@ -256,5 +277,10 @@ int main(int argc, char** argv)
     }
     if (options.simulate)
         simulator.stop();
+    if (stopSignal)
+    {
+        std::cout << "stopped by signal " << stopSignal << "\n";
+        return 128 + stopSignal;
+    }
     return worked ? 0 : exitFailed;
 }

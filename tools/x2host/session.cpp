@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -39,30 +40,39 @@ std::string shortName(const std::string& identifier)
     return path.substr(path.rfind('.') + 1);
 }
 
-volatile std::sig_atomic_t interruptRequested = 0;
+volatile std::sig_atomic_t interruptSignal = 0;
 
-void onInterrupt(int)
+void onInterrupt(int signal)
 {
-    interruptRequested = 1;
+    interruptSignal = signal;
 }
 
-// Ctrl-C stops the command in progress instead of the program.
+// Ctrl-C stops the command in progress instead of the program. A request to end the program
+// stops the command too, and is passed on once the command has cleaned up.
 class InterruptScope
 {
 public:
     InterruptScope()
     {
-        interruptRequested = 0;
+        interruptSignal = 0;
         struct sigaction action = {};
         action.sa_handler = onInterrupt;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous);
+        for (std::size_t i = 0; i < std::size(signals); ++i)
+            sigaction(signals[i], &action, &previous[i]);
     }
-    ~InterruptScope() { sigaction(SIGINT, &previous, nullptr); }
-    bool interrupted() const { return interruptRequested != 0; }
+    ~InterruptScope()
+    {
+        for (std::size_t i = 0; i < std::size(signals); ++i)
+            sigaction(signals[i], &previous[i], nullptr);
+        if (interruptSignal == SIGTERM || interruptSignal == SIGHUP)
+            raise(interruptSignal);
+    }
+    bool interrupted() const { return interruptSignal != 0; }
 
 private:
-    struct sigaction previous;
+    static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous[std::size(signals)];
 };
 
 using Clock = std::chrono::steady_clock;
