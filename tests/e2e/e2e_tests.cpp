@@ -486,8 +486,12 @@ TEST_F(EndToEnd, ADroppedLineGivesErrorsAndALaterLinkWorksOnceItIsBack)
     EXPECT_NE(afterwards.find("link closed"), std::string::npos) << run.output;
 }
 
-// The slow cases: each waits out the driver's own timeouts.
-TEST_F(EndToEnd, SlowSilentControllerGives215AfterAboutFourSecondsAndTheHostGoesOn)
+// The slow cases, apart so that "ctest -E Slow" leaves them out: each waits out the driver's own timeouts.
+class EndToEndSlow : public EndToEnd
+{
+};
+
+TEST_F(EndToEndSlow, SilentControllerGives215AfterAboutFourSecondsAndTheHostGoesOn)
 {
     startController({"--silent"});
     const HostRun run = host("connect; info", {"--keep-going"});
@@ -501,7 +505,7 @@ TEST_F(EndToEnd, SlowSilentControllerGives215AfterAboutFourSecondsAndTheHostGoes
     EXPECT_LE(seconds, 6.5);
 }
 
-TEST_F(EndToEnd, SlowControllerFallingSilentMidSessionFailsEachCommandAfterItsTimeout)
+TEST_F(EndToEndSlow, ControllerFallingSilentMidSessionFailsEachCommandAfterItsTimeout)
 {
     startController({"--aligned", "yes"});
     control("fault silent-after 18"); // the commands of a connect
@@ -515,7 +519,7 @@ TEST_F(EndToEnd, SlowControllerFallingSilentMidSessionFailsEachCommandAfterItsTi
 }
 
 // The README's main job: everything found from the build tree, nothing given.
-TEST(EndToEndDemonstration, SlowSimulatedSessionRunsEveryStep)
+TEST(EndToEndSlowDemonstration, SimulatedSessionRunsEveryStep)
 {
     const HostRun run = runX2host({"--simulate"});
     EXPECT_EQ(run.status, 0) << run.output;
