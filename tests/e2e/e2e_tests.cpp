@@ -255,12 +255,23 @@ TEST_F(EndToEnd, GotoRunsToTheTargetAndCompletes)
     const HostRun run = host("connect; goto 02:00:00 +25:30:00; position");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_OUTPUT(run, "slew complete after");
+    EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;
     EXPECT_OUTPUT(run, "RA 02h00m00.00s (2.000000 h)  Dec +25\xC2\xB0"
                        "30'00.0\"");
     const std::string status = state();
     EXPECT_NEAR(number(status, "ra"), 2.0, 0.001);
     EXPECT_NEAR(number(status, "dec"), 25.5, 0.001);
     EXPECT_EQ(field(status, "slewing"), "false");
+}
+
+// The controller refuses the goto of a parked mount; the plug-in still reports it complete.
+TEST_F(EndToEnd, AGotoThatGoesNowhereIsPointedOut)
+{
+    startController({"--aligned", "yes", "--parked", "yes"});
+    const HostRun run = host("connect; goto 05:00:00 +10:00:00");
+    EXPECT_OUTPUT(run, "slew complete after");
+    EXPECT_OUTPUT(run, "warning: the mount reports a position");
+    EXPECT_EQ(field(state(), "parked"), "true");
 }
 
 TEST_F(EndToEnd, CtrlCAbortsASlewInProgress)

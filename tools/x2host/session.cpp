@@ -452,9 +452,16 @@ bool Session::gotoTarget(const std::vector<std::string>& args)
     const bool done = waitFor(
         "slew", [this](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, true, ra, dec);
     slewTo->endSlewTo();
-    if (done)
-        printPositionLine("now at ");
-    return done;
+    if (!done)
+        return false;
+    printPositionLine("now at ");
+    // A controller may refuse a goto (not aligned, parked) while the plug-in reports it done.
+    double nowRa = 0, nowDec = 0;
+    constexpr double closeEnough = 0.1;
+    if (driver->raDec(nowRa, nowDec) == SB_OK && separation(nowRa, nowDec, ra, dec) > closeEnough)
+        out << "warning: the mount reports a position " << fixed(separation(nowRa, nowDec, ra, dec), 2)
+            << "\xC2\xB0 from the target\n";
+    return true;
 }
 
 bool Session::sync(const std::vector<std::string>& args)
