@@ -34,19 +34,30 @@ void VORK::convertDecDegToDDMMSS(double degrees, std::string& text, char& sign)
     text = fixedText(wholeDegrees, 0, 2) + ":" + fixedText(wholeMinutes, 0, 2) + ":" + fixedText(wholeSeconds, 0, 2);
 }
 
-int VORK::convertHHMMSStToRa(std::string text, double& ra)
+int VORK::readSexagesimal(const std::string& text, double (&values)[3], bool numbersRequired)
 {
-    ra = 0.0;
     std::vector<std::string> fields;
     const int result = parseFields(text, fields, ':');
     if (result != 0)
         return result;
     if (fields.size() < 3)
         return VORK_FEW_FIELDS;
-
-    double values[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < 3; ++i)
-        readLeadingDouble(fields[i], values[i]);
+    {
+        values[i] = 0.0;
+        if (!readLeadingNumber(fields[static_cast<std::size_t>(i)], values[i]) && numbersRequired)
+            return VORK_NO_NUMBER;
+    }
+    return VORK_OK;
+}
+
+int VORK::convertHHMMSStToRa(std::string text, double& ra)
+{
+    ra = 0.0;
+    double values[3];
+    const int result = readSexagesimal(text, values, false);
+    if (result != 0)
+        return result;
     ra = (values[0] + values[1] / 60.0) + values[2] / 3600.0;
     return VORK_OK;
 }
@@ -54,19 +65,10 @@ int VORK::convertHHMMSStToRa(std::string text, double& ra)
 int VORK::convertDDMMSSToDecDeg(std::string text, double& degrees)
 {
     degrees = 0.0;
-    std::vector<std::string> fields;
-    const int result = parseFields(text, fields, ':');
+    double values[3];
+    const int result = readSexagesimal(text, values, true);
     if (result != 0)
         return result;
-    if (fields.size() < 3)
-        return VORK_FEW_FIELDS;
-
-    double values[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        if (!readLeadingDouble(fields[i], values[i]))
-            return VORK_NO_NUMBER;
-    }
     const double wholeDegrees = values[0];
     const double minutes = values[1];
     const double seconds = values[2];

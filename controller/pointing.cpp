@@ -78,7 +78,7 @@ int VORK::isSlewToComplete(bool& complete)
         return result;
     rtrim(reply, "%");
     int remaining = 0;
-    if (!readLeadingInt(reply, remaining))
+    if (!readLeadingNumber(reply, remaining))
         return VORK_NO_NUMBER;
     complete = remaining == 0;
     return VORK_OK;

@@ -18,7 +18,7 @@ int VORK::getUsingSiteNumber(int& number)
     if (result != 0)
         return result;
     int parsed = 0;
-    if (!readLeadingInt(reply, parsed))
+    if (!readLeadingNumber(reply, parsed))
         return VORK_NO_NUMBER;
     number = parsed;
     siteNumber = parsed;

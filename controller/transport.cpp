@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <type_traits>
 
 #include "licensedinterfaces/serxinterface.h"
 
@@ -194,47 +195,36 @@ int VORK::sendNumberQuery(const std::string& command, double& value)
     if (result != 0)
         return result;
     float number = 0.0f;
-    if (!readLeadingFloat(reply, number))
+    if (!readLeadingNumber(reply, number))
         return VORK_NO_NUMBER;
     value = number;
     return VORK_OK;
 }
 
-bool VORK::readLeadingInt(const std::string& text, int& value)
+template <typename Number> bool VORK::readLeadingNumber(const std::string& text, Number& value)
 {
     const char* start = numberStart(text);
     const char* end = text.c_str() + text.size();
-    int parsed = 0;
-    const auto [next, error] = std::from_chars(start, end, parsed, 10);
-    if (error != std::errc() || next == start)
+    Number parsed{};
+    std::from_chars_result read;
+    if constexpr (std::is_integral_v<Number>)
+        read = std::from_chars(start, end, parsed, 10);
+    else
+        read = std::from_chars(start, end, parsed, std::chars_format::general);
+    if (read.ec != std::errc() || read.ptr == start)
         return false;
+    if constexpr (std::is_floating_point_v<Number>)
+    {
+        if (!std::isfinite(parsed))
+            return false;
+    }
     value = parsed;
     return true;
 }
 
-bool VORK::readLeadingDouble(const std::string& text, double& value)
-{
-    const char* start = numberStart(text);
-    const char* end = text.c_str() + text.size();
-    double parsed = 0.0;
-    const auto [next, error] = std::from_chars(start, end, parsed, std::chars_format::general);
-    if (error != std::errc() || next == start || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
-}
-
-bool VORK::readLeadingFloat(const std::string& text, float& value)
-{
-    const char* start = numberStart(text);
-    const char* end = text.c_str() + text.size();
-    float parsed = 0.0f;
-    const auto [next, error] = std::from_chars(start, end, parsed, std::chars_format::general);
-    if (error != std::errc() || next == start || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
-}
+template bool VORK::readLeadingNumber<int>(const std::string&, int&);
+template bool VORK::readLeadingNumber<float>(const std::string&, float&);
+template bool VORK::readLeadingNumber<double>(const std::string&, double&);
 
 std::string VORK::fixedText(double value, int decimals, int width)
 {

@@ -156,9 +156,11 @@ private:
 
     // Locale-independent number reading: leading white space, optional sign,
     // the number; whatever follows is ignored. False when there is no number.
-    static bool readLeadingInt(const std::string& text, int& value);
-    static bool readLeadingDouble(const std::string& text, double& value);
-    static bool readLeadingFloat(const std::string& text, float& value);
+    template <typename Number> static bool readLeadingNumber(const std::string& text, Number& value);
+    // The leading numbers of the first three ":" fields of a sexagesimal text: 0, the
+    // code of parseFields, or VORK_FEW_FIELDS. A field with no number reads as 0
+    // unless numbersRequired, which then gives VORK_NO_NUMBER.
+    static int readSexagesimal(const std::string& text, double (&values)[3], bool numbersRequired);
     // Fixed-point text with the given decimals, zero-filled after any sign to width.
     static std::string fixedText(double value, int decimals, int width = 0);
     static std::string zeroFilled(long long value, int width);
