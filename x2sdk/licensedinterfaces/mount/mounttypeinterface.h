@@ -8,7 +8,7 @@ class MountTypeInterface
 public:
     enum Type
     {
-        Symmetrical_Equatorial = 0, // fork, horseshoe, yoke
+        Symmetrical_Equatorial = 0,  // fork, horseshoe, yoke
         Asymmetrical_Equatorial = 1, // German equatorial
         AltAz = 2,
         Unknown = 3
