@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Aborted;",
                    "No;"}},
         FaultCase{"malformed", {"fault malformed !GGgr; 1"}, {"!GGgr;", "!GGgr;"}, {"#ERR#;", "0;"}},
+        FaultCase{"zero_byte", {"fault zero-byte !AGak; 1"}, {"!AGak;", "!AGak;"}, {std::string("N\0o;", 4), "No;"}},
         FaultCase{"status_messages",
                   {"fault status-messages 2"},
                   {"!AGak;", "!AGak;"},
@@ -123,6 +124,20 @@ TEST_F(SimulatorTest, StatusMessagesArriveOnTheirOwnBeforeTheReply)
     EXPECT_GE(pieces[2].pauseBefore, Simulator::kStatusGap);
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_EQ(pieces[i].bytes.back(), ';');
+}
+
+TEST_F(SimulatorTest, ALongReplyOverflowsInASecondPieceAndTheCommandStillActs)
+{
+    control("fault long-reply !PSreYes;");
+    const auto pieces = send("!PSreYes;").pieces;
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].bytes.size(), Simulator::kLongReplyFirstPiece);
+    EXPECT_EQ(pieces[0].bytes.find(';'), std::string::npos);
+    EXPECT_DOUBLE_EQ(pieces[1].pauseBefore, Simulator::kLongReplyGap);
+    EXPECT_EQ(pieces[0].bytes.size() + pieces[1].bytes.size(), Simulator::kLongReplyBytes);
+    EXPECT_GT(Simulator::kLongReplyBytes, 1024u);
+    EXPECT_EQ(pieces[1].bytes.back(), ';');
+    EXPECT_EQ(simulator.mount.refraction, true);
 }
 
 TEST_F(SimulatorTest, SplitRepliesCutAtRandomPointsWithShortPauses)

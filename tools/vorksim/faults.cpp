@@ -43,6 +43,10 @@ Fate FaultSet::decide(const std::string& command)
         return Fate::AbortPiece;
     if (applies(malformed, command))
         return Fate::Malformed;
+    if (applies(longReply, command))
+        return Fate::LongReply;
+    if (applies(zeroByte, command))
+        return Fate::ZeroByte;
     return Fate::Answer;
 }
 

@@ -24,6 +24,8 @@ enum class Fate
     Silent,     // executed, the reply is lost
     AbortPiece, // refused with a piece beginning with 0xA5, not executed
     Malformed,  // executed, the reply is garbled
+    LongReply,  // executed, the reply is longer than the driver's receive buffer
+    ZeroByte,   // executed, the reply carries a zero byte after its first byte
 };
 
 struct FaultSet
@@ -33,6 +35,8 @@ struct FaultSet
     std::vector<FaultRule> silentFor;
     std::vector<FaultRule> abortPiece;
     std::vector<FaultRule> malformed;
+    std::vector<FaultRule> longReply;
+    std::vector<FaultRule> zeroByte;
     int statusMessages = 0; // status messages before each reply
     int statusByte = 0;     // first byte of the status messages; 0 cycles through 0x9A-0x9D and 0x9F
     bool split = false;

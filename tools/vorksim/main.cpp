@@ -589,7 +589,8 @@ void usage()
         "               [--position RA_HOURS DEC_DEGREES] [--park HA_HOURS DEC_DEGREES] [--refraction yes|no]\n"
         "               [--limits EAST WEST] [--model TEXT] [--firmware TEXT] [--active-fault TEXT]\n"
         "               [--silent] [--silent-for COMMAND] [--silent-after N] [--abort-piece COMMAND]\n"
-        "               [--status-messages N] [--split] [--malformed COMMAND] [--drop-after N]\n"
+        "               [--status-messages N] [--split] [--malformed COMMAND] [--long-reply COMMAND]\n"
+        "               [--zero-byte COMMAND] [--drop-after N]\n"
         "               [--restore-after MS]\n",
         stderr);
 }
@@ -633,6 +634,8 @@ const OptionToControl kControlOptions[] = {
     {"--status-messages", "fault status-messages", 1},
     {"--split", "fault split on", 0},
     {"--malformed", "fault malformed", 1},
+    {"--long-reply", "fault long-reply", 1},
+    {"--zero-byte", "fault zero-byte", 1},
     {"--drop-after", "fault drop-after", 1},
 };
 

@@ -233,6 +233,8 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
     {
         Reply reply = mount.execute(command, now);
         bytes = fate == Fate::Malformed ? kMalformedReply : reply.bytes;
+        if (fate == Fate::ZeroByte && !bytes.empty())
+            bytes.insert(1, 1, '\0');
         if (reply.kind == Reply::Kind::Unknown)
         {
             ++unknownCommands_;
@@ -263,6 +265,13 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
     // A piece beginning with 0xA5 ends the reception at once, so it stays whole.
     std::vector<Piece> pieces =
         faults.split && fate != Fate::AbortPiece ? splitRandomly(bytes) : std::vector<Piece>{Piece{bytes, 0}};
+    if (fate == Fate::LongReply)
+    {
+        // Two pieces, so that a reader has taken the first before the rest overflows its buffer.
+        const std::string filler(kLongReplyBytes - 1, '#');
+        pieces = {Piece{filler.substr(0, kLongReplyFirstPiece), 0},
+                  Piece{filler.substr(kLongReplyFirstPiece) + ";", kLongReplyGap}};
+    }
     pieces.front().pauseBefore = pause;
     output.pieces.insert(output.pieces.end(), pieces.begin(), pieces.end());
 }
@@ -321,6 +330,8 @@ std::string Simulator::statusJson(double now)
                                  .raw("silentFor", jsonRules(faults.silentFor))
                                  .raw("abortPiece", jsonRules(faults.abortPiece))
                                  .raw("malformed", jsonRules(faults.malformed))
+                                 .raw("longReply", jsonRules(faults.longReply))
+                                 .raw("zeroByte", jsonRules(faults.zeroByte))
                                  .add("statusMessages", faults.statusMessages)
                                  .add("statusByte", faults.statusByte)
                                  .add("split", faults.split)
@@ -466,7 +477,8 @@ std::string Simulator::controlFault(const std::vector<std::string>& words)
             return failure("usage: fault " + what + " N|off");
         return kOk;
     }
-    if ((what == "silent-for" || what == "abort-piece" || what == "malformed") &&
+    if ((what == "silent-for" || what == "abort-piece" || what == "malformed" || what == "long-reply" ||
+         what == "zero-byte") &&
         (words.size() == 3 || words.size() == 4))
     {
         count = -1;
@@ -474,7 +486,9 @@ std::string Simulator::controlFault(const std::vector<std::string>& words)
             return failure("usage: fault " + what + " COMMAND [TIMES]");
         auto& rules = what == "silent-for"    ? faults.silentFor
                       : what == "abort-piece" ? faults.abortPiece
-                                              : faults.malformed;
+                      : what == "malformed"   ? faults.malformed
+                      : what == "long-reply"  ? faults.longReply
+                                              : faults.zeroByte;
         rules.push_back(FaultRule{words[2], count});
         return kOk;
     }

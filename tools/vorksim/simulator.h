@@ -50,6 +50,10 @@ public:
     static constexpr double kStatusGap = 0.06; // seconds after a status message, so it arrives on its own
     static constexpr std::size_t kMaxSplitPieces = 4;
     static constexpr double kMaxSplitPause = 0.08; // seconds
+    // The long reply: a first piece, then after a pause the rest, together more than 1024 bytes.
+    static constexpr std::size_t kLongReplyFirstPiece = 700;
+    static constexpr std::size_t kLongReplyBytes = 1100;
+    static constexpr double kLongReplyGap = 0.1; // seconds
 
     explicit Simulator(double now, unsigned seed = 1);
 
