@@ -1,0 +1,147 @@
+#include "live_host.h"
+
+#include <cstdlib>
+#include <dirent.h>
+#include <thread>
+
+#include "licensedinterfaces/sberrorx.h"
+#include "services.h"
+#include "settings_store.h"
+
+const std::vector<std::string> kServiceNames = {"serial port", "facade", "sleeper",   "settings store",
+                                                "logger",      "mutex",  "tick count"};
+
+namespace
+{
+template <typename Interface> void lookUp(MountDriverInterface* mount, const char* name, Interface*& out)
+{
+    void* found = nullptr;
+    mount->queryAbstraction(name, &found);
+    out = static_cast<Interface*>(found);
+}
+} // namespace
+
+bool LiveDriver::create(const std::string& portName, const std::string& settingsFolder, std::string& error,
+                        const std::string& selection)
+{
+    if (library.path().empty() && !library.open(VORK_PLUGIN, error))
+        return false;
+    auto* serial = new Recorded<CountingSerialPort>(deletions, kServiceNames[0]);
+    auto* hostFacade = new Recorded<HostFacade>(deletions, kServiceNames[1], Site{42.36, -71.06, -5, 43},
+                                                settingsFolder + "/", std::vector<std::string>{VORK_UI_DIR});
+    auto* sleeper = new Recorded<ThreadSleeper>(deletions, kServiceNames[2]);
+    auto* store = new Recorded<SettingsStore>(deletions, kServiceNames[3], settingsFolder + "/settings.ini");
+    auto* hostLogger = new Recorded<RecordingLogger>(deletions, kServiceNames[4]);
+    auto* hostMutex = new ContendedMutex;
+    hostMutex->recordDeletionIn(deletions, kServiceNames[5]);
+    auto* tickCount = new Recorded<SteadyTickCount>(deletions, kServiceNames[6]);
+    store->writeString("VORKMount", "PortName", portName.c_str());
+    const int created =
+        library.create(selection, 0, serial, hostFacade, sleeper, store, hostLogger, hostMutex, tickCount, mount);
+    if (created != SB_OK || !mount)
+    {
+        error = "the factory failed with " + std::to_string(created);
+        return false;
+    }
+    port = serial;
+    facade = hostFacade;
+    mutex = hostMutex;
+    logger = hostLogger;
+    lookUp(mount, SlewToInterface_Name, slewTo);
+    lookUp(mount, SyncMountInterface_Name, sync);
+    lookUp(mount, TrackingRatesInterface_Name, tracking);
+    lookUp(mount, OpenLoopMoveInterface_Name, openLoop);
+    lookUp(mount, ParkInterface_Name, park);
+    lookUp(mount, UnparkInterface_Name, unpark);
+    lookUp(mount, AsymmetricalEquatorialInterface_Name, equatorial);
+    lookUp(mount, ModalSettingsDialogInterface_Name, dialog);
+    return true;
+}
+
+void LiveDriver::destroy()
+{
+    delete mount;
+    mount = nullptr;
+    port = nullptr;
+    facade = nullptr;
+    mutex = nullptr;
+    logger = nullptr;
+}
+
+std::string statusField(const std::string& json, const std::string& key)
+{
+    const std::string marker = "\"" + key + "\":";
+    const std::size_t at = json.find(marker);
+    if (at == std::string::npos)
+        return "(no " + key + ")";
+    const std::size_t start = at + marker.size();
+    if (json[start] == '"')
+        return json.substr(start + 1, json.find('"', start + 1) - start - 1);
+    return json.substr(start, json.find_first_of(",}", start) - start);
+}
+
+double statusNumber(const std::string& json, const std::string& key)
+{
+    return std::atof(statusField(json, key).c_str());
+}
+
+int openDescriptorCount()
+{
+    int count = 0;
+    if (DIR* folder = opendir("/proc/self/fd"))
+    {
+        while (const dirent* entry = readdir(folder))
+            count += entry->d_name[0] != '.';
+        closedir(folder);
+        --count; // the folder's own descriptor
+    }
+    return count;
+}
+
+void LiveTest::TearDown()
+{
+    live.destroy();
+    if (HasFailure() && !simulator.logPath().empty())
+        std::system(("tail -n 20 '" + simulator.logPath() + "'").c_str());
+}
+
+void LiveTest::startController(const std::vector<std::string>& arguments)
+{
+    std::string error;
+    ASSERT_TRUE(simulator.start(VORKSIM_PROGRAM, arguments, "", error)) << error;
+}
+
+void LiveTest::createDriver()
+{
+    std::string error;
+    ASSERT_TRUE(live.create(simulator.linkPath(), simulator.folder(), error)) << error;
+}
+
+void LiveTest::control(const std::string& line)
+{
+    std::string answer, error;
+    ASSERT_TRUE(simulator.control(line, answer, error)) << error;
+    ASSERT_EQ(answer, "OK") << line;
+}
+
+std::string LiveTest::status()
+{
+    std::string answer, error;
+    EXPECT_TRUE(simulator.control("status", answer, error)) << error;
+    return answer;
+}
+
+std::string LiveTest::settledStatus()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return status();
+}
+
+int LiveTest::link(double* seconds)
+{
+    const auto start = Clock::now();
+    const int result = live.driver().establishLink();
+    if (seconds)
+        *seconds = secondsSince(start);
+    return result;
+}

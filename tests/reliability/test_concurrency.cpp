@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "live_host.h"
+#include "licensedinterfaces/sberrorx.h"
+#include "services.h"
+
+namespace
+{
+// What one host thread saw: how many calls it made and what was not as expected.
+struct ThreadReport
+{
+    long calls = 0;
+    std::vector<std::string> surprises;
+
+    void expect(bool ok, const std::string& what)
+    {
+        ++calls;
+        if (!ok && surprises.size() < 10)
+            surprises.push_back(what);
+    }
+};
+
+using HostThread = std::function<void(ThreadReport&, int round)>;
+
+// Runs each body in a thread of its own, round after round, until the time is up. A thread
+// that has not come back well after that is a hang: the process ends, a join would wait forever.
+std::vector<ThreadReport> runTogether(const std::vector<HostThread>& bodies, double seconds)
+{
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    std::vector<std::future<ThreadReport>> running;
+    for (const HostThread& body : bodies)
+        running.push_back(std::async(std::launch::async,
+                                     [&body, end]
+                                     {
+                                         ThreadReport report;
+                                         for (int round = 0; Clock::now() < end; ++round)
+                                             body(report, round);
+                                         return report;
+                                     }));
+    std::vector<ThreadReport> reports;
+    for (std::size_t i = 0; i < running.size(); ++i)
+    {
+        if (running[i].wait_until(end + std::chrono::seconds(30)) != std::future_status::ready)
+        {
+            std::fprintf(stderr, "host thread %zu did not return: a call hangs\n", i);
+            std::_Exit(3);
+        }
+        reports.push_back(running[i].get());
+    }
+    return reports;
+}
+
+std::string code(int result)
+{
+    return std::to_string(result);
+}
+
+class ConcurrencyTest : public LiveTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startController({"--aligned", "yes", "--slew-rate", "40", "--position", "5", "10"}));
+        ASSERT_NO_FATAL_FAILURE(createDriver());
+    }
+
+    // The lock is free and every lock had its unlock.
+    void expectLockReleased()
+    {
+        EXPECT_FALSE(live.mutex->isHeld());
+        EXPECT_EQ(live.mutex->depth(), 0);
+        EXPECT_EQ(live.mutex->lockCount(), live.mutex->unlockCount());
+        EXPECT_TRUE(live.mutex->violations().empty());
+    }
+
+    // Every command written reached the controller as one whole command.
+    void expectEveryCommandWhole(long writtenBefore, double receivedBefore)
+    {
+        const std::string state = settledStatus();
+        EXPECT_EQ(statusNumber(state, "framingErrors"), 0) << statusField(state, "lastFramingErrors");
+        EXPECT_EQ(statusNumber(state, "pendingBytes"), 0);
+        EXPECT_EQ(statusNumber(state, "commandsReceived") - receivedBefore,
+                  static_cast<double>(live.port->written - writtenBefore));
+    }
+};
+
+void expectNoSurprises(const std::vector<ThreadReport>& reports, const std::vector<const char*>& names)
+{
+    for (std::size_t i = 0; i < reports.size(); ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        EXPECT_GT(reports[i].calls, 0);
+        for (const std::string& surprise : reports[i].surprises)
+            ADD_FAILURE() << surprise;
+    }
+}
+} // namespace
+
+// Host threads polling, slewing, tracking, moving, reading park state and running the dialog at once.
+TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLineWhole)
+{
+    ASSERT_EQ(link(), 0);
+    const long writtenBefore = live.port->written;
+    const double receivedBefore = statusNumber(settledStatus(), "commandsReceived");
+    MountDriverInterface& mount = live.driver();
+
+    const std::vector<const char*> names = {"position",   "goto",   "tracking", "open loop",
+                                            "park state", "dialog", "isLinked"};
+    const std::vector<HostThread> bodies = {
+        [&](ThreadReport& report, int)
+        {
+            double ra = -1, dec = -100;
+            const int result = mount.raDec(ra, dec);
+            // A reply that belonged to another command would not read as a position.
+            report.expect(result == 0 && ra >= 0 && ra < 24 && dec >= -90 && dec <= 90,
+                          "raDec " + code(result) + " " + std::to_string(ra) + " " + std::to_string(dec));
+        },
+        [&](ThreadReport& report, int round)
+        {
+            const int started = live.slewTo->startSlewTo(4 + (round % 3) * 0.5, 5 + round % 7);
+            report.expect(started == 0, "startSlewTo " + code(started));
+            bool complete = false;
+            const int polled = live.slewTo->isCompleteSlewTo(complete);
+            report.expect(polled == 0, "isCompleteSlewTo " + code(polled));
+            report.expect(live.slewTo->endSlewTo() == 0, "endSlewTo");
+        },
+        [&](ThreadReport& report, int round)
+        {
+            TrackingRatesInterface& tracking = *live.tracking;
+            int result = round % 3 == 0   ? tracking.setTrackingRates(true, false, 0.01, -0.02)
+                         : round % 3 == 1 ? tracking.siderealTrackingOn()
+                                          : tracking.trackingOff();
+            report.expect(result == 0, "set tracking " + code(result));
+            bool on = false;
+            double raRate = 99, decRate = 99;
+            result = tracking.trackingRates(on, raRate, decRate);
+            // Offsets are read as numbers: any other reply would fail the call.
+            report.expect(result == 0 && raRate != 99 && decRate != 99, "trackingRates " + code(result));
+        },
+        [&](ThreadReport& report, int round)
+        {
+            OpenLoopMoveInterface& move = *live.openLoop;
+            const int started =
+                move.startOpenLoopMove(static_cast<MountDriverInterface::MoveDir>(round % 4), round % 5);
+            report.expect(started == 0, "startOpenLoopMove " + code(started));
+            report.expect(move.rateIndexOpenLoopMove() >= 0 && move.rateIndexOpenLoopMove() < 5, "rate index");
+            const int stopped = move.endOpenLoopMove();
+            report.expect(stopped == 0, "endOpenLoopMove " + code(stopped));
+        },
+        [&](ThreadReport& report, int)
+        {
+            report.expect(!live.park->isParked(), "isParked");
+            bool complete = true;
+            const int result = live.park->isCompletePark(complete);
+            report.expect(result == 0 && !complete, "isCompletePark " + code(result));
+            double east = 1, west = 1;
+            report.expect(live.equatorial->gemLimits(east, west) == 0 && east == 0 && west == 0, "gemLimits");
+            report.expect(live.sync->isSynced(), "isSynced");
+            HostString model;
+            mount.deviceInfoModel(model);
+            report.expect(model.str() == "VORK-SIM", "deviceInfoModel \"" + model.str() + "\"");
+        },
+        [&](ThreadReport& report, int)
+        {
+            live.facade->setNextDialogEvents({"on_timer", "pushButton_2", "pushButton_3", "on_timer"});
+            const int result = live.dialog->execModalSettingsDialog();
+            const UiControl* siteName = live.facade->lastDialog()->control("siteName");
+            report.expect(result == 0 && siteName && siteName->text == "Greenwich",
+                          "execModalSettingsDialog " + code(result));
+        },
+        [&](ThreadReport& report, int)
+        {
+            report.expect(mount.isLinked(), "isLinked");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        },
+    };
+    const std::vector<ThreadReport> reports = runTogether(bodies, 3.0);
+
+    expectNoSurprises(reports, names);
+    EXPECT_GT(live.mutex->waits, 0) << "the threads never met at the lock";
+    expectLockReleased();
+    expectEveryCommandWhole(writtenBefore, receivedBefore);
+    EXPECT_TRUE(live.logger->lines().empty());
+}
+
+// A link that takes seconds holds the lock all along; isLinked and the calls that check the
+// link first answer meanwhile, the calls that wait for the lock go on once it is up.
+TEST_F(ConcurrencyTest, IsLinkedAnswersWithoutTheLockWhileALinkIsBeingEstablished)
+{
+    control("fault silent-for !TGlf;");
+    control("fault silent-for !TGdf;");
+    MountDriverInterface& mount = live.driver();
+    auto linking = std::async(std::launch::async, [&] { return mount.establishLink(); });
+
+    double longestIsLinked = 0, longestRefusal = 0;
+    int refusals = 0;
+    bool sawLinkedWhileLockHeld = false;
+    while (linking.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+    {
+        auto start = Clock::now();
+        const bool linked = mount.isLinked();
+        longestIsLinked = std::max(longestIsLinked, secondsSince(start));
+        if (linked && live.mutex->isHeld())
+            sawLinkedWhileLockHeld = true;
+        double ra = 0, dec = 0;
+        start = Clock::now();
+        const int result = mount.raDec(ra, dec);
+        // Until establishLink returns, the link check refuses without waiting for the lock.
+        if (result == ERR_NOLINK)
+        {
+            ++refusals;
+            longestRefusal = std::max(longestRefusal, secondsSince(start));
+        }
+        else
+            EXPECT_EQ(result, 0);
+    }
+    EXPECT_EQ(linking.get(), 0);
+    EXPECT_TRUE(sawLinkedWhileLockHeld);
+    EXPECT_GT(refusals, 0);
+    EXPECT_LT(longestIsLinked, 0.1);
+    EXPECT_LT(longestRefusal, 0.1);
+    // A call that does not check the link waits for the lock and goes on once the link is up.
+    EXPECT_EQ(live.openLoop->rateCountOpenLoopMove(), 5);
+    double ra = 0, dec = 0;
+    EXPECT_EQ(mount.raDec(ra, dec), 0);
+    EXPECT_NEAR(ra, 5, 0.01);
+    expectLockReleased();
+}
+
+// Unlinking and relinking under running host threads: each call still returns, with its answer,
+// "not linked", or a failure of the closed line; nothing stays locked and the next link works.
+TEST_F(ConcurrencyTest, UnlinkAndRelinkUnderPollingThreadsLeaveNothingHeld)
+{
+    ASSERT_EQ(link(), 0);
+    MountDriverInterface& mount = live.driver();
+    auto acceptable = [](int result) { return result == 0 || result == ERR_NOLINK || result == ERR_CMDFAILED; };
+    const std::vector<const char*> names = {"position", "tracking", "park state", "unlink and relink"};
+    const std::vector<HostThread> bodies = {
+        [&](ThreadReport& report, int)
+        {
+            double ra = 0, dec = 0;
+            const int result = mount.raDec(ra, dec);
+            report.expect(acceptable(result), "raDec " + code(result));
+        },
+        [&](ThreadReport& report, int)
+        {
+            bool on = false;
+            double raRate = 0, decRate = 0;
+            const int result = live.tracking->trackingRates(on, raRate, decRate);
+            report.expect(acceptable(result), "trackingRates " + code(result));
+        },
+        [&](ThreadReport& report, int)
+        {
+            live.park->isParked();
+            bool complete = false;
+            const int result = live.unpark->isCompleteUnpark(complete);
+            report.expect(acceptable(result), "isCompleteUnpark " + code(result));
+        },
+        [&](ThreadReport& report, int)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            report.expect(mount.terminateLink() == 0, "terminateLink");
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            const int linked = mount.establishLink();
+            report.expect(linked == 0, "establishLink " + code(linked));
+        },
+    };
+    const std::vector<ThreadReport> reports = runTogether(bodies, 2.5);
+
+    expectNoSurprises(reports, names);
+    expectLockReleased();
+    ASSERT_TRUE(mount.isLinked());
+    double ra = 0, dec = 0;
+    EXPECT_EQ(mount.raDec(ra, dec), 0);
+    EXPECT_NEAR(dec, 10, 0.01);
+    const std::string state = settledStatus();
+    EXPECT_EQ(statusNumber(state, "framingErrors"), 0) << statusField(state, "lastFramingErrors");
+}

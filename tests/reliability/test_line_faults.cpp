@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <thread>
+
+#include "live_host.h"
+#include "licensedinterfaces/sberrorx.h"
+#include "services.h"
+
+namespace
+{
+class LineFaults : public LiveTest
+{
+protected:
+    void start(const std::vector<std::string>& arguments = {"--aligned", "yes", "--position", "5", "10"})
+    {
+        ASSERT_NO_FATAL_FAILURE(startController(arguments));
+        ASSERT_NO_FATAL_FAILURE(createDriver());
+        unlinkedDescriptors = openDescriptorCount();
+    }
+
+    // Down as after a failed link: not linked, the port closed, calls refused.
+    void expectLinkDown()
+    {
+        EXPECT_FALSE(live.driver().isLinked());
+        EXPECT_EQ(openDescriptorCount(), unlinkedDescriptors);
+        double ra = 0, dec = 0;
+        EXPECT_EQ(live.driver().raDec(ra, dec), ERR_NOLINK);
+    }
+
+    // Linked and talking: the position is the controller's.
+    void expectPositionRead()
+    {
+        EXPECT_TRUE(live.driver().isLinked());
+        double ra = 0, dec = 0;
+        EXPECT_EQ(live.driver().raDec(ra, dec), 0);
+        EXPECT_NEAR(ra, 5, 0.01);
+        EXPECT_NEAR(dec, 10, 0.01);
+    }
+
+    std::string model()
+    {
+        HostString text;
+        live.driver().deviceInfoModel(text);
+        return text.str();
+    }
+
+    int unlinkedDescriptors = 0;
+};
+
+struct ConnectFault
+{
+    const char* control; // the fault, as a control line
+    int result;          // of establishLink
+    double minSeconds, maxSeconds;
+    const char* statusKey = nullptr; // and what the controller shows afterwards
+    const char* statusValue = nullptr;
+};
+
+void PrintTo(const ConnectFault& fault, std::ostream* out)
+{
+    *out << fault.control;
+}
+
+class ConnectFaultSlow : public LineFaults, public testing::WithParamInterface<ConnectFault>
+{
+};
+
+// One faulty step of the connect sequence: the link gives its result after the time that
+// step costs, and the driver is linked or down as that result says.
+TEST_P(ConnectFaultSlow, GivesTheResultOfThatStepInItsTime)
+{
+    const ConnectFault& fault = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start());
+    control(fault.control);
+    double seconds = 0;
+    EXPECT_EQ(link(&seconds), fault.result);
+    EXPECT_GE(seconds, fault.minSeconds);
+    EXPECT_LE(seconds, fault.maxSeconds);
+    if (fault.statusKey)
+    {
+        EXPECT_EQ(statusField(settledStatus(), fault.statusKey), fault.statusValue);
+    }
+    if (fault.result != 0)
+    {
+        expectLinkDown();
+        control("fault clear");
+        EXPECT_EQ(link(), 0);
+    }
+    expectPositionRead();
+}
+
+// A set-up command whose reply never comes costs its 1 s and nothing else.
+constexpr double kOneSilence = 0.9, kOneSilenceAtMost = 3.0;
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStep, ConnectFaultSlow,
+    testing::Values(
+        // The mode entry is retried until more than 3 s have passed: 215.
+        ConnectFault{"fault silent-for B1", ERR_NOLINK, 3.0, 5.5},
+        ConnectFault{"fault silent-for !QDcn;", ERR_NOLINK, 3.0, 5.5},
+        ConnectFault{"fault abort-piece B1", ERR_NOLINK, 3.0, 4.5},
+        ConnectFault{"fault silent-for !QSauNo;", 0, kOneSilence, kOneSilenceAtMost},
+        ConnectFault{"fault silent-for !QDps;", 0, kOneSilence, kOneSilenceAtMost},
+        ConnectFault{"fault silent-for !NSat", 0, kOneSilence, kOneSilenceAtMost, "alignmentType", "Polar"},
+        ConnectFault{"fault silent-for !NSam", 0, kOneSilence, kOneSilenceAtMost, "meridianAvoidance", "Full(GEM)"},
+        ConnectFault{"fault silent-for !PSep", 0, kOneSilence, kOneSilenceAtMost, "epoch", "Now"},
+        ConnectFault{"fault silent-for !TGlf;", 0, kOneSilence, kOneSilenceAtMost},
+        ConnectFault{"fault silent-for !TGdf;", 0, kOneSilence, kOneSilenceAtMost},
+        // The set-once query is the one later step that fails the link: 206.
+        ConnectFault{"fault silent-for !ACst;", ERR_CMDFAILED, kOneSilence, kOneSilenceAtMost},
+        ConnectFault{"fault abort-piece !ACst;", ERR_CMDFAILED, 0, 2.0},
+        ConnectFault{"fault silent-for !TSst", 0, kOneSilence, kOneSilenceAtMost},
+        ConnectFault{"fault silent-for !TGst;", 0, kOneSilence, kOneSilenceAtMost},
+        ConnectFault{"fault silent-for !TSsd", 0, kOneSilence, kOneSilenceAtMost},
+        ConnectFault{"fault silent-for !TGsd;", 0, kOneSilence, kOneSilenceAtMost},
+        // No park answer: not parked, so the alignment is asked and tracking resumes.
+        ConnectFault{"fault silent-for !AGak;", 0, kOneSilence, kOneSilenceAtMost, "tracking", "Sidereal"},
+        // No alignment answer: counted as not aligned, tracking is left off.
+        ConnectFault{"fault silent-for !AGas;", 0, kOneSilence, kOneSilenceAtMost, "tracking", "Drift"},
+        ConnectFault{"fault silent-for !RStrSidereal;", 0, kOneSilence, kOneSilenceAtMost}),
+    [](const testing::TestParamInfo<ConnectFault>& info)
+    {
+        std::string name;
+        for (const char* c = info.param.control + 6; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+TEST_F(LineFaults, AReplyCutAtAZeroByteFailsOnlyWhereItIsRead)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(link(), 0);
+    // The model text is handed on as far as the zero byte.
+    control("fault zero-byte !HGsm; 1");
+    EXPECT_EQ(model(), "V");
+    EXPECT_EQ(model(), "VORK-SIM");
+    // A right ascension cut to its first digit is no coordinate: the call fails with 0 read.
+    control("fault zero-byte !CGra; 1");
+    double ra = -1, dec = -1;
+    EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
+    EXPECT_EQ(ra, 0);
+    expectPositionRead();
+}
+
+// The transport gives up on a reply longer than its buffer (209) at once; the rest of that
+// reply stays on the line, is what the next command receives, and a new link clears it.
+TEST_F(LineFaults, AReplyLongerThanTheBufferFailsThatCallAndANewLinkClearsTheRest)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(link(), 0);
+    control("fault long-reply !CGra; 1");
+    double ra = -1, dec = -1;
+    const auto start = Clock::now();
+    EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
+    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_EQ(ra, -1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(model(), std::string(399, '#'));
+    ASSERT_EQ(link(), 0);
+    expectPositionRead();
+    EXPECT_EQ(model(), "VORK-SIM");
+}
+
+TEST_F(LineFaults, ALineDroppedDuringTheLinkFailsItAndTheNextLinkWorksOnceItIsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Dropped once the reply to the tenth command, the date format query, is out.
+    control("fault drop-after 10");
+    double seconds = 0;
+    EXPECT_EQ(link(&seconds), ERR_CMDFAILED);
+    EXPECT_LT(seconds, 2.0);
+    expectLinkDown();
+    control("restore");
+    EXPECT_EQ(link(), 0);
+    expectPositionRead();
+}
+
+// The port goes away under a linked driver: every call gives up within one silence timeout,
+// the link stays up until the host ends it, and a new link needs the port back.
+TEST_F(LineFaults, ThePortDisappearingWhileLinkedFailsEachCallPromptly)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(link(), 0);
+    const int linkedDescriptors = openDescriptorCount();
+    control("drop");
+    MountDriverInterface& mount = live.driver();
+    const struct
+    {
+        const char* name;
+        std::function<bool()> call;
+    } calls[] = {
+        {"raDec",
+         [&]
+         {
+             double ra = 0, dec = 0;
+             return mount.raDec(ra, dec) == ERR_CMDFAILED;
+         }},
+        {"startSlewTo", [&] { return live.slewTo->startSlewTo(1, 1) == ERR_CMDFAILED; }},
+        {"trackingOff", [&] { return live.tracking->trackingOff() == ERR_CMDFAILED; }},
+        {"startOpenLoopMove",
+         [&] { return live.openLoop->startOpenLoopMove(MountDriverInterface::MD_NORTH, 0) == ERR_CMDFAILED; }},
+        {"isParked", [&] { return !live.park->isParked(); }},
+        {"deviceInfoModel", [&] { return model().empty(); }},
+        {"execModalSettingsDialog", [&] { return live.dialog->execModalSettingsDialog() == 0; }},
+        {"abort", [&] { return mount.abort() == ERR_CMDFAILED; }},
+    };
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE(call.name);
+        const auto start = Clock::now();
+        EXPECT_TRUE(call.call());
+        EXPECT_LT(secondsSince(start), 1.5);
+        EXPECT_TRUE(mount.isLinked());
+    }
+    EXPECT_EQ(live.logger->lines(), (std::vector<std::string>{"startSlewTo ERROR", "startOpenLoopMove ERROR"}));
+    EXPECT_EQ(openDescriptorCount(), linkedDescriptors);
+
+    EXPECT_EQ(mount.terminateLink(), 0);
+    EXPECT_FALSE(mount.isLinked());
+    EXPECT_EQ(openDescriptorCount(), unlinkedDescriptors);
+    double seconds = 0;
+    EXPECT_EQ(link(&seconds), ERR_COMMNOLINK);
+    EXPECT_LT(seconds, 0.5);
+    expectLinkDown();
+    control("restore");
+    EXPECT_EQ(link(), 0);
+    expectPositionRead();
+}
+
+// Linked again without unlinking after the line came back: the old port is replaced.
+TEST_F(LineFaults, ALinkOverADroppedAndRestoredLineWorksWithoutUnlinkingFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(link(), 0);
+    const int linkedDescriptors = openDescriptorCount();
+    control("drop");
+    double ra = 0, dec = 0;
+    EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
+    control("restore");
+    EXPECT_EQ(link(), 0);
+    expectPositionRead();
+    EXPECT_EQ(openDescriptorCount(), linkedDescriptors);
+}
+
+class LineFaultsSlow : public LineFaults
+{
+};
+
+// Sixteen status messages before every reply make each exchange last longer than the silence
+// timeout; they are all passed over and every reply is still read.
+TEST_F(LineFaultsSlow, StatusMessagesBeforeEveryReplyArePassedOverWithoutLimit)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(link(), 0);
+    control("fault status-messages 16");
+    const auto start = Clock::now();
+    expectPositionRead();
+    EXPECT_GT(secondsSince(start), 1.5);
+    EXPECT_EQ(model(), "VORK-SIM");
+    EXPECT_TRUE(live.sync->isSynced());
+}
+} // namespace
