@@ -1,0 +1,227 @@
+// The transport and the text conversions and reply readers, with a port whose
+// reply is already waiting at the first poll: what the driver itself costs.
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <benchmark/benchmark.h>
+
+#include "allocation_counter.h"
+#include "controller/vork.h"
+#include "facade.h"
+#include "licensedinterfaces/serxinterface.h"
+#include "table_reporter.h"
+
+namespace
+{
+struct Answer
+{
+    std::string_view command;
+    std::string_view reply;
+};
+
+// Every write puts the whole reply to that command on the line at once.
+class ReadyPort : public SerXInterface
+{
+public:
+    ReadyPort(const Answer* answerTable, std::size_t answerCount) : answers(answerTable), count(answerCount) {}
+
+    int open(const char*, const unsigned long&, const Parity&, const char*) override { return 0; }
+    int close() override { return 0; }
+    bool isConnected(void) const override { return true; }
+    int flushTx(void) override { return 0; }
+    int purgeTxRx(void) override { return 0; }
+    int waitForBytesRx(const int&, const int&) override { return 0; }
+    int writeFile(void* lpBuf, const unsigned long& dwTot, unsigned long& Rote) override
+    {
+        const std::string_view command(static_cast<const char*>(lpBuf), dwTot);
+        pending = "OK;";
+        for (std::size_t i = 0; i < count; ++i)
+            if (answers[i].command == command)
+                pending = answers[i].reply;
+        Rote = dwTot;
+        return 0;
+    }
+    int bytesWaitingRx(int& nBytesWaiting) override
+    {
+        nBytesWaiting = static_cast<int>(pending.size());
+        return 0;
+    }
+    int readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red, const unsigned long&) override
+    {
+        Red = std::min<unsigned long>(dwTot, pending.size());
+        std::memcpy(lpBuf, pending.data(), Red);
+        pending.remove_prefix(Red);
+        return 0;
+    }
+
+private:
+    const Answer* answers;
+    std::size_t count;
+    std::string_view pending;
+};
+
+const std::string longReply = std::string(VORK::kReceiveBufferSize - 1, '#') + ";";
+
+const Answer answers[] = {
+    {"!AGas;", "Complete;"},  {"!HGsm;", longReply},   {"!CGra;", "05:34:59.5;"},
+    {"!CGde;", "-12:30:00;"}, {"!RGtr;", "Custom;"},   {"!RGor;", "15.04;"},
+    {"!RGod;", "-45.00;"},    {"!TGst;", "21:07:03;"}, {"!TGsd;", "05/03/24;"},
+};
+
+// 5 March 2024, 21:07:03.25 local time, whatever the machine's clock says.
+double fixedClock()
+{
+    return 1709672823.25;
+}
+
+struct Controller
+{
+    Controller() : port(answers, std::size(answers)), facade(Site{}, "/tmp/", {}, fixedClock)
+    {
+        vork.setSerialPort(&port);
+        vork.setFacade(&facade);
+    }
+
+    ReadyPort port;
+    HostFacade facade;
+    VORK vork;
+};
+
+// Runs call once per iteration and reports the heap allocations per call.
+template <typename Call> void measure(benchmark::State& state, int exchanges, Call call)
+{
+    const std::uint64_t before = allocationCount();
+    for (auto _ : state)
+        call();
+    state.counters[counter::allocations] =
+        benchmark::Counter(static_cast<double>(allocationCount() - before), benchmark::Counter::kAvgIterations);
+    if (exchanges > 0)
+        state.counters[counter::exchanges] = exchanges;
+}
+
+void sendCommand(benchmark::State& state, const char* command)
+{
+    Controller controller;
+    measure(state, 1,
+            [&]
+            {
+                std::string reply;
+                benchmark::DoNotOptimize(controller.vork.VORKSendCommand(command, reply, VORK::kReplyTimeoutMs));
+                benchmark::DoNotOptimize(reply.data());
+            });
+}
+
+void registerAll()
+{
+    const auto add = [](const char* name, auto function)
+    { benchmark::RegisterBenchmark(name, function)->Repetitions(5)->MinTime(0.1)->ReportAggregatesOnly(); };
+
+    add("VORKSendCommand, short reply (fake port)", [](benchmark::State& state) { sendCommand(state, "!AGas;"); });
+    add("VORKSendCommand, 1024-byte reply (fake port)", [](benchmark::State& state) { sendCommand(state, "!HGsm;"); });
+
+    add("convertRaToHHMMSSt",
+        [](benchmark::State& state)
+        {
+            std::string text;
+            double ra = 5.5832;
+            measure(state, 0,
+                    [&]
+                    {
+                        benchmark::DoNotOptimize(ra);
+                        VORK::convertRaToHHMMSSt(ra, text);
+                        benchmark::DoNotOptimize(text.data());
+                    });
+        });
+    add("convertDecDegToDDMMSS",
+        [](benchmark::State& state)
+        {
+            std::string text;
+            char sign = '+';
+            double dec = -12.5;
+            measure(state, 0,
+                    [&]
+                    {
+                        benchmark::DoNotOptimize(dec);
+                        VORK::convertDecDegToDDMMSS(dec, text, sign);
+                        benchmark::DoNotOptimize(text.data());
+                    });
+        });
+    add("convertHHMMSStToRa",
+        [](benchmark::State& state)
+        {
+            const std::string text = "05:34:59.5";
+            double ra = 0.0;
+            measure(state, 0,
+                    [&]
+                    {
+                        benchmark::DoNotOptimize(VORK::convertHHMMSStToRa(text, ra));
+                        benchmark::DoNotOptimize(ra);
+                    });
+        });
+    add("convertDDMMSSToDecDeg",
+        [](benchmark::State& state)
+        {
+            const std::string text = "-12:30:00";
+            double dec = 0.0;
+            measure(state, 0,
+                    [&]
+                    {
+                        benchmark::DoNotOptimize(VORK::convertDDMMSSToDecDeg(text, dec));
+                        benchmark::DoNotOptimize(dec);
+                    });
+        });
+
+    add("getRaAndDec (fake port)",
+        [](benchmark::State& state)
+        {
+            Controller controller;
+            double ra = 0.0, dec = 0.0;
+            measure(state, 2,
+                    [&]
+                    {
+                        benchmark::DoNotOptimize(controller.vork.getRaAndDec(ra, dec));
+                        benchmark::DoNotOptimize(dec);
+                    });
+        });
+    add("syncTime: time text and read-back (fake port)",
+        [](benchmark::State& state)
+        {
+            Controller controller;
+            measure(state, 2, [&] { benchmark::DoNotOptimize(controller.vork.syncTime()); });
+        });
+    add("syncDate: date text and read-back (fake port)",
+        [](benchmark::State& state)
+        {
+            Controller controller;
+            measure(state, 2, [&] { benchmark::DoNotOptimize(controller.vork.syncDate()); });
+        });
+    add("setCustomTRateOffsetRA: offset text (fake port)",
+        [](benchmark::State& state)
+        {
+            Controller controller;
+            double offset = 54.144;
+            measure(state, 1,
+                    [&]
+                    {
+                        benchmark::DoNotOptimize(offset);
+                        benchmark::DoNotOptimize(controller.vork.setCustomTRateOffsetRA(offset));
+                    });
+        });
+    add("getTrackRates: mode and two offsets (fake port)",
+        [](benchmark::State& state)
+        {
+            Controller controller;
+            bool tracking = false;
+            double ra = 0.0, dec = 0.0;
+            measure(state, 3,
+                    [&]
+                    {
+                        benchmark::DoNotOptimize(controller.vork.getTrackRates(tracking, ra, dec));
+                        benchmark::DoNotOptimize(dec);
+                    });
+        });
+}
+
+const bool registered = (registerAll(), true);
+} // namespace
