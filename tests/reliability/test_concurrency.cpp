@@ -95,6 +95,7 @@ void expectNoSurprises(const std::vector<ThreadReport>& reports, const std::vect
     for (std::size_t i = 0; i < reports.size(); ++i)
     {
         SCOPED_TRACE(names[i]);
+        testing::Test::RecordProperty(std::string("calls ") + names[i], std::to_string(reports[i].calls));
         EXPECT_GT(reports[i].calls, 0);
         for (const std::string& surprise : reports[i].surprises)
             ADD_FAILURE() << surprise;
@@ -183,6 +184,7 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
     const std::vector<ThreadReport> reports = runTogether(bodies, 3.0);
 
     expectNoSurprises(reports, names);
+    RecordProperty("lock waits", std::to_string(live.mutex->waits));
     EXPECT_GT(live.mutex->waits, 0) << "the threads never met at the lock";
     expectLockReleased();
     expectEveryCommandWhole(writtenBefore, receivedBefore);
@@ -239,6 +241,8 @@ TEST_F(ConcurrencyTest, UnlinkAndRelinkUnderPollingThreadsLeaveNothingHeld)
 {
     ASSERT_EQ(link(), 0);
     MountDriverInterface& mount = live.driver();
+    // As a host polls; refused calls would otherwise spin.
+    const auto pollInterval = std::chrono::milliseconds(2);
     auto acceptable = [](int result) { return result == 0 || result == ERR_NOLINK || result == ERR_CMDFAILED; };
     const std::vector<const char*> names = {"position", "tracking", "park state", "unlink and relink"};
     const std::vector<HostThread> bodies = {
@@ -247,6 +251,7 @@ TEST_F(ConcurrencyTest, UnlinkAndRelinkUnderPollingThreadsLeaveNothingHeld)
             double ra = 0, dec = 0;
             const int result = mount.raDec(ra, dec);
             report.expect(acceptable(result), "raDec " + code(result));
+            std::this_thread::sleep_for(pollInterval);
         },
         [&](ThreadReport& report, int)
         {
@@ -254,6 +259,7 @@ TEST_F(ConcurrencyTest, UnlinkAndRelinkUnderPollingThreadsLeaveNothingHeld)
             double raRate = 0, decRate = 0;
             const int result = live.tracking->trackingRates(on, raRate, decRate);
             report.expect(acceptable(result), "trackingRates " + code(result));
+            std::this_thread::sleep_for(pollInterval);
         },
         [&](ThreadReport& report, int)
         {
@@ -261,6 +267,7 @@ TEST_F(ConcurrencyTest, UnlinkAndRelinkUnderPollingThreadsLeaveNothingHeld)
             bool complete = false;
             const int result = live.unpark->isCompleteUnpark(complete);
             report.expect(acceptable(result), "isCompleteUnpark " + code(result));
+            std::this_thread::sleep_for(pollInterval);
         },
         [&](ThreadReport& report, int)
         {

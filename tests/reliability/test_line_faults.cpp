@@ -76,6 +76,7 @@ TEST_P(ConnectFaultSlow, GivesTheResultOfThatStepInItsTime)
     control(fault.control);
     double seconds = 0;
     EXPECT_EQ(link(&seconds), fault.result);
+    RecordProperty("seconds", std::to_string(seconds));
     EXPECT_GE(seconds, fault.minSeconds);
     EXPECT_LE(seconds, fault.maxSeconds);
     if (fault.statusKey)
