@@ -6,20 +6,18 @@ usage() {
     cat <<'EOF'
 Usage: dist/install.sh [options]
 
-Copies libVORK and VORK.ui into TheSkyX's mount plug-in folder and
-"mountlist VORK.txt" into its "Miscellaneous Files" folder, and records what
-it copied in VORK-installed-files.txt next to the plug-in.
+Copies the built libVORK and ui/VORK.ui into TheSkyX's mount plug-in folder
+and dist/mountlist VORK.txt into its "Miscellaneous Files" folder, and records
+what it copied in VORK-installed-files.txt next to the plug-in.
 
   --prefix DIR      TheSkyX's folder (Linux: the folder holding Resources/Common,
                     e.g. ~/TheSkyX; macOS: the application bundle). Without it the
                     folder recorded in TheSkyXInstallPath.txt is used, else the
                     platform's default.
-  --build-dir DIR   build folder holding the plug-in and VORK.ui (default: build)
+  --build-dir DIR   build folder holding the plug-in (default: build)
   --uninstall       remove the files an earlier run installed (only those, and
                     only when unchanged)
   --dry-run         say what would be done, change nothing
-  --machine NAME    machine the plug-in was built for, as uname -m names it
-                    (default: this one's); chooses PlugIns64, PlugInsARM64 or PlugInsARM32
   --system NAME     Linux or Darwin (default: this one's)
   -h, --help        this text
 EOF
@@ -35,17 +33,15 @@ prefix=""
 build_dir="$source_dir/build"
 uninstall=false
 dry_run=false
-machine="$(uname -m)"
 system="$(uname -s)"
 
 while [ $# -gt 0 ]; do
     case "$1" in
-        --prefix | --build-dir | --machine | --system)
+        --prefix | --build-dir | --system)
             [ $# -ge 2 ] || fail "$1 needs a value"
             case "$1" in
                 --prefix) prefix="$2" ;;
                 --build-dir) build_dir="$2" ;;
-                --machine) machine="$2" ;;
                 --system) system="$2" ;;
             esac
             shift 2
@@ -57,16 +53,28 @@ while [ $# -gt 0 ]; do
     esac
 done
 
+linux_plugin_folders=(PlugIns64 PlugInsARM64 PlugInsARM32)
+
+# On Linux the plug-in folder follows the library's own architecture, read
+# from its ELF header (uname -m names the kernel's, which may differ).
+linux_plugin_folder() {
+    local library="$1"
+    [ "$(head -c 4 "$library" | od -An -c | tr -d ' ')" = '177ELF' ] || fail "$library is not an ELF library"
+    local class machine
+    class="$(od -An -t u1 -j 4 -N 1 "$library" | tr -d ' ')"
+    machine="$(od -An -t u1 -j 18 -N 1 "$library" | tr -d ' ')"
+    case "$class:$machine" in
+        2:62) echo PlugIns64 ;;
+        2:183) echo PlugInsARM64 ;;
+        1:40) echo PlugInsARM32 ;;
+        *) fail "$library is built for a machine TheSkyX has no plug-in folder for (ELF class $class, machine $machine); x86-64, 64-bit ARM and 32-bit ARM are known" ;;
+    esac
+}
+
 case "$system" in
     Linux)
         library_name="libVORK.so"
         common_dir="Resources/Common"
-        case "$machine" in
-            x86_64 | amd64) plugin_dir="Resources/Common/PlugIns64/MountPlugIns" ;;
-            aarch64 | arm64) plugin_dir="Resources/Common/PlugInsARM64/MountPlugIns" ;;
-            arm*) plugin_dir="Resources/Common/PlugInsARM32/MountPlugIns" ;;
-            *) fail "no TheSkyX plug-in folder is known for the machine '$machine' (x86_64, aarch64 or arm)" ;;
-        esac
         ;;
     Darwin)
         library_name="libVORK.dylib"
@@ -131,6 +139,22 @@ run() {
 
 host="$(find_host)"
 [ -d "$host/$common_dir" ] || fail "no TheSkyX found at '$host' (there is no $common_dir); give TheSkyX's folder with --prefix"
+library="$build_dir/$library_name"
+if [ "$system" = Linux ]; then
+    if $uninstall; then
+        # The folder holding the record of an earlier install.
+        plugin_dir=""
+        for folder in "${linux_plugin_folders[@]}"; do
+            [ -f "$host/$common_dir/$folder/MountPlugIns/$manifest_name" ] || continue
+            [ -z "$plugin_dir" ] || fail "installed into several plug-in folders of $host; remove them by hand"
+            plugin_dir="$common_dir/$folder/MountPlugIns"
+        done
+        [ -n "$plugin_dir" ] || fail "nothing to uninstall: no $manifest_name in the plug-in folders of $host"
+    else
+        [ -f "$library" ] || fail "$library not found: build the plug-in first (cmake -S . -B build && cmake --build build) or give --build-dir"
+        plugin_dir="$common_dir/$(linux_plugin_folder "$library")/MountPlugIns"
+    fi
+fi
 manifest="$host/$plugin_dir/$manifest_name"
 
 # Manifest lines: "file <sha256> <path>" for a copied file, "dir - <path>" for a
@@ -185,11 +209,10 @@ if $uninstall; then
     exit "$kept"
 fi
 
-library="$build_dir/$library_name"
-dialog="$build_dir/VORK.ui"
+dialog="$source_dir/ui/VORK.ui"
 list="$source_dir/dist/mountlist VORK.txt"
 [ -f "$library" ] || fail "$library not found: build the plug-in first (cmake -S . -B build && cmake --build build) or give --build-dir"
-[ -f "$dialog" ] || fail "$dialog not found: build the plug-in first or give --build-dir"
+[ -f "$dialog" ] || fail "$dialog not found"
 [ -f "$list" ] || fail "$list not found"
 
 # Refuse before changing anything: a file this installer did not put there

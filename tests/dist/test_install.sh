@@ -10,6 +10,7 @@ cmake_program="$3"
 build_root="$4"
 source_dir="$(cd "$(dirname "$installer")/.." && pwd)"
 list_source="$source_dir/dist/mountlist VORK.txt"
+dialog_source="$source_dir/ui/VORK.ui"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -46,7 +47,7 @@ expect_same_file() {
 expect_installed() {
     local host="$1" plugin_dir="$2" library="$3" built="${4:-$plugin_build_dir}"
     expect_same_file "$built/$library" "$host/$plugin_dir/$library"
-    expect_same_file "$built/VORK.ui" "$host/$plugin_dir/VORK.ui"
+    expect_same_file "$dialog_source" "$host/$plugin_dir/VORK.ui"
     expect_same_file "$list_source" "$host/$(dirname "$(dirname "$plugin_dir")")/Miscellaneous Files/mountlist VORK.txt"
 }
 
@@ -72,41 +73,49 @@ linux_plugins="Resources/Common/PlugIns64/MountPlugIns"
 host="$work/prefix host"
 make_host "$host"
 before="$(snapshot "$host")"
-run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir" --machine x86_64 --dry-run
+run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir" --dry-run
 [ "$(snapshot "$host")" = "$before" ] || fail "--dry-run changed the host folder"
-run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir" --machine x86_64
+run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
 expect_installed "$host" "$linux_plugins" libVORK.so
 [ -f "$host/$linux_plugins/VORK-installed-files.txt" ] || fail "no manifest next to the plug-in"
-run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir" --machine x86_64
+run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
 expect_installed "$host" "$linux_plugins" libVORK.so
-run_installer 0 "$work/out" --prefix "$host" --machine x86_64 --uninstall --dry-run
+run_installer 0 "$work/out" --prefix "$host" --uninstall --dry-run
 expect_installed "$host" "$linux_plugins" libVORK.so
-run_installer 0 "$work/out" --prefix "$host" --machine x86_64 --uninstall
+run_installer 0 "$work/out" --prefix "$host" --uninstall
 [ "$(snapshot "$host")" = "$before" ] || fail "uninstall did not restore the host folder"
-run_installer 1 "$work/out" --prefix "$host" --machine x86_64 --uninstall
+run_installer 1 "$work/out" --prefix "$host" --uninstall
 expect_output "$work/out" "nothing to uninstall"
 
-# Each machine's plug-in folder; folders the install created go again on uninstall.
-for machine_case in "aarch64 PlugInsARM64" "armv7l PlugInsARM32" "x86_64 PlugIns64"; do
-    read -r machine folder <<<"$machine_case"
-    host="$work/host-$machine"
+# The start of an ELF library: class (1: 32-bit, 2: 64-bit), machine number.
+fake_elf_library() {
+    local folder="$1" class="$2" machine="$3"
+    mkdir -p "$folder"
+    printf "\\177ELF\\$(printf '%03o' "$class")\\001\\001%11s\\$(printf '%03o' "$machine")\\000" "" >"$folder/libVORK.so"
+}
+
+# The plug-in folder follows the library's architecture; folders the install
+# created go again on uninstall.
+for machine_case in "2 183 PlugInsARM64" "1 40 PlugInsARM32" "2 62 PlugIns64"; do
+    read -r class machine folder <<<"$machine_case"
+    fake_elf_library "$work/build-$folder" "$class" "$machine"
+    host="$work/host-$folder"
     mkdir -p "$host/Resources/Common"
     before="$(snapshot "$host")"
-    run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir" --machine "$machine"
-    expect_installed "$host" "Resources/Common/$folder/MountPlugIns" libVORK.so
-    run_installer 0 "$work/out" --prefix "$host" --machine "$machine" --uninstall
-    [ "$(snapshot "$host")" = "$before" ] || fail "uninstall for $machine left: $(find "$host")"
+    run_installer 0 "$work/out" --prefix "$host" --build-dir "$work/build-$folder"
+    expect_installed "$host" "Resources/Common/$folder/MountPlugIns" libVORK.so "$work/build-$folder"
+    run_installer 0 "$work/out" --prefix "$host" --uninstall
+    [ "$(snapshot "$host")" = "$before" ] || fail "uninstall from $folder left: $(find "$host")"
 done
 
 # macOS: inside the application bundle.
 bundle="$work/TheSkyX Professional Edition.app"
 mkdir -p "$bundle/Contents/Resources/Common" "$work/mac-build"
 echo "mac plug-in" >"$work/mac-build/libVORK.dylib"
-cp "$plugin_build_dir/VORK.ui" "$work/mac-build/"
 before="$(snapshot "$bundle")"
 run_installer 0 "$work/out" --system Darwin --prefix "$bundle" --build-dir "$work/mac-build"
 expect_same_file "$work/mac-build/libVORK.dylib" "$bundle/Contents/PlugIns/MountPlugIns/libVORK.dylib"
-expect_same_file "$work/mac-build/VORK.ui" "$bundle/Contents/PlugIns/MountPlugIns/VORK.ui"
+expect_same_file "$dialog_source" "$bundle/Contents/PlugIns/MountPlugIns/VORK.ui"
 expect_same_file "$list_source" "$bundle/Contents/Resources/Common/Miscellaneous Files/mountlist VORK.txt"
 run_installer 0 "$work/out" --system Darwin --prefix "$bundle/Contents" --uninstall
 [ "$(snapshot "$bundle")" = "$before" ] || fail "macOS uninstall did not restore the bundle"
@@ -119,23 +128,27 @@ make_host "$host"
 record_dir="$home/Library/Application Support/Software Bisque/TheSkyX Professional Edition"
 mkdir -p "$record_dir"
 printf '%s\r\n' "$host/Resources/Common" >"$record_dir/TheSkyXInstallPath.txt"
-HOME="$home" run_installer 0 "$work/out" --build-dir "$plugin_build_dir" --machine x86_64
+HOME="$home" run_installer 0 "$work/out" --build-dir "$plugin_build_dir"
 expect_installed "$host" "$linux_plugins" libVORK.so
-HOME="$home" run_installer 0 "$work/out" --machine x86_64 --uninstall
+HOME="$home" run_installer 0 "$work/out" --uninstall
 [ ! -e "$host/$linux_plugins/libVORK.so" ] || fail "uninstall through the recorded path left the plug-in"
 rm -rf "$home/Library"
 make_host "$home/TheSkyX"
-HOME="$home" run_installer 0 "$work/out" --build-dir "$plugin_build_dir" --machine x86_64
+HOME="$home" run_installer 0 "$work/out" --build-dir "$plugin_build_dir"
 expect_installed "$home/TheSkyX" "$linux_plugins" libVORK.so
-HOME="$home" run_installer 0 "$work/out" --machine x86_64 --uninstall
+HOME="$home" run_installer 0 "$work/out" --uninstall
 
 # Clear errors, and nothing changed.
-HOME="$work/nobody" run_installer 1 "$work/out" --build-dir "$plugin_build_dir" --machine x86_64
+HOME="$work/nobody" run_installer 1 "$work/out" --build-dir "$plugin_build_dir"
 expect_output "$work/out" "no TheSkyX found at '$work/nobody/TheSkyX'"
-run_installer 1 "$work/out" --prefix "$work/prefix host" --build-dir "$work/empty" --machine x86_64
+run_installer 1 "$work/out" --prefix "$work/prefix host" --build-dir "$work/empty"
 expect_output "$work/out" "libVORK.so not found"
-run_installer 1 "$work/out" --prefix "$work/prefix host" --build-dir "$plugin_build_dir" --machine sparc64
-expect_output "$work/out" "no TheSkyX plug-in folder is known for the machine 'sparc64'"
+fake_elf_library "$work/build-sparc" 2 43
+run_installer 1 "$work/out" --prefix "$work/prefix host" --build-dir "$work/build-sparc"
+expect_output "$work/out" "built for a machine TheSkyX has no plug-in folder for (ELF class 2, machine 43)"
+echo "not a library" >"$work/build-sparc/libVORK.so"
+run_installer 1 "$work/out" --prefix "$work/prefix host" --build-dir "$work/build-sparc"
+expect_output "$work/out" "is not an ELF library"
 run_installer 1 "$work/out" --frobnicate
 expect_output "$work/out" "unknown option: --frobnicate"
 
@@ -144,20 +157,20 @@ host="$work/foreign host"
 make_host "$host"
 echo "someone else's build" >"$host/$linux_plugins/libVORK.so"
 before="$(snapshot "$host")"
-run_installer 1 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir" --machine x86_64
+run_installer 1 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
 expect_output "$work/out" "was not installed by this installer"
 [ "$(snapshot "$host")" = "$before" ] || fail "a refused install changed the host folder"
-run_installer 1 "$work/out" --prefix "$host" --machine x86_64 --uninstall
+run_installer 1 "$work/out" --prefix "$host" --uninstall
 [ "$(snapshot "$host")" = "$before" ] || fail "uninstall without a manifest changed the host folder"
 
 # A file changed since it was installed stays, on reinstall and on uninstall.
 host="$work/changed host"
 make_host "$host"
-run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir" --machine x86_64
+run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
 echo "edited" >>"$host/$linux_plugins/VORK.ui"
-run_installer 1 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir" --machine x86_64
+run_installer 1 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
 expect_output "$work/out" "changed since it was installed"
-run_installer 1 "$work/out" --prefix "$host" --machine x86_64 --uninstall
+run_installer 1 "$work/out" --prefix "$host" --uninstall
 expect_output "$work/out" "kept (changed since it was installed)"
 [ -f "$host/$linux_plugins/VORK.ui" ] || fail "uninstall removed an edited VORK.ui"
 [ ! -e "$host/$linux_plugins/libVORK.so" ] || fail "uninstall kept the unchanged plug-in"
@@ -167,7 +180,7 @@ if [ "$(id -u)" -ne 0 ]; then
     host="$work/read-only host"
     make_host "$host"
     chmod a-w "$host/$linux_plugins"
-    run_installer 1 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir" --machine x86_64
+    run_installer 1 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
     expect_output "$work/out" "cannot write to $host/$linux_plugins"
     chmod u+w "$host/$linux_plugins"
 fi
