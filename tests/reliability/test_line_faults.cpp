@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <functional>
+#include <sys/resource.h>
 #include <thread>
 
 #include "live_host.h"
@@ -47,6 +48,10 @@ protected:
     }
 
     int unlinkedDescriptors = 0;
+};
+
+class LineFaultsSlow : public LineFaults
+{
 };
 
 struct ConnectFault
@@ -164,6 +169,30 @@ TEST_F(LineFaults, AReplyLongerThanTheBufferFailsThatCallAndANewLinkClearsTheRes
     EXPECT_EQ(model(), "VORK-SIM");
 }
 
+// Dropped right after the answer to the mode-entry byte: every later write fails at once, so the
+// mode entry is retried until its 3 s are over.
+TEST_F(LineFaultsSlow, ALineDroppedDuringTheModeEntryGives215AfterItsThreeSeconds)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    control("fault drop-after 1");
+    rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    double seconds = 0;
+    EXPECT_EQ(link(&seconds), ERR_NOLINK);
+    getrusage(RUSAGE_SELF, &after);
+    RecordProperty("seconds", std::to_string(seconds));
+    RecordProperty("cpu seconds", std::to_string((after.ru_utime.tv_sec - before.ru_utime.tv_sec) +
+                                                 (after.ru_utime.tv_usec - before.ru_utime.tv_usec) / 1e6 +
+                                                 (after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+                                                 (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6));
+    EXPECT_GE(seconds, 3.0);
+    EXPECT_LE(seconds, 4.5);
+    expectLinkDown();
+    control("restore");
+    EXPECT_EQ(link(), 0);
+    expectPositionRead();
+}
+
 TEST_F(LineFaults, ALineDroppedDuringTheLinkFailsItAndTheNextLinkWorksOnceItIsBack)
 {
     ASSERT_NO_FATAL_FAILURE(start());
@@ -244,10 +273,6 @@ TEST_F(LineFaults, ALinkOverADroppedAndRestoredLineWorksWithoutUnlinkingFirst)
     expectPositionRead();
     EXPECT_EQ(openDescriptorCount(), linkedDescriptors);
 }
-
-class LineFaultsSlow : public LineFaults
-{
-};
 
 // Sixteen status messages before every reply make each exchange last longer than the silence
 // timeout; they are all passed over and every reply is still read.
