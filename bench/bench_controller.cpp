@@ -67,6 +67,7 @@ const Answer answers[] = {
     {"!AGas;", "Complete;"},  {"!HGsm;", longReply},   {"!CGra;", "05:34:59.5;"},
     {"!CGde;", "-12:30:00;"}, {"!RGtr;", "Custom;"},   {"!RGor;", "15.04;"},
     {"!RGod;", "-45.00;"},    {"!TGst;", "21:07:03;"}, {"!TGsd;", "05/03/24;"},
+    {"!HGtf;", "Declination motor stalled at the limit;"},
 };
 
 // 5 March 2024, 21:07:03.25 local time, whatever the machine's clock says.
@@ -119,6 +120,31 @@ void registerAll()
 
     add("VORKSendCommand, short reply (fake port)", [](benchmark::State& state) { sendCommand(state, "!AGas;"); });
     add("VORKSendCommand, 1024-byte reply (fake port)", [](benchmark::State& state) { sendCommand(state, "!HGsm;"); });
+
+    add("getTopActiveFault: 38-byte text reply (fake port)",
+        [](benchmark::State& state)
+        {
+            Controller controller;
+            measure(state, 1,
+                    [&]
+                    {
+                        std::string fault;
+                        benchmark::DoNotOptimize(controller.vork.getTopActiveFault(fault));
+                        benchmark::DoNotOptimize(fault.data());
+                    });
+        });
+    add("setTarget: 16- and 15-byte commands (fake port)",
+        [](benchmark::State& state)
+        {
+            Controller controller;
+            double ra = 5.5832;
+            measure(state, 2,
+                    [&]
+                    {
+                        benchmark::DoNotOptimize(ra);
+                        benchmark::DoNotOptimize(controller.vork.setTarget(ra, -12.5));
+                    });
+        });
 
     add("convertRaToHHMMSSt",
         [](benchmark::State& state)

@@ -336,14 +336,14 @@ void registerAll()
                     },
                     [](HostSession& session) { return session.mount->establishLink(); });
             });
-    constexpr double slowReplyMs = 500.0;
-    add("isParked, reply after 500 ms", 5,
+    constexpr double slowReplyMs = 490.0;
+    add("isParked, reply after 490 ms", 5,
         [](benchmark::State& state)
         {
             hostCall(
                 state,
                 [](HostSession& session, std::string& error)
-                { return unparked(session, error) && session.control("set reply-delay 500", error); },
+                { return unparked(session, error) && session.control("set reply-delay 490", error); },
                 [](HostSession& session) { return session.mount->isParked() ? 1 : 0; }, Options{slowReplyMs});
         });
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "licensedinterfaces/serxinterface.h"
 
@@ -30,6 +31,29 @@ const char* numberStart(const std::string& text)
         ++p;
     return p;
 }
+
+// The whole exchange of VORKSendCommand. The command is taken by reference so that the
+// controller's own helpers do not copy it; the port's write only reads it.
+int exchange(VORK& controller, SerXInterface* port, const std::string& command, std::string& reply, int timeoutMs)
+{
+    reply.clear();
+    unsigned long written = 0;
+    const int writeResult = port->writeFile(const_cast<char*>(command.data()), command.size(), written);
+    port->flushTx();
+    if (writeResult != 0)
+        return writeResult;
+
+    for (;;)
+    {
+        const int result = controller.VORKreadResponse(reply, timeoutMs);
+        if (result != 0)
+            return result;
+        if (!reply.empty() && !isStatusMessage(static_cast<unsigned char>(reply[0])))
+            break;
+    }
+    VORK::rtrim(reply, "%");
+    return VORK_OK;
+}
 } // namespace
 
 VORK::VORK() : rateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4", "Slew"}, slewStartTime(timeOfDay()) {}
@@ -51,23 +75,7 @@ float VORK::secondsSince(const TimeOfDay& start)
 
 int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs)
 {
-    reply.clear();
-    unsigned long written = 0;
-    const int writeResult = serialPort->writeFile(&command[0], command.size(), written);
-    serialPort->flushTx();
-    if (writeResult != 0)
-        return writeResult;
-
-    for (;;)
-    {
-        const int result = VORKreadResponse(reply, timeoutMs);
-        if (result != 0)
-            return result;
-        if (!reply.empty() && !isStatusMessage(static_cast<unsigned char>(reply[0])))
-            break;
-    }
-    rtrim(reply, "%");
-    return VORK_OK;
+    return exchange(*this, serialPort, command, reply, timeoutMs);
 }
 
 int VORK::VORKreadResponse(std::string& reply, int timeoutMs)
@@ -158,6 +166,8 @@ std::string& VORK::trim(std::string& text, const std::string& characters)
 int VORK::parseFields(std::string text, std::vector<std::string>& fields, char separator)
 {
     fields.clear();
+    if (!text.empty())
+        fields.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)) + 1);
     std::size_t start = 0;
     while (start < text.size())
     {
@@ -176,22 +186,22 @@ int VORK::parseFields(std::string text, std::vector<std::string>& fields, char s
 int VORK::sendCommand(const std::string& command)
 {
     std::string reply;
-    return VORKSendCommand(command, reply, kReplyTimeoutMs);
+    return exchange(*this, serialPort, command, reply, kReplyTimeoutMs);
 }
 
 int VORK::sendQuery(const std::string& command, std::string& out)
 {
     std::string reply;
-    const int result = VORKSendCommand(command, reply, kReplyTimeoutMs);
+    const int result = exchange(*this, serialPort, command, reply, kReplyTimeoutMs);
     if (result == 0)
-        out = reply;
+        out = std::move(reply);
     return result;
 }
 
 int VORK::sendNumberQuery(const std::string& command, double& value)
 {
     std::string reply;
-    const int result = VORKSendCommand(command, reply, kReplyTimeoutMs);
+    const int result = exchange(*this, serialPort, command, reply, kReplyTimeoutMs);
     if (result != 0)
         return result;
     float number = 0.0f;
