@@ -185,12 +185,14 @@ if [ "$(id -u)" -ne 0 ]; then
     chmod u+w "$host/$linux_plugins"
 fi
 
-# cmake --install fills the same folders as install.sh does on this machine.
-host="$work/cmake host"
-"$cmake_program" --install "$build_root" --prefix "$host" >"$work/out" 2>&1 || fail "cmake --install failed: $(cat "$work/out")"
-if [ "$(uname -m)" = x86_64 ]; then
-    expect_installed "$host" "$linux_plugins" libVORK.so
-fi
+# cmake --install puts the same files into the same folders as install.sh.
+mkdir -p "$work/cmake host/Resources/Common" "$work/script host/Resources/Common"
+"$cmake_program" --install "$build_root" --prefix "$work/cmake host" >"$work/out" 2>&1 ||
+    fail "cmake --install failed: $(cat "$work/out")"
+run_installer 0 "$work/out" --prefix "$work/script host" --build-dir "$plugin_build_dir"
+rm -f "$work/script host/Resources/Common/"*/MountPlugIns/VORK-installed-files.txt
+[ "$(snapshot "$work/cmake host")" = "$(snapshot "$work/script host")" ] ||
+    fail "cmake --install and install.sh differ: $(diff <(snapshot "$work/cmake host") <(snapshot "$work/script host"))"
 
 [ "$failures" -eq 0 ] && echo "all install checks passed"
 exit $((failures > 0))
