@@ -288,3 +288,35 @@ TEST_F(LineFaultsSlow, StatusMessagesBeforeEveryReplyArePassedOverWithoutLimit)
     EXPECT_TRUE(live.sync->isSynced());
 }
 } // namespace
+namespace
+{
+// A long reply that comes after its timeout: more than 1024 bytes wait at the start of the next
+// reception, which reads none of them; every exchange fails at once until a purge.
+TEST_F(LineFaultsSlow, MoreThanABufferWaitingFailsEveryExchangeUntilALinkPurgesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(link(), 0);
+    control("set reply-delay 1100");
+    control("fault long-reply !CGra; 1");
+    double ra = -1, dec = -1;
+    EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
+    control("set reply-delay 0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    auto start = Clock::now();
+    EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
+    EXPECT_EQ(model(), "");
+    EXPECT_LT(secondsSince(start), 0.5);
+    EXPECT_EQ(ra, -1);
+    // The mode entry cannot read past them either; its failure purges the port. A controller
+    // that answered every quick retry would fill the line again, so this one is quiet meanwhile.
+    control("fault silent on");
+    double seconds = 0;
+    EXPECT_EQ(link(&seconds), ERR_NOLINK);
+    RecordProperty("seconds", std::to_string(seconds));
+    EXPECT_GE(seconds, 3.0);
+    EXPECT_LE(seconds, 4.5);
+    control("fault silent off");
+    EXPECT_EQ(link(), 0);
+    expectPositionRead();
+}
+} // namespace
