@@ -64,10 +64,11 @@ private:
 const std::string longReply = std::string(VORK::kReceiveBufferSize - 1, '#') + ";";
 
 const Answer answers[] = {
-    {"!AGas;", "Complete;"},  {"!HGsm;", longReply},   {"!CGra;", "05:34:59.5;"},
-    {"!CGde;", "-12:30:00;"}, {"!RGtr;", "Custom;"},   {"!RGor;", "15.04;"},
-    {"!RGod;", "-45.00;"},    {"!TGst;", "21:07:03;"}, {"!TGsd;", "05/03/24;"},
-    {"!HGtf;", "Declination motor stalled at the limit;"},
+    {"!AGas;", "Complete;"},   {"!HGsm;", longReply},
+    {"!CGra;", "05:34:59.5;"}, {"!CGde;", "-12:30:00;"},
+    {"!RGtr;", "Custom;"},     {"!RGor;", "15.04;"},
+    {"!RGod;", "-45.00;"},     {"!TGst;", "21:07:03;"},
+    {"!TGsd;", "05/03/24;"},   {"!HGtf;", "Declination motor stalled at the limit;"},
 };
 
 // 5 March 2024, 21:07:03.25 local time, whatever the machine's clock says.
