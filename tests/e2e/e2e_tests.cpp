@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -25,8 +27,9 @@ struct HostRun
 // Called with x2host's process and all it printed so far, each time it prints more.
 using OutputWatcher = std::function<void(pid_t, const std::string&)>;
 
-// x2host with the given arguments, standard output and error together; killed after a minute.
-HostRun runX2host(const std::vector<std::string>& arguments, const OutputWatcher& watcher = nullptr)
+// x2host with the given arguments, standard output and error together; killed after limitSeconds.
+HostRun runX2host(const std::vector<std::string>& arguments, const OutputWatcher& watcher = nullptr,
+                  int limitSeconds = 60)
 {
     std::vector<std::string> words = {X2HOST_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -51,7 +54,7 @@ HostRun runX2host(const std::vector<std::string>& arguments, const OutputWatcher
     }
     close(output[1]);
     HostRun run;
-    const auto deadline = start + std::chrono::seconds(60);
+    const auto deadline = start + std::chrono::seconds(limitSeconds);
     for (;;)
     {
         pollfd wait = {output[0], POLLIN, 0};
@@ -122,7 +125,7 @@ protected:
     }
 
     HostRun host(const std::string& commands, std::vector<std::string> options = {},
-                 const OutputWatcher& watcher = nullptr)
+                 const OutputWatcher& watcher = nullptr, int limitSeconds = 60)
     {
         std::vector<std::string> arguments = {"--plugin",  VORK_PLUGIN,          "--ui-dir",
                                               VORK_UI_DIR, "--settings",         simulator.folder() + "/settings.ini",
@@ -130,7 +133,7 @@ protected:
                                               "30"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back(commands);
-        return runX2host(arguments, watcher);
+        return runX2host(arguments, watcher, limitSeconds);
     }
 
     void control(const std::string& line)
@@ -540,4 +543,52 @@ TEST(EndToEndSlowDemonstration, SimulatedSessionRunsEveryStep)
           "(event on_pushButton_3_clicked)", "\"71:03:32W\"", "> disconnect\nlink closed"})
         EXPECT_OUTPUT(run, step);
     EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
+}
+
+// The conformance run takes about half a minute: in a suite of its own.
+class EndToEndConform : public EndToEnd
+{
+};
+
+TEST_F(EndToEndConform, RunAgainstTheSimulatorFailsNothingAndWritesItsJsonReport)
+{
+    char report[] = "/tmp/x2host-conform-XXXXXX";
+    const int fd = mkstemp(report);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const HostRun run = runX2host(
+        {"--plugin", VORK_PLUGIN, "--ui-dir", VORK_UI_DIR, "--vorksim", VORKSIM_PROGRAM, "--json", report, "conform"},
+        nullptr, 110);
+    std::ifstream in(report);
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(report);
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "(motion allowed)");
+    EXPECT_OUTPUT(run, " 0 failed, ");
+    EXPECT_EQ(json.find("\"outcome\": \"fail\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"failed\": 0,"), std::string::npos) << json;
+    for (const char* category :
+         {"probe", "link", "position", "goto", "sync", "tracking", "open-loop moves", "park and unpark",
+          "limits and pier side", "settings dialog", "bad arguments", "timing"})
+        EXPECT_NE(json.find("{\"category\": \"" + std::string(category) + "\", "), std::string::npos) << category;
+    // What the driver decides on purpose is reported as not applicable, not hidden.
+    EXPECT_NE(json.find("\"name\": \"gemLimits reports usable limits\", \"outcome\": \"n/a\""), std::string::npos);
+    EXPECT_NE(json.find("\"name\": \"goto arrives at the target\", \"outcome\": \"pass\""), std::string::npos);
+}
+
+TEST_F(EndToEndConform, OnARealPortWithoutAllowMotionTheParkedMountIsNeitherMovedNorUnparked)
+{
+    startController({"--aligned", "yes", "--parked", "yes"});
+    const HostRun run = host("conform", {"--controller", simulator.linkPath()}, nullptr, 110);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "(no motion)");
+    EXPECT_OUTPUT(run, "a goto moves the mount (only with --allow-motion on a real port)");
+
+    const std::string status = state();
+    EXPECT_EQ(field(status, "parked"), "true");
+    EXPECT_EQ(field(status, "tracking"), "Drift");
+    const std::string counts = status.substr(status.find("\"commandCounts\""));
+    for (const char* motion : {"GTrn", "GTop", "KSpu", "KSpd", "KSpl", "KSsr", "ACrn", "AFcn", "AMpp"})
+        EXPECT_EQ(counts.find(std::string("\"") + motion + "\""), std::string::npos) << motion << "\n" << counts;
 }

@@ -1,5 +1,6 @@
 #include "astro.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace astro
@@ -88,6 +89,13 @@ Equatorial horizontalToEquatorial(const Horizontal& horizontal, double latitude,
     const double declination =
         std::asin(std::sin(phi) * std::sin(altitude) - std::cos(phi) * std::cos(altitude) * std::cos(azimuthFromSouth));
     return {wrap(localSiderealHours - degrees(hourAngle) / 15.0, 24.0), degrees(declination)};
+}
+
+double separation(double ra1Hours, double dec1, double ra2Hours, double dec2)
+{
+    const double a1 = radians(ra1Hours * 15), d1 = radians(dec1), a2 = radians(ra2Hours * 15), d2 = radians(dec2);
+    const double cosine = std::sin(d1) * std::sin(d2) + std::cos(d1) * std::cos(d2) * std::cos(a1 - a2);
+    return degrees(std::acos(std::max(-1.0, std::min(1.0, cosine))));
 }
 
 } // namespace astro

@@ -35,6 +35,9 @@ struct Equatorial
     double declination;
 };
 
+// Great-circle distance between two equatorial positions.
+double separation(double ra1Hours, double dec1, double ra2Hours, double dec2);
+
 Horizontal equatorialToHorizontal(const Equatorial& equatorial, double latitude, double localSiderealHours);
 Equatorial horizontalToEquatorial(const Horizontal& horizontal, double latitude, double localSiderealHours);
 

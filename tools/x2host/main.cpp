@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -196,6 +197,17 @@ int main(int argc, char** argv)
         std::cerr << "x2host: " << error << "\n";
         return exitUsage;
     }
+    const bool conformance = std::any_of(options.commands.begin(), options.commands.end(),
+                                         [](const auto& words) { return words.front() == "conform"; });
+    if (conformance && options.commands.size() > 1)
+    {
+        std::cerr << "x2host: conform runs alone, without other commands\n";
+        return exitUsage;
+    }
+    if (conformance && options.controller == "sim")
+        options.simulate = true;
+    else if (conformance)
+        options.port = options.controller;
     if (options.help)
     {
         std::cout << usage();
@@ -226,11 +238,12 @@ int main(int argc, char** argv)
                                                          X2HOST_BUILT_VORKSIM,
 #endif
                                                          "vorksim"});
-        // The demonstration starts from an aligned mount that slews briskly.
-        const std::vector<std::string> simulatorArguments =
-            demonstration && options.simulatorArguments.empty()
-                ? std::vector<std::string>{"--aligned", "yes", "--slew-rate", "15"}
-                : options.simulatorArguments;
+        // The demonstration and the conformance run start from an aligned mount that slews briskly.
+        std::vector<std::string> simulatorArguments = options.simulatorArguments;
+        if (demonstration && simulatorArguments.empty())
+            simulatorArguments = {"--aligned", "yes", "--slew-rate", "15"};
+        else if (conformance)
+            simulatorArguments.insert(simulatorArguments.begin(), {"--aligned", "yes", "--slew-rate", "20"});
         if (!simulator.start(program, simulatorArguments, options.simulatorLog, error))
         {
             std::cerr << "x2host: " << error << "\n";

@@ -62,6 +62,8 @@ const std::map<std::string, Setter>& valueOptions()
              return true;
          }},
         {"--sim-log", [](const std::string& v, Options& o) { return !(o.simulatorLog = v).empty(); }},
+        {"--json", [](const std::string& v, Options& o) { return !(o.jsonReport = v).empty(); }},
+        {"--controller", [](const std::string& v, Options& o) { return !(o.controller = v).empty(); }},
     };
     return table;
 }
@@ -69,11 +71,9 @@ const std::map<std::string, Setter>& valueOptions()
 const std::map<std::string, bool Options::*>& flagOptions()
 {
     static const std::map<std::string, bool Options::*> table = {
-        {"--trace", &Options::trace},
-        {"--keep-going", &Options::keepGoing},
-        {"--simulate", &Options::simulate},
-        {"--help", &Options::help},
-        {"-h", &Options::help},
+        {"--trace", &Options::trace},       {"--keep-going", &Options::keepGoing},
+        {"--simulate", &Options::simulate}, {"--allow-motion", &Options::allowMotion},
+        {"--help", &Options::help},         {"-h", &Options::help},
     };
     return table;
 }
@@ -166,6 +166,9 @@ Options:
   --vorksim PATH      the simulator program (default: found next to x2host)
   --sim-arg ARG       pass ARG to the simulator (repeatable)
   --sim-log FILE      write the simulator's log to FILE
+  --json FILE         conform: also write the report as JSON to FILE
+  --controller C      conform: "sim" (default, starts vorksim) or a serial port
+  --allow-motion      conform on a real port: allow gotos, syncs, moves and park
   -h, --help          this text
 
 Commands:
@@ -186,9 +189,10 @@ Commands:
   port [NAME]                   show or set the serial port name
   wait SECONDS                  pause
   sim LINE                      (with --simulate) send LINE to the simulator's control socket
+  conform                       conformance run of the plug-in, alone on the command line
   help | quit
 
 RA as 5.5832 or 05:34:59.5 or 5h34m59.5s; DEC as -12.5 or -12:30:00 or -12d30m00s.
-Exit status: 0 when every command worked, 1 when one failed, 2 for bad usage.
+Exit status: 0 when every command worked, 1 when one failed (for conform: a check failed), 2 for bad usage.
 )";
 }

@@ -26,6 +26,10 @@ struct Options
     std::vector<std::string> simulatorArguments;
     std::string simulatorLog;
     bool help = false;
+    // x2host conform: where the JSON report goes, "sim" or a port, and whether a real mount may move.
+    std::string jsonReport;
+    std::string controller = "sim";
+    bool allowMotion = false;
     // The commands given on the command line, split at ";".
     std::vector<std::vector<std::string>> commands;
 };

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include "astro.h"
+#include "conform.h"
 #include "facade.h"
 #include "licensedinterfaces/driverslewstoparkpositioninterface.h"
 #include "licensedinterfaces/modalsettingsdialoginterface.h"
@@ -94,15 +96,6 @@ bool pause(const InterruptScope& scope, double seconds)
             std::min(std::chrono::duration<double>(end - Clock::now()), std::chrono::duration<double>(0.05)));
     }
     return !scope.interrupted();
-}
-
-// Great-circle distance in degrees.
-double separation(double ra1, double dec1, double ra2, double dec2)
-{
-    const double toRadians = M_PI / 180;
-    const double a1 = ra1 * 15 * toRadians, d1 = dec1 * toRadians, a2 = ra2 * 15 * toRadians, d2 = dec2 * toRadians;
-    const double cosine = std::sin(d1) * std::sin(d2) + std::cos(d1) * std::cos(d2) * std::cos(a1 - a2);
-    return std::acos(std::max(-1.0, std::min(1.0, cosine))) / toRadians;
 }
 
 std::string fixed(double value, int digits)
@@ -233,6 +226,7 @@ const std::map<std::string, Session::Command>& Session::commands()
         {"port", {&Session::port, 0, 1, "port [NAME]"}},
         {"wait", {&Session::wait, 1, 1, "wait SECONDS"}},
         {"sim", {&Session::sim, 1, 32, "sim CONTROL-LINE"}},
+        {"conform", {&Session::conform, 0, 0, "conform"}},
         {"help", {&Session::help, 0, 0, "help"}},
         {"quit", {&Session::quitCommand, 0, 0, "quit"}},
         {"exit", {&Session::quitCommand, 0, 0, "exit"}},
@@ -409,7 +403,7 @@ bool Session::waitFor(const std::string& what, const std::function<int(bool&)>& 
             double ra = 0, dec = 0;
             if (showPosition && driver->raDec(ra, dec) == SB_OK)
                 line += "  at RA " + formatHours(ra) + " Dec " + formatDegrees(dec) + ", " +
-                        fixed(separation(ra, dec, targetRa, targetDec), 2) + "\xC2\xB0 to go";
+                        fixed(astro::separation(ra, dec, targetRa, targetDec), 2) + "\xC2\xB0 to go";
             if (live)
             {
                 out << "\r" << line << std::string(lineLength > line.size() ? lineLength - line.size() : 0, ' ')
@@ -458,8 +452,8 @@ bool Session::gotoTarget(const std::vector<std::string>& args)
     // A controller may refuse a goto (not aligned, parked) while the plug-in reports it done.
     double nowRa = 0, nowDec = 0;
     constexpr double closeEnough = 0.1;
-    if (driver->raDec(nowRa, nowDec) == SB_OK && separation(nowRa, nowDec, ra, dec) > closeEnough)
-        out << "warning: the mount reports a position " << fixed(separation(nowRa, nowDec, ra, dec), 2)
+    if (driver->raDec(nowRa, nowDec) == SB_OK && astro::separation(nowRa, nowDec, ra, dec) > closeEnough)
+        out << "warning: the mount reports a position " << fixed(astro::separation(nowRa, nowDec, ra, dec), 2)
             << "\xC2\xB0 from the target\n";
     return true;
 }
@@ -687,6 +681,11 @@ bool Session::sim(const std::vector<std::string>& args)
         return usageError(error);
     out << "simulator: " << answer << "\n";
     return answer.rfind("ERR", 0) != 0 && answer.rfind("error", 0) != 0;
+}
+
+bool Session::conform(const std::vector<std::string>&)
+{
+    return runConformance({driver, &library, facade, simulator}, options, out);
 }
 
 bool Session::help(const std::vector<std::string>&)

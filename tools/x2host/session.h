@@ -69,6 +69,7 @@ private:
     bool port(const std::vector<std::string>& args);
     bool wait(const std::vector<std::string>& args);
     bool sim(const std::vector<std::string>& args);
+    bool conform(const std::vector<std::string>& args);
     bool help(const std::vector<std::string>& args);
     bool quitCommand(const std::vector<std::string>& args);
 

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "conform_report.h"
+
+namespace
+{
+struct ClassCase
+{
+    double seconds;
+    TimingClass expected;
+};
+
+void PrintTo(const ClassCase& test, std::ostream* out)
+{
+    *out << test.seconds << " s";
+}
+
+class TimingClasses : public ::testing::TestWithParam<ClassCase>
+{
+};
+
+TEST_P(TimingClasses, BoundariesBelongToTheFasterClass)
+{
+    EXPECT_EQ(classify(GetParam().seconds), GetParam().expected) << GetParam().seconds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Conform, TimingClasses,
+                         ::testing::Values(ClassCase{0, TimingClass::fast}, ClassCase{0.1, TimingClass::fast},
+                                           ClassCase{0.1001, TimingClass::standard},
+                                           ClassCase{1.0, TimingClass::standard},
+                                           ClassCase{1.0001, TimingClass::extended},
+                                           ClassCase{30, TimingClass::extended}));
+
+TEST(ConformReport, TimingChecksJudgeTheLongestCallOfEachOperationAgainstItsAllowance)
+{
+    ConformReport report;
+    report.recordCall("raDec", TimingClass::standard, 0.05);
+    report.recordCall("raDec", TimingClass::standard, 0.9);
+    report.recordCall("baudRate", TimingClass::fast, 0.02);
+    report.recordCall("baudRate", TimingClass::fast, 0.3);
+    report.recordCall("raDec (not linked)", TimingClass::fast, 0.001);
+    report.addTimingChecks();
+
+    ASSERT_EQ(report.timings.size(), 3u);
+    EXPECT_EQ(report.timings[0].calls, 2);
+    EXPECT_DOUBLE_EQ(report.timings[0].longest, 0.9);
+    EXPECT_DOUBLE_EQ(report.timings[0].total, 0.95);
+    ASSERT_EQ(report.checks.size(), 3u);
+    EXPECT_EQ(report.checks[0].outcome, Outcome::pass);
+    EXPECT_EQ(report.checks[1].name, "baudRate");
+    EXPECT_EQ(report.checks[1].outcome, Outcome::fail);
+    EXPECT_EQ(report.checks[1].reason, "2 calls, longest 0.300 s (standard), allowed fast");
+    EXPECT_EQ(report.checks[2].outcome, Outcome::pass);
+    EXPECT_FALSE(report.passed());
+}
+
+TEST(ConformReport, NotApplicableChecksDoNotFailTheRun)
+{
+    ConformReport report;
+    report.add("limits", "gemLimits reports usable limits", Outcome::notApplicable, "0 and 0 by design");
+    report.add("link", "links", Outcome::pass, "");
+    EXPECT_TRUE(report.passed());
+    EXPECT_EQ(report.count(Outcome::notApplicable), 1);
+    report.add("link", "unlinks", Outcome::fail, "");
+    EXPECT_FALSE(report.passed());
+}
+
+TEST(ConformReport, TextGroupsChecksByCategoryAndEndsWithTheSummary)
+{
+    ConformReport report;
+    report.plugin = "/x/libVORK.so";
+    report.controller = "simulator";
+    report.add("link", "links", Outcome::pass, "result 0");
+    report.add("link", "unlinks", Outcome::fail, "result 206");
+    report.add("goto", "goto to Dec +95° is refused", Outcome::notApplicable, "by design");
+    report.seconds = 12.34;
+    const std::string text = renderText(report);
+
+    EXPECT_NE(text.find("\nlink\n  pass links"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  fail unlinks"), std::string::npos) << text;
+    // The degree sign counts as one column.
+    EXPECT_NE(text.find("\n  n/a  goto to Dec +95° is refused" + std::string(23, ' ') + "by design\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nsummary: 1 passed, 1 failed, 1 not applicable, in 12.3 s\n"), std::string::npos) << text;
+}
+
+TEST(ConformReport, JsonHoldsEveryCheckTimingAndTheSummary)
+{
+    ConformReport report;
+    report.plugin = "/x/lib\"VORK\".so";
+    report.controller = "simulator";
+    report.interfacesBeforeLink = {"SlewToInterface", "ParkInterface"};
+    report.interfacesAfterLink = {"SlewToInterface"};
+    report.information = {{"driver", "VORK\tX2"}};
+    report.add("link", "links", Outcome::pass, "line 1\nline 2");
+    report.add("limits", "gemLimits", Outcome::notApplicable, "0 and 0");
+    report.recordCall("establishLink", TimingClass::extended, 0.4567);
+    report.seconds = 3.5;
+    const std::string json = renderJson(report);
+
+    for (const char* expected :
+         {"\"plugin\": \"/x/lib\\\"VORK\\\".so\"", "\"motionAllowed\": false", "\"driver\": \"VORK\\tX2\"",
+          "\"interfaces\": {\"beforeLink\": [\"SlewToInterface\",\"ParkInterface\"], \"afterLink\": "
+          "[\"SlewToInterface\"]}",
+          "{\"category\": \"link\", \"name\": \"links\", \"outcome\": \"pass\", \"reason\": \"line 1\\nline 2\"}",
+          "\"outcome\": \"n/a\"",
+          "{\"operation\": \"establishLink\", \"calls\": 1, \"longestSeconds\": 0.4567, \"totalSeconds\": 0.4567, "
+          "\"class\": \"standard\", \"allowed\": \"extended\"}",
+          "\"summary\": {\"passed\": 1, \"failed\": 0, \"notApplicable\": 1, \"seconds\": 3.50}"})
+        EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
+}
+
+TEST(ConformReport, JsonStringsEscapeQuotesBackslashesAndControlBytes)
+{
+    EXPECT_EQ(jsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(jsonString(std::string("\x01z\x7F", 3)), "\"\\u0001z\\u007f\"");
+    EXPECT_EQ(jsonString("°"), "\"°\"");
+}
+} // namespace

@@ -1,0 +1,217 @@
+#include "conform_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+
+namespace
+{
+std::string decimals(double value, int digits)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(digits) << value;
+    return text.str();
+}
+
+// Pads to a width in characters; UTF-8 continuation bytes take no room.
+std::string padded(const std::string& text, std::size_t width)
+{
+    const std::size_t shown = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return shown >= width ? text + " " : text + std::string(width - shown, ' ');
+}
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+std::string jsonList(const std::vector<std::string>& words)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < words.size(); ++i)
+        text += (i ? "," : "") + jsonString(words[i]);
+    return text + "]";
+}
+
+std::string jsonObject(const Labelled& members, const std::string& indent)
+{
+    std::string text = "{";
+    for (std::size_t i = 0; i < members.size(); ++i)
+        text +=
+            (i ? ",\n" : "\n") + indent + "  " + jsonString(members[i].first) + ": " + jsonString(members[i].second);
+    return text + (members.empty() ? "}" : "\n" + indent + "}");
+}
+} // namespace
+
+TimingClass classify(double seconds)
+{
+    if (seconds <= 0.1)
+        return TimingClass::fast;
+    if (seconds <= 1.0)
+        return TimingClass::standard;
+    return TimingClass::extended;
+}
+
+const char* outcomeName(Outcome outcome)
+{
+    switch (outcome)
+    {
+    case Outcome::pass:
+        return "pass";
+    case Outcome::fail:
+        return "fail";
+    case Outcome::notApplicable:
+        return "n/a";
+    }
+    return "?";
+}
+
+const char* timingClassName(TimingClass timingClass)
+{
+    switch (timingClass)
+    {
+    case TimingClass::fast:
+        return "fast";
+    case TimingClass::standard:
+        return "standard";
+    case TimingClass::extended:
+        return "extended";
+    }
+    return "?";
+}
+
+void ConformReport::add(const std::string& category, const std::string& name, Outcome outcome,
+                        const std::string& reason)
+{
+    checks.push_back({category, name, outcome, reason});
+}
+
+void ConformReport::recordCall(const std::string& operation, TimingClass allowed, double took)
+{
+    for (CallTiming& timing : timings)
+        if (timing.operation == operation && timing.allowed == allowed)
+        {
+            ++timing.calls;
+            timing.longest = std::max(timing.longest, took);
+            timing.total += took;
+            return;
+        }
+    timings.push_back({operation, allowed, 1, took, took});
+}
+
+void ConformReport::addTimingChecks()
+{
+    for (const CallTiming& timing : timings)
+    {
+        const TimingClass longest = classify(timing.longest);
+        const std::string reason = std::to_string(timing.calls) + (timing.calls == 1 ? " call" : " calls") +
+                                   ", longest " + decimals(timing.longest, 3) + " s (" + timingClassName(longest) +
+                                   "), allowed " + timingClassName(timing.allowed);
+        add("timing", timing.operation, longest <= timing.allowed ? Outcome::pass : Outcome::fail, reason);
+    }
+}
+
+int ConformReport::count(Outcome outcome) const
+{
+    int n = 0;
+    for (const CheckResult& check : checks)
+        n += check.outcome == outcome;
+    return n;
+}
+
+std::string renderText(const ConformReport& report)
+{
+    std::ostringstream out;
+    out << "X2 mount conformance: " << report.plugin << "\n";
+    out << "controller   " << report.controller << (report.motionAllowed ? " (motion allowed)" : " (no motion)")
+        << "\n";
+    for (const auto& [label, text] : report.information)
+        out << padded(label, 13) << text << "\n";
+    for (const auto& [label, text] : report.serialPort)
+        out << padded(label, 13) << text << "\n";
+    out << "interfaces   before link (" << report.interfacesBeforeLink.size()
+        << "): " << joined(report.interfacesBeforeLink) << "\n";
+    out << "             after link (" << report.interfacesAfterLink.size()
+        << "): " << joined(report.interfacesAfterLink) << "\n";
+    std::string category;
+    for (const CheckResult& check : report.checks)
+    {
+        if (check.category != category)
+        {
+            category = check.category;
+            out << "\n" << category << "\n";
+        }
+        out << "  " << padded(outcomeName(check.outcome), 5) << padded(check.name, 50) << check.reason << "\n";
+    }
+    out << "\nsummary: " << report.count(Outcome::pass) << " passed, " << report.count(Outcome::fail) << " failed, "
+        << report.count(Outcome::notApplicable) << " not applicable, in " << decimals(report.seconds, 1) << " s\n";
+    return out.str();
+}
+
+std::string renderJson(const ConformReport& report)
+{
+    std::ostringstream out;
+    out << "{\n";
+    out << "  \"plugin\": " << jsonString(report.plugin) << ",\n";
+    out << "  \"controller\": " << jsonString(report.controller) << ",\n";
+    out << "  \"motionAllowed\": " << (report.motionAllowed ? "true" : "false") << ",\n";
+    out << "  \"information\": " << jsonObject(report.information, "  ") << ",\n";
+    out << "  \"serialPort\": " << jsonObject(report.serialPort, "  ") << ",\n";
+    out << "  \"interfaces\": {\"beforeLink\": " << jsonList(report.interfacesBeforeLink)
+        << ", \"afterLink\": " << jsonList(report.interfacesAfterLink) << "},\n";
+    out << "  \"checks\": [";
+    for (std::size_t i = 0; i < report.checks.size(); ++i)
+    {
+        const CheckResult& check = report.checks[i];
+        out << (i ? ",\n" : "\n") << "    {\"category\": " << jsonString(check.category)
+            << ", \"name\": " << jsonString(check.name) << ", \"outcome\": " << jsonString(outcomeName(check.outcome))
+            << ", \"reason\": " << jsonString(check.reason) << "}";
+    }
+    out << (report.checks.empty() ? "],\n" : "\n  ],\n");
+    out << "  \"timings\": [";
+    for (std::size_t i = 0; i < report.timings.size(); ++i)
+    {
+        const CallTiming& timing = report.timings[i];
+        out << (i ? ",\n" : "\n") << "    {\"operation\": " << jsonString(timing.operation)
+            << ", \"calls\": " << timing.calls << ", \"longestSeconds\": " << decimals(timing.longest, 4)
+            << ", \"totalSeconds\": " << decimals(timing.total, 4)
+            << ", \"class\": " << jsonString(timingClassName(classify(timing.longest)))
+            << ", \"allowed\": " << jsonString(timingClassName(timing.allowed)) << "}";
+    }
+    out << (report.timings.empty() ? "],\n" : "\n  ],\n");
+    out << "  \"summary\": {\"passed\": " << report.count(Outcome::pass)
+        << ", \"failed\": " << report.count(Outcome::fail)
+        << ", \"notApplicable\": " << report.count(Outcome::notApplicable)
+        << ", \"seconds\": " << decimals(report.seconds, 2) << "}\n";
+    out << "}\n";
+    return out.str();
+}
+
+std::string jsonString(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            quoted += std::string("\\") + c;
+        else if (c == '\n')
+            quoted += "\\n";
+        else if (c == '\t')
+            quoted += "\\t";
+        else if (byte < 0x20 || byte == 0x7F)
+        {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            quoted += escape;
+        }
+        else
+            quoted += c;
+    }
+    return quoted + "\"";
+}

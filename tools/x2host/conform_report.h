@@ -1,0 +1,74 @@
+#ifndef X2HOST_CONFORM_REPORT_H
+#define X2HOST_CONFORM_REPORT_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// What a conformance run found, and how it is written out.
+
+enum class Outcome
+{
+    pass,
+    fail,
+    notApplicable
+};
+
+// How long a call took: fast up to 0.1 s, standard up to 1 s, extended beyond.
+enum class TimingClass
+{
+    fast,
+    standard,
+    extended
+};
+
+TimingClass classify(double seconds);
+const char* outcomeName(Outcome outcome);
+const char* timingClassName(TimingClass timingClass);
+
+struct CheckResult
+{
+    std::string category;
+    std::string name;
+    Outcome outcome = Outcome::pass;
+    std::string reason;
+};
+
+// Every call of one operation, against the class it is allowed.
+struct CallTiming
+{
+    std::string operation;
+    TimingClass allowed = TimingClass::fast;
+    int calls = 0;
+    double longest = 0;
+    double total = 0;
+};
+
+using Labelled = std::vector<std::pair<std::string, std::string>>;
+
+struct ConformReport
+{
+    std::string plugin;
+    std::string controller;
+    bool motionAllowed = false;
+    std::vector<std::string> interfacesBeforeLink;
+    std::vector<std::string> interfacesAfterLink;
+    Labelled information;
+    Labelled serialPort;
+    std::vector<CheckResult> checks;
+    std::vector<CallTiming> timings;
+    double seconds = 0;
+
+    void add(const std::string& category, const std::string& name, Outcome outcome, const std::string& reason);
+    void recordCall(const std::string& operation, TimingClass allowed, double seconds);
+    // One check per timed operation: its longest call within its allowed class.
+    void addTimingChecks();
+    int count(Outcome outcome) const;
+    bool passed() const { return count(Outcome::fail) == 0; }
+};
+
+std::string renderText(const ConformReport& report);
+std::string renderJson(const ConformReport& report);
+std::string jsonString(const std::string& text);
+
+#endif
