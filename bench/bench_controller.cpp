@@ -71,7 +71,7 @@ const Answer answers[] = {
     {"!TGsd;", "05/03/24;"},   {"!HGtf;", "Declination motor stalled at the limit;"},
 };
 
-// 5 March 2024, 21:07:03.25 local time, whatever the machine's clock says.
+// A fixed instant (5 March 2024, 21:07:03.25 UTC), so that every run writes texts of the same length.
 double fixedClock()
 {
     return 1709672823.25;

@@ -160,14 +160,10 @@ double threadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-struct Options
-{
-    double controllerDelayMs = 0.0;
-};
-
-// One timed host call per iteration; prepare runs untimed before it. Call returns the host's result code.
+// One timed host call per iteration; prepare runs untimed before it. Call returns the host's result
+// code; controllerDelayMs is how long the simulator waits before each reply.
 template <typename Prepare, typename Call>
-void hostCall(benchmark::State& state, Prepare prepare, Call call, Options options = {})
+void hostCall(benchmark::State& state, Prepare prepare, Call call, double controllerDelayMs = 0.0)
 {
     std::string error;
     HostSession* session = HostSession::get(error);
@@ -199,7 +195,7 @@ void hostCall(benchmark::State& state, Prepare prepare, Call call, Options optio
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         state.counters[counter::exchanges] = session->port->exchanges();
         state.counters[counter::bytes] = static_cast<double>(session->port->bytes());
-        state.counters[counter::lowerBoundMs] = session->port->lowerBoundMs(options.controllerDelayMs);
+        state.counters[counter::lowerBoundMs] = session->port->lowerBoundMs(controllerDelayMs);
         state.counters[counter::cpuMs] = cpu * 1e3;
         state.counters[counter::allocations] = static_cast<double>(allocations);
     }
@@ -343,8 +339,11 @@ void registerAll()
             hostCall(
                 state,
                 [](HostSession& session, std::string& error)
-                { return unparked(session, error) && session.control("set reply-delay 490", error); },
-                [](HostSession& session) { return session.mount->isParked() ? 1 : 0; }, Options{slowReplyMs});
+                {
+                    return unparked(session, error) &&
+                           session.control("set reply-delay " + std::to_string(static_cast<int>(slowReplyMs)), error);
+                },
+                [](HostSession& session) { return session.mount->isParked() ? 1 : 0; }, slowReplyMs);
         });
 }
 
