@@ -1,6 +1,6 @@
 #include "table_reporter.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -47,8 +47,11 @@ void TableReporter::ReportRuns(const std::vector<Run>& reports)
     {
         if (run.error_occurred)
         {
+            anyError = true;
+            std::string message = run.error_message;
+            std::replace(message.begin(), message.end(), '\n', ' ');
             if (rows.empty() || rows.back().operation != run.run_name.function_name)
-                rows.push_back({run.run_name.function_name, "", "", "", "error: " + run.error_message, "", "", ""});
+                rows.push_back({run.run_name.function_name, "", "", "", "error: " + message, "", "", ""});
             continue;
         }
         const bool single = run.repetitions <= 1 && run.run_type == Run::RT_Iteration;

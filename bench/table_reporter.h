@@ -24,6 +24,8 @@ public:
     TableReporter();
     void ReportRuns(const std::vector<Run>& reports) override;
     void Finalize() override;
+    // Whether a benchmark ended with an error.
+    bool failed() const { return anyError; }
 
 private:
     struct Row
@@ -39,6 +41,7 @@ private:
     };
 
     std::vector<Row> rows;
+    bool anyError = false;
 };
 
 #endif
