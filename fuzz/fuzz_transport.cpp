@@ -1,0 +1,120 @@
+// The command transport against a port whose every answer comes from the
+// fuzzer: write and read results, bytes waiting, piece sizes and bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "controller/vork.h"
+#include "licensedinterfaces/serxinterface.h"
+
+#include "fuzzed_host.h"
+
+namespace
+{
+// Silent polls cost the transport a real 25 ms sleep each: few per run.
+constexpr int kMaxSilentPolls = 1;
+
+// True for about one call in sixteen; false once the input is used up.
+bool rarely(FuzzedDataProvider& input)
+{
+    return input.ConsumeIntegral<std::uint8_t>() >= 0xF0;
+}
+
+class FuzzedPort : public SerXInterface
+{
+public:
+    explicit FuzzedPort(FuzzedDataProvider& input) : input(input) {}
+
+    std::set<int> portCodes;
+    std::string written;
+    bool writeFailed = false;
+
+    int open(const char*, const unsigned long&, const Parity&, const char*) override { return 0; }
+    int close() override { return 0; }
+    bool isConnected(void) const override { return true; }
+    int flushTx(void) override { return 0; }
+    int purgeTxRx(void) override { return 0; }
+    int waitForBytesRx(const int&, const int&) override { return 0; }
+
+    int writeFile(void* lpBuf, const unsigned long& dwTot, unsigned long& Rote) override
+    {
+        written.assign(static_cast<const char*>(lpBuf), dwTot);
+        Rote = input.ConsumeBool() ? dwTot : input.ConsumeIntegralInRange<unsigned long>(0, dwTot);
+        const int code = rarely(input) ? input.ConsumeIntegral<int>() : 0;
+        portCodes.insert(code);
+        writeFailed = code != 0;
+        return code;
+    }
+
+    int bytesWaitingRx(int& nBytesWaiting) override
+    {
+        fuzzCheck(!writeFailed, "no reception after a failed write");
+        // The line: an arriving piece, or silence now and then; a used-up input ends with a complete reply
+        // that answers (an empty one would be skipped like a status message).
+        if (pending.empty())
+        {
+            if (input.remaining_bytes() == 0)
+                pending = "0;";
+            else if (silentPolls < kMaxSilentPolls && rarely(input))
+                ++silentPolls;
+            else
+                pending = input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(1, 1100));
+        }
+        announced = pending.size();
+        nBytesWaiting = static_cast<int>(announced);
+        return input.ConsumeBool() ? 0 : input.ConsumeIntegral<int>();
+    }
+
+    int readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red, const unsigned long&) override
+    {
+        fuzzCheck(dwTot <= announced, "no read past the bytes waiting");
+        std::size_t count = std::min<std::size_t>(
+            dwTot, input.ConsumeBool() ? input.ConsumeIntegralInRange<std::size_t>(0, dwTot) : dwTot);
+        // A read that delivers nothing is a silent poll too.
+        if (count == 0 && dwTot > 0 && silentPolls++ >= kMaxSilentPolls)
+            count = 1;
+        std::memcpy(lpBuf, pending.data(), count);
+        pending.erase(0, count);
+        announced = 0;
+        // Now and then a port that reports more than it was asked for.
+        Red = count + (rarely(input) ? input.ConsumeIntegralInRange<unsigned long>(1, 64) : 0);
+        const int code = rarely(input) ? input.ConsumeIntegral<int>() : 0;
+        portCodes.insert(code);
+        return code;
+    }
+
+private:
+    FuzzedDataProvider& input;
+    std::string pending;
+    std::size_t announced = 0;
+    int silentPolls = 0;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    const std::string command = input.ConsumeRandomLengthString(16);
+    // Up to 25 ms a silent poll ends the reception without sleeping; longer ones sleep and reset.
+    const int timeoutMs = rarely(input) ? input.ConsumeIntegralInRange(26, 60) : input.ConsumeIntegralInRange(0, 25);
+    FuzzedPort port(input);
+    VORK vork;
+    vork.setSerialPort(&port);
+
+    std::string reply = "stale";
+    const int result = vork.VORKSendCommand(command, reply, timeoutMs);
+
+    fuzzCheck(port.written == command, "the command written whole");
+    fuzzCheck(result == 0 || result == 3 || result == 5 || result == 209 || port.portCodes.count(result) != 0,
+              "a specified result code");
+    fuzzCheck(reply.size() <= VORK::kReceiveBufferSize, "reply within 1024 bytes");
+    fuzzCheck(reply.find('\0') == std::string::npos, "reply ends before a zero byte");
+    if (result == 0)
+        fuzzCheck(reply.empty() || reply.back() != '%', "no trailing % on an accepted reply");
+    return 0;
+}
