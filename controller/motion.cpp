@@ -14,12 +14,12 @@ int VORK::getRateName(int index, std::string& name) const
     return VORK_OK;
 }
 
-int VORK::startOpenSlew(MountDriverInterface::MoveDir direction, unsigned int rateIndex)
+int VORK::startOpenSlew(unsigned int direction, unsigned int rateIndex)
 {
     // The controller knows only the rates of the list.
     if (rateIndex > kSlewRateIndex)
         return VORK_BAD_RATE_INDEX;
-    lastMoveDirection = static_cast<unsigned int>(direction);
+    lastMoveDirection = direction;
 
     int result;
     if (rateIndex == kSlewRateIndex)

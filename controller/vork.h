@@ -138,7 +138,8 @@ public:
     // Open-loop motion.
     int getNbSlewRates() const { return kOpenLoopRateCount; }
     int getRateName(int index, std::string& name) const;
-    int startOpenSlew(MountDriverInterface::MoveDir direction, unsigned int rateIndex);
+    // direction: a MountDriverInterface::MoveDir value; any other moves no axis.
+    int startOpenSlew(unsigned int direction, unsigned int rateIndex);
     int stopOpenLoopMove();
 
     // Park and limits.

@@ -290,7 +290,12 @@ int X2Mount::startOpenLoopMove(const MountDriverInterface::MoveDir& Dir, const i
         [&]
         {
             openLoopRateIndex = nRateIndex;
-            return controller.startOpenSlew(Dir, static_cast<unsigned int>(nRateIndex));
+            // The host may hand over a value outside the four directions, which the enumeration cannot
+            // hold: read the integer it stores instead of loading it as a MoveDir.
+            unsigned int direction = 0;
+            static_assert(sizeof direction == sizeof Dir, "MoveDir is stored as an int");
+            std::memcpy(&direction, &Dir, sizeof direction);
+            return controller.startOpenSlew(direction, static_cast<unsigned int>(nRateIndex));
         },
         "startOpenLoopMove ERROR");
 }
