@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs into fake TheSkyX folders and uninstalls again, with dist/install.sh
 # and with cmake --install.
-# Usage: test_install.sh <install.sh> <folder with the built plug-in> <cmake> <build folder>
+# Usage: test_install.sh <install.sh> <folder with the built plug-in> <cmake> <build folder> <plug-in folder>
+# where the plug-in folder is the one the build installs into (relative to the host folder).
 set -uo pipefail
 
 installer="$1"
 plugin_build_dir="$2"
 cmake_program="$3"
 build_root="$4"
+linux_plugins="$5"
 source_dir="$(cd "$(dirname "$installer")/.." && pwd)"
 list_source="$source_dir/dist/mountlist VORK.txt"
 dialog_source="$source_dir/ui/VORK.ui"
@@ -35,7 +37,7 @@ snapshot() {
 # A host folder with another vendor's plug-in and list already in place.
 make_host() {
     local host="$1"
-    mkdir -p "$host/Resources/Common/PlugIns64/MountPlugIns" "$host/Resources/Common/Miscellaneous Files"
+    mkdir -p "$host/Resources/Common/PlugIns64/MountPlugIns" "$host/$linux_plugins" "$host/Resources/Common/Miscellaneous Files"
     echo "other plug-in" >"$host/Resources/Common/PlugIns64/MountPlugIns/libOther.so"
     echo "2|Other|Other Mount|x| |libOther||1|1|1|" >"$host/Resources/Common/Miscellaneous Files/mountlist Other.txt"
 }
@@ -66,8 +68,6 @@ run_installer() {
 expect_output() {
     grep -qF -- "$2" "$1" || fail "no \"$2\" in the output: $(cat "$1")"
 }
-
-linux_plugins="Resources/Common/PlugIns64/MountPlugIns"
 
 # Install and uninstall with --prefix: every file arrives, then the tree is as before.
 host="$work/prefix host"
