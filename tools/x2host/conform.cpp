@@ -4,21 +4,18 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iomanip>
 #include <limits>
-#include <poll.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 #include <type_traits>
-#include <unistd.h>
 
 #include <cstddef>
 #include "astro.h"
+#include "check_apart.h"
 #include "conform_report.h"
 #include "dialog.h"
 #include "facade.h"
@@ -63,7 +60,7 @@ constexpr double arrivalToleranceDegrees = 0.01;
 // A controller that never answers must have been given up within this.
 constexpr double silentLinkLimitSeconds = 10;
 // A risky call that has not returned by then counts as hung.
-constexpr int isolatedCheckLimitSeconds = 20;
+constexpr double isolatedCheckLimitSeconds = 20;
 
 const char* const categoryOrder[] = {
     "probe",
@@ -206,18 +203,6 @@ private:
     std::string json;
 };
 
-// What a check run apart found; a broken finding is a failure even where the design explains the answer.
-struct Finding
-{
-    Finding(bool passed, std::string reason, bool broken = false)
-        : passed(passed), reason(std::move(reason)), broken(broken)
-    {
-    }
-    bool passed;
-    std::string reason;
-    bool broken;
-};
-
 struct Position
 {
     double ra = 0;
@@ -287,8 +272,15 @@ private:
         driver.queryAbstraction(identifier, &found);
         return static_cast<Interface*>(found);
     }
-    std::string text(const std::string& operation, void (MountDriverInterface::*get)(BasicStringInterface&) const);
-    std::string text(const std::string& operation, void (MountDriverInterface::*get)(BasicStringInterface&));
+    // A driver or device text; one that asks the controller is a standard call while linked.
+    template <typename Getter> std::string text(const std::string& operation, Getter get, bool asksController)
+    {
+        HostString value;
+        const bool linked = asksController && driver.isLinked();
+        timed(operation + (asksController && !linked ? " (not linked)" : ""), linked ? standard : fast,
+              [&] { (driver.*get)(value); });
+        return value.str();
+    }
 
     bool status(SimulatorStatus& read);
     bool simulatorSays(const std::string& line);
@@ -349,21 +341,6 @@ std::vector<std::string> Conformance::answeredInterfaces(const std::string& oper
     return names;
 }
 
-std::string Conformance::text(const std::string& operation,
-                              void (MountDriverInterface::*get)(BasicStringInterface&) const)
-{
-    HostString value;
-    timed(operation, fast, [&] { (driver.*get)(value); });
-    return value.str();
-}
-
-std::string Conformance::text(const std::string& operation, void (MountDriverInterface::*get)(BasicStringInterface&))
-{
-    HostString value;
-    timed(operation, driver.isLinked() ? standard : fast, [&] { (driver.*get)(value); });
-    return value.str();
-}
-
 bool Conformance::status(SimulatorStatus& read)
 {
     std::string answer, error;
@@ -413,61 +390,8 @@ bool Conformance::waitUntilComplete(const std::string& operation, const std::fun
 
 void Conformance::isolated(const std::string& name, const std::function<Finding()>& check)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-    {
-        result(name, false, std::string("cannot run the check apart: ") + std::strerror(errno));
-        return;
-    }
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(channel[0]);
-        const Finding finding = check();
-        const std::string message = (finding.passed ? "P" : finding.broken ? "B" : "F") + finding.reason;
-        const ssize_t written = write(channel[1], message.data(), message.size());
-        _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
-    }
-    close(channel[1]);
-    if (child < 0)
-    {
-        close(channel[0]);
-        result(name, false, std::string("cannot run the check apart: ") + std::strerror(errno));
-        return;
-    }
-    std::string message;
-    const auto deadline = Clock::now() + std::chrono::seconds(isolatedCheckLimitSeconds);
-    bool hung = false;
-    for (;;)
-    {
-        pollfd wait = {channel[0], POLLIN, 0};
-        if (poll(&wait, 1, 100) > 0)
-        {
-            char buffer[512];
-            const ssize_t got = read(channel[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            message.append(buffer, static_cast<std::size_t>(got));
-        }
-        else if (Clock::now() > deadline)
-        {
-            hung = true;
-            kill(child, SIGKILL);
-            break;
-        }
-    }
-    close(channel[0]);
-    int exitStatus = 0;
-    waitpid(child, &exitStatus, 0);
-    if (hung)
-        result(name, false, "the call did not return within " + std::to_string(isolatedCheckLimitSeconds) + " s");
-    else if (WIFSIGNALED(exitStatus))
-        result(name, false, std::string("the plug-in crashed: ") + strsignal(WTERMSIG(exitStatus)));
-    else if (message.empty())
-        result(name, false,
-               "the check ended without a result (exit status " + std::to_string(WEXITSTATUS(exitStatus)) + ")");
-    else
-        result(name, message[0] == 'P', message.substr(1), message[0] == 'B');
+    const Finding finding = runApart(check, isolatedCheckLimitSeconds);
+    result(name, finding.passed, finding.reason, finding.broken);
 }
 
 void Conformance::probe()
@@ -496,14 +420,15 @@ void Conformance::probe()
 
     HostString pluginName;
     library.name(pluginName);
-    const std::string detailed = text("driverInfoDetailedInfo", &MountDriverInterface::driverInfoDetailedInfo);
+    const std::string detailed = text("driverInfoDetailedInfo", &MountDriverInterface::driverInfoDetailedInfo, false);
     const double version = timed("driverInfoVersion", fast, [&] { return driver.driverInfoVersion(); });
-    const std::string nameLong = text("deviceInfoNameLong", &MountDriverInterface::deviceInfoNameLong);
+    const std::string nameLong = text("deviceInfoNameLong", &MountDriverInterface::deviceInfoNameLong, false);
     const std::string description =
-        text("deviceInfoDetailedDescription", &MountDriverInterface::deviceInfoDetailedDescription);
-    const std::string nameShort = text("deviceInfoNameShort", &MountDriverInterface::deviceInfoNameShort);
-    const std::string model = text("deviceInfoModel", &MountDriverInterface::deviceInfoModel);
-    const std::string firmware = text("deviceInfoFirmwareVersion", &MountDriverInterface::deviceInfoFirmwareVersion);
+        text("deviceInfoDetailedDescription", &MountDriverInterface::deviceInfoDetailedDescription, false);
+    const std::string nameShort = text("deviceInfoNameShort", &MountDriverInterface::deviceInfoNameShort, true);
+    const std::string model = text("deviceInfoModel", &MountDriverInterface::deviceInfoModel, true);
+    const std::string firmware =
+        text("deviceInfoFirmwareVersion", &MountDriverInterface::deviceInfoFirmwareVersion, true);
     vorkPlugin = detailed.rfind("VORK X2 plugin", 0) == 0;
     report.information = {{"plug-in", pluginName.str()},
                           {"driver", detailed + ", version " + fixed(version, 2)},
@@ -648,9 +573,10 @@ bool Conformance::link()
     result("interfaces unchanged by linking", report.interfacesAfterLink == report.interfacesBeforeLink,
            std::to_string(report.interfacesAfterLink.size()) + " answered after the link, " +
                std::to_string(report.interfacesBeforeLink.size()) + " before");
-    const std::string model = text("deviceInfoModel", &MountDriverInterface::deviceInfoModel);
-    const std::string firmware = text("deviceInfoFirmwareVersion", &MountDriverInterface::deviceInfoFirmwareVersion);
-    const std::string nameShort = text("deviceInfoNameShort", &MountDriverInterface::deviceInfoNameShort);
+    const std::string model = text("deviceInfoModel", &MountDriverInterface::deviceInfoModel, true);
+    const std::string firmware =
+        text("deviceInfoFirmwareVersion", &MountDriverInterface::deviceInfoFirmwareVersion, true);
+    const std::string nameShort = text("deviceInfoNameShort", &MountDriverInterface::deviceInfoNameShort, true);
     report.information.push_back(
         {"mount", "model \"" + model + "\", firmware \"" + firmware + "\", short name \"" + nameShort + "\""});
     SimulatorStatus now;
