@@ -162,7 +162,6 @@ TEST_F(LineFaults, AReplyLongerThanTheBufferFailsThatCallAndANewLinkClearsTheRes
     EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
     EXPECT_LT(secondsSince(start), 1.0);
     EXPECT_EQ(ra, -1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(model(), std::string(399, '#'));
     ASSERT_EQ(link(), 0);
     expectPositionRead();
@@ -296,12 +295,13 @@ TEST_F(LineFaultsSlow, MoreThanABufferWaitingFailsEveryExchangeUntilALinkPurgesI
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(link(), 0);
-    control("set reply-delay 1100");
+    control("set reply-delay 1500");
     control("fault long-reply !CGra; 1");
     double ra = -1, dec = -1;
     EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
     control("set reply-delay 0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Both pieces are in once the delay and the gap between them are over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     auto start = Clock::now();
     EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
     EXPECT_EQ(model(), "");

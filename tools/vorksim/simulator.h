@@ -53,7 +53,7 @@ public:
     // The long reply: a first piece, then after a pause the rest, together more than 1024 bytes.
     static constexpr std::size_t kLongReplyFirstPiece = 700;
     static constexpr std::size_t kLongReplyBytes = 1100;
-    static constexpr double kLongReplyGap = 0.1; // seconds
+    static constexpr double kLongReplyGap = 0.3; // seconds
 
     explicit Simulator(double now, unsigned seed = 1);
 
