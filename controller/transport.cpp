@@ -31,29 +31,6 @@ const char* numberStart(const std::string& text)
         ++p;
     return p;
 }
-
-// The whole exchange of VORKSendCommand. The command is taken by reference so that the
-// controller's own helpers do not copy it; the port's write only reads it.
-int exchange(VORK& controller, SerXInterface* port, const std::string& command, std::string& reply, int timeoutMs)
-{
-    reply.clear();
-    unsigned long written = 0;
-    const int writeResult = port->writeFile(const_cast<char*>(command.data()), command.size(), written);
-    port->flushTx();
-    if (writeResult != 0)
-        return writeResult;
-
-    for (;;)
-    {
-        const int result = controller.VORKreadResponse(reply, timeoutMs);
-        if (result != 0)
-            return result;
-        if (!reply.empty() && !isStatusMessage(static_cast<unsigned char>(reply[0])))
-            break;
-    }
-    VORK::rtrim(reply, "%");
-    return VORK_OK;
-}
 } // namespace
 
 VORK::VORK() : rateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4", "Slew"}, slewStartTime(timeOfDay()) {}
@@ -75,7 +52,23 @@ float VORK::secondsSince(const TimeOfDay& start)
 
 int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs)
 {
-    return exchange(*this, serialPort, command, reply, timeoutMs);
+    reply.clear();
+    unsigned long written = 0;
+    const int writeResult = serialPort->writeFile(&command[0], command.size(), written);
+    serialPort->flushTx();
+    if (writeResult != 0)
+        return writeResult;
+
+    for (;;)
+    {
+        const int result = VORKreadResponse(reply, timeoutMs);
+        if (result != 0)
+            return result;
+        if (!reply.empty() && !isStatusMessage(static_cast<unsigned char>(reply[0])))
+            break;
+    }
+    rtrim(reply, "%");
+    return VORK_OK;
 }
 
 int VORK::VORKreadResponse(std::string& reply, int timeoutMs)
@@ -183,25 +176,25 @@ int VORK::parseFields(std::string text, std::vector<std::string>& fields, char s
     return fields.empty() ? 1 : 0;
 }
 
-int VORK::sendCommand(const std::string& command)
+int VORK::sendCommand(std::string command)
 {
     std::string reply;
-    return exchange(*this, serialPort, command, reply, kReplyTimeoutMs);
+    return VORKSendCommand(std::move(command), reply, kReplyTimeoutMs);
 }
 
-int VORK::sendQuery(const std::string& command, std::string& out)
+int VORK::sendQuery(std::string command, std::string& out)
 {
     std::string reply;
-    const int result = exchange(*this, serialPort, command, reply, kReplyTimeoutMs);
+    const int result = VORKSendCommand(std::move(command), reply, kReplyTimeoutMs);
     if (result == 0)
         out = std::move(reply);
     return result;
 }
 
-int VORK::sendNumberQuery(const std::string& command, double& value)
+int VORK::sendNumberQuery(std::string command, double& value)
 {
     std::string reply;
-    const int result = exchange(*this, serialPort, command, reply, kReplyTimeoutMs);
+    const int result = VORKSendCommand(std::move(command), reply, kReplyTimeoutMs);
     if (result != 0)
         return result;
     float number = 0.0f;

@@ -169,11 +169,11 @@ private:
     // Flushes, purges and closes the port after a connect that failed once it was open.
     void closePort();
     // A command whose reply is not examined: any reply within the timeout is success.
-    int sendCommand(const std::string& command);
+    int sendCommand(std::string command);
     // A query whose reply goes to out on success; out is left alone on failure.
-    int sendQuery(const std::string& command, std::string& out);
+    int sendQuery(std::string command, std::string& out);
     // A query whose reply is read as a single-precision number.
-    int sendNumberQuery(const std::string& command, double& value);
+    int sendNumberQuery(std::string command, double& value);
 
     SerXInterface* serialPort = nullptr;
     TheSkyXFacadeForDriversInterface* facade = nullptr;
