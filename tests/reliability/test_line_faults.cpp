@@ -286,9 +286,6 @@ TEST_F(LineFaultsSlow, StatusMessagesBeforeEveryReplyArePassedOverWithoutLimit)
     EXPECT_EQ(model(), "VORK-SIM");
     EXPECT_TRUE(live.sync->isSynced());
 }
-} // namespace
-namespace
-{
 // A long reply that comes after its timeout: more than 1024 bytes wait at the start of the next
 // reception, which reads none of them; every exchange fails at once until a purge.
 TEST_F(LineFaultsSlow, MoreThanABufferWaitingFailsEveryExchangeUntilALinkPurgesIt)
