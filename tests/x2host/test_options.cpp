@@ -114,3 +114,23 @@ TEST(Options, MistakesAreReportedByName)
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }
+
+TEST(Options, ConformanceRunAgainstTheSimulatorUnlessAPortIsGiven)
+{
+    const Options byDefault = parse({"conform"});
+    EXPECT_EQ(byDefault.controller, "sim");
+    EXPECT_FALSE(byDefault.allowMotion);
+    EXPECT_TRUE(byDefault.jsonReport.empty());
+    ASSERT_EQ(byDefault.commands.size(), 1u);
+    EXPECT_EQ(byDefault.commands[0], std::vector<std::string>{"conform"});
+
+    const Options real = parse({"--controller=/dev/ttyUSB0", "--allow-motion", "--json", "r.json", "conform"});
+    EXPECT_EQ(real.controller, "/dev/ttyUSB0");
+    EXPECT_TRUE(real.allowMotion);
+    EXPECT_EQ(real.jsonReport, "r.json");
+
+    Options options;
+    std::string error;
+    EXPECT_FALSE(parseOptions({"--json"}, options, error));
+    EXPECT_FALSE(parseOptions({"--allow-motion=yes"}, options, error));
+}

@@ -1428,13 +1428,23 @@ ConformReport Conformance::run()
 
 bool runConformance(const ConformTarget& target, const Options& options, std::ostream& out)
 {
+    // Opened first, so that a report that cannot be written is known before the run.
+    std::ofstream json;
+    if (!options.jsonReport.empty())
+    {
+        json.open(options.jsonReport);
+        if (!json)
+        {
+            out << "error: cannot write the JSON report to " << options.jsonReport << "\n";
+            return false;
+        }
+    }
     out << "conformance run: every category takes a few seconds; the plug-in's log goes to standard error\n";
     Conformance conformance(target, options);
     const ConformReport report = conformance.run();
     out << "\n" << renderText(report);
-    if (!options.jsonReport.empty())
+    if (json.is_open())
     {
-        std::ofstream json(options.jsonReport);
         json << renderJson(report);
         if (!json.flush())
         {
