@@ -122,14 +122,21 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
             report.expect(result == 0 && ra >= 0 && ra < 24 && dec >= -90 && dec <= 90,
                           "raDec " + code(result) + " " + std::to_string(ra) + " " + std::to_string(dec));
         },
-        [&](ThreadReport& report, int round)
+        // A goto, then its polling: the first 2 s answer without asking, later polls ask.
+        [&, lastGoto = Clock::time_point()](ThreadReport& report, int round) mutable
         {
-            const int started = live.slewTo->startSlewTo(4 + (round % 3) * 0.5, 5 + round % 7);
-            report.expect(started == 0, "startSlewTo " + code(started));
+            if (secondsSince(lastGoto) > 2.3)
+            {
+                const int started = live.slewTo->startSlewTo(4 + (round % 3) * 0.5, 5 + round % 7);
+                report.expect(started == 0, "startSlewTo " + code(started));
+                lastGoto = Clock::now();
+                return;
+            }
             bool complete = false;
             const int polled = live.slewTo->isCompleteSlewTo(complete);
             report.expect(polled == 0, "isCompleteSlewTo " + code(polled));
             report.expect(live.slewTo->endSlewTo() == 0, "endSlewTo");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         },
         [&](ThreadReport& report, int round)
         {
@@ -188,6 +195,7 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
     EXPECT_GT(live.mutex->waits, 0) << "the threads never met at the lock";
     expectLockReleased();
     expectEveryCommandWhole(writtenBefore, receivedBefore);
+    EXPECT_GT(statusNumber(status(), "GGgr"), 0);
     EXPECT_TRUE(live.logger->lines().empty());
 }
 
