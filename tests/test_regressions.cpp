@@ -1,5 +1,6 @@
 // Faults found by the sanitizer builds and the fuzz targets.
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "support/host_call_test.h"
@@ -20,7 +21,8 @@ class DirectionOutsideTheFourTest : public LinkedHostCallTestWithParam<int>
 TEST_P(DirectionOutsideTheFourTest, SelectsTheRateMovesNoAxisAndTheStopSendsNothing)
 {
     const int stored = GetParam();
-    const auto& direction = reinterpret_cast<const MountDriverInterface::MoveDir&>(stored);
+    MountDriverInterface::MoveDir direction;
+    std::memcpy(&direction, &stored, sizeof direction);
     EXPECT_EQ(mount().startOpenLoopMove(direction, 1), 0);
     EXPECT_THAT(writes(), ElementsAre("!KCsl;", "!KScv2;"));
     EXPECT_EQ(mount().rateIndexOpenLoopMove(), 1);
