@@ -1269,13 +1269,21 @@ void Conformance::badArguments()
     Position here;
     std::string why;
     position(here, why);
+    // A controller that keeps its last target for a coordinate it refuses must keep this one.
+    if (slewTo && motion && slewTo->startSlewTo(here.ra, here.dec) == SB_OK)
+    {
+        waitUntilComplete(
+            "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
+        slewTo->endSlewTo();
+        position(here, why);
+    }
     // Only one coordinate is bad, so that a plug-in that passes the good one on does not move the mount.
     const BadPosition gotos[] = {
         {"goto to RA 25 h is refused", 25, here.dec},    {"goto to RA -1 h is refused", -1, here.dec},
         {"goto to Dec +95° is refused", here.ra, 95},    {"goto to Dec -100° is refused", here.ra, -100},
         {"goto to a NaN position is refused", nan, nan},
     };
-    // The mount must stay where it is, and a controller that keeps its last target must keep this one.
+    // The mount must stay where it is.
     auto stayed = [&](std::string& reason)
     {
         Position after;
@@ -1300,7 +1308,6 @@ void Conformance::badArguments()
     {
         if (!slewTo || !needsMotion(bad.name, "bad coordinates could start a slew"))
             continue;
-        simulatorSays("set target " + fixed(here.ra, 6) + " " + fixed(here.dec, 6));
         isolated(bad.name,
                  [&]
                  {
@@ -1313,7 +1320,6 @@ void Conformance::badArguments()
     }
     if (syncMount && needsMotion("sync on Dec +95° is refused", "bad coordinates could change the alignment"))
     {
-        simulatorSays("set target " + fixed(here.ra, 6) + " " + fixed(here.dec, 6));
         isolated("sync on Dec +95° is refused",
                  [&]
                  {
