@@ -62,8 +62,11 @@ public:
                 pending = "0;";
             else if (silentPolls < kMaxSilentPolls && rarely(input))
                 ++silentPolls;
-            else
+            else if (input.ConsumeBool())
                 pending = input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(1, 1100));
+            else // a run of one byte, so that short inputs make long replies
+                pending.assign(input.ConsumeIntegralInRange<std::size_t>(1, 1100),
+                               static_cast<char>(input.ConsumeIntegral<std::uint8_t>()));
         }
         announced = pending.size();
         nBytesWaiting = static_cast<int>(announced);
