@@ -59,6 +59,12 @@ int VORK::convertHHMMSStToRa(std::string text, double& ra)
     if (result != 0)
         return result;
     ra = (values[0] + values[1] / 60.0) + values[2] / 3600.0;
+    // Fields near the largest double can add up past it: no infinite position for the host.
+    if (!std::isfinite(ra))
+    {
+        ra = 0.0;
+        return VORK_NO_NUMBER;
+    }
     return VORK_OK;
 }
 
@@ -77,5 +83,10 @@ int VORK::convertDDMMSSToDecDeg(std::string text, double& degrees)
         degrees = (wholeDegrees - minutes / 60.0) - seconds / 3600.0;
     else
         degrees = (wholeDegrees + minutes / 60.0) + seconds / 3600.0;
+    if (!std::isfinite(degrees))
+    {
+        degrees = 0.0;
+        return VORK_NO_NUMBER;
+    }
     return VORK_OK;
 }
