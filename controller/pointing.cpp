@@ -1,5 +1,7 @@
 #include "controller/vork.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr float kSlewSettleSeconds = 2.0f;
@@ -35,6 +37,9 @@ int VORK::getRaAndDec(double& ra, double& dec)
 
 int VORK::setTarget(double ra, double dec)
 {
+    // "nan" or "inf" must never reach the controller as a coordinate.
+    if (!std::isfinite(ra) || !std::isfinite(dec))
+        return VORK_NOT_A_NUMBER;
     std::string raText;
     convertRaToHHMMSSt(ra, raText);
     const int raResult = sendCommand("!CStr" + raText + ";");

@@ -36,6 +36,8 @@ int VORK::setSiteData(double longitude, double latitude, double timeZone)
     // Never write into a site whose number was not read from the controller.
     if (!siteNumberKnown)
         return VORK_NO_NUMBER;
+    if (!std::isfinite(longitude) || !std::isfinite(latitude) || !std::isfinite(timeZone))
+        return VORK_NOT_A_NUMBER;
 
     char sign = '+';
     std::string longitudeText;

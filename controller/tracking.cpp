@@ -1,5 +1,7 @@
 #include "controller/vork.h"
 
+#include <cmath>
+
 int VORK::setTrackingRates(bool trackingOn, bool sidereal, double raOffset, double decOffset)
 {
     if (!trackingOn)
@@ -17,11 +19,15 @@ int VORK::setTrackingRates(bool trackingOn, bool sidereal, double raOffset, doub
 
 int VORK::setCustomTRateOffsetRA(double offset)
 {
+    if (!std::isfinite(offset))
+        return VORK_NOT_A_NUMBER;
     return sendCommand("!RSor" + fixedText(offset, 2) + ";");
 }
 
 int VORK::setCustomTRateOffsetDec(double offset)
 {
+    if (!std::isfinite(offset))
+        return VORK_NOT_A_NUMBER;
     return sendCommand("!RSod" + fixedText(offset, 2) + ";");
 }
 
