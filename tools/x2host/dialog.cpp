@@ -6,17 +6,10 @@
 #include <sys/stat.h>
 #include <tinyxml2.h>
 
+#include "text.h"
+
 namespace
 {
-void copyBounded(const std::string& value, char* out, int size)
-{
-    if (!out || size <= 0)
-        return;
-    const std::size_t length = std::min(value.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(out, value.data(), length);
-    out[length] = '\0';
-}
-
 std::string propertyValue(const tinyxml2::XMLElement& property)
 {
     const tinyxml2::XMLElement* value = property.FirstChildElement();

@@ -8,18 +8,10 @@
 
 #include "astro.h"
 #include "licensedinterfaces/sberrorx.h"
+#include "text.h"
 
 namespace
 {
-void copyBounded(const std::string& value, char* out, int size)
-{
-    if (!out || size <= 0)
-        return;
-    const std::size_t length = std::min(value.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(out, value.data(), length);
-    out[length] = '\0';
-}
-
 void splitSeconds(double unixSeconds, time_t& whole, double& fraction)
 {
     const double floorSeconds = std::floor(unixSeconds);

@@ -1,5 +1,7 @@
 #include "settings_store.h"
 
+#include "text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -216,9 +218,7 @@ void SettingsStore::readString(const char* szParentKey, const char* szChildKey, 
     std::string value = szDefault ? szDefault : "";
     if (szParentKey && szChildKey)
         lookup(szParentKey, szChildKey, value);
-    const std::size_t length = std::min(value.size(), static_cast<std::size_t>(nMaxSizeOfResultIn - 1));
-    std::memcpy(szResult, value.data(), length);
-    szResult[length] = '\0';
+    copyBounded(value, szResult, nMaxSizeOfResultIn);
 }
 
 int SettingsStore::writeString(const char* szParentKey, const char* szChildKey, const char* szValue)

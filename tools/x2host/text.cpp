@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -228,4 +229,13 @@ std::string describeResult(int code)
         if (entry.code == code)
             return std::to_string(code) + " " + entry.name + ": " + entry.meaning;
     return std::to_string(code) + ": a code the host does not know";
+}
+
+void copyBounded(const std::string& value, char* out, int size)
+{
+    if (!out || size <= 0)
+        return;
+    const std::size_t length = std::min(value.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(out, value.data(), length);
+    out[length] = '\0';
 }

@@ -20,6 +20,9 @@ std::string formatDegrees(double degrees); // "-12°30'00.0\""
 // One line of commands: ";" separates commands, "#" starts a comment, quotes group words.
 bool splitCommands(const std::string& line, std::vector<std::vector<std::string>>& commands, std::string& error);
 
+// Copies value into a host buffer of the given size, always terminated; nothing for a size below 1.
+void copyBounded(const std::string& value, char* out, int size);
+
 // "215 ERR_NOLINK: ..." for a host code.
 std::string describeResult(int code);
 
