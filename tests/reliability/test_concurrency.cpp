@@ -122,20 +122,24 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
             report.expect(result == 0 && ra >= 0 && ra < 24 && dec >= -90 && dec <= 90,
                           "raDec " + code(result) + " " + std::to_string(ra) + " " + std::to_string(dec));
         },
-        // A goto, then its polling: the first 2 s answer without asking, later polls ask.
-        [&, lastGoto = Clock::time_point()](ThreadReport& report, int round) mutable
+        // A goto, then its polling: the first 2 s answer without asking, later polls ask. The next
+        // goto waits for a poll that asked, however long the other threads keep the lock.
+        [&, lastGoto = Clock::time_point(), askedSinceGoto = true](ThreadReport& report, int round) mutable
         {
-            if (secondsSince(lastGoto) > 2.3)
+            if (askedSinceGoto)
             {
                 const int started = live.slewTo->startSlewTo(4 + (round % 3) * 0.5, 5 + round % 7);
                 report.expect(started == 0, "startSlewTo " + code(started));
                 lastGoto = Clock::now();
+                askedSinceGoto = false;
                 return;
             }
+            const bool asks = secondsSince(lastGoto) > 2.1;
             bool complete = false;
             const int polled = live.slewTo->isCompleteSlewTo(complete);
             report.expect(polled == 0, "isCompleteSlewTo " + code(polled));
             report.expect(live.slewTo->endSlewTo() == 0, "endSlewTo");
+            askedSinceGoto = asks;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         },
         [&](ThreadReport& report, int round)
@@ -188,7 +192,8 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         },
     };
-    const std::vector<ThreadReport> reports = runTogether(bodies, 3.0);
+    // Long enough for the goto thread to poll past the first 2 s even when the lock is busy.
+    const std::vector<ThreadReport> reports = runTogether(bodies, 4.5);
 
     expectNoSurprises(reports, names);
     RecordProperty("lock waits", std::to_string(live.mutex->waits));
