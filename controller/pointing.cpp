@@ -39,7 +39,7 @@ int VORK::setTarget(double ra, double dec)
 {
     // "nan" or "inf" must never reach the controller as a coordinate.
     if (!std::isfinite(ra) || !std::isfinite(dec))
-        return VORK_NOT_A_NUMBER;
+        return VORK_NOT_FINITE;
     std::string raText;
     convertRaToHHMMSSt(ra, raText);
     const int raResult = sendCommand("!CStr" + raText + ";");

@@ -37,7 +37,7 @@ int VORK::setSiteData(double longitude, double latitude, double timeZone)
     if (!siteNumberKnown)
         return VORK_NO_NUMBER;
     if (!std::isfinite(longitude) || !std::isfinite(latitude) || !std::isfinite(timeZone))
-        return VORK_NOT_A_NUMBER;
+        return VORK_NOT_FINITE;
 
     char sign = '+';
     std::string longitudeText;

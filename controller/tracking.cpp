@@ -20,14 +20,14 @@ int VORK::setTrackingRates(bool trackingOn, bool sidereal, double raOffset, doub
 int VORK::setCustomTRateOffsetRA(double offset)
 {
     if (!std::isfinite(offset))
-        return VORK_NOT_A_NUMBER;
+        return VORK_NOT_FINITE;
     return sendCommand("!RSor" + fixedText(offset, 2) + ";");
 }
 
 int VORK::setCustomTRateOffsetDec(double offset)
 {
     if (!std::isfinite(offset))
-        return VORK_NOT_A_NUMBER;
+        return VORK_NOT_FINITE;
     return sendCommand("!RSod" + fixedText(offset, 2) + ";");
 }
 

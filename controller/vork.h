@@ -25,7 +25,7 @@ enum VorkResult : int
     VORK_BAD_RATE_INDEX = 6,   // an open-loop rate index outside the list
     VORK_NO_NUMBER = 7,        // a reply that holds no number where one is read
     VORK_NO_HOST_SERVICE = 8,  // a host service the operation needs is missing
-    VORK_NOT_A_NUMBER = 9,     // an angle, time zone or rate that is not a finite number
+    VORK_NOT_FINITE = 9,       // an angle, time zone or rate that is not a finite number
     VORK_REPLY_TOO_LONG = 209, // the reply would exceed the receive buffer
 };
 
