@@ -75,29 +75,31 @@ int HostFacade::localDateTime(int& yy, int& mm, int& dd, int& h, int& min, doubl
     return SB_OK;
 }
 
-int HostFacade::utInISO8601(char* pszOut, const int& nOutMaxSize) const
+// The clock's whole second as text, in UTC or local time.
+void HostFacade::formatNow(bool utc, const char* format, char* pszOut, int nOutMaxSize) const
 {
     time_t whole;
     double fraction;
     splitSeconds(now(), whole, fraction);
-    tm utc;
-    gmtime_r(&whole, &utc);
+    tm broken{};
+    if (utc)
+        gmtime_r(&whole, &broken);
+    else
+        localtime_r(&whole, &broken);
     char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::strftime(text, sizeof text, format, &broken);
     copyBounded(text, pszOut, nOutMaxSize);
+}
+
+int HostFacade::utInISO8601(char* pszOut, const int& nOutMaxSize) const
+{
+    formatNow(true, "%Y-%m-%dT%H:%M:%SZ", pszOut, nOutMaxSize);
     return SB_OK;
 }
 
 int HostFacade::localDateTime(char* pszOut, const int& nOutMaxSize) const
 {
-    time_t whole;
-    double fraction;
-    splitSeconds(now(), whole, fraction);
-    tm local;
-    localtime_r(&whole, &local);
-    char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    copyBounded(text, pszOut, nOutMaxSize);
+    formatNow(false, "%Y-%m-%d %H:%M:%S", pszOut, nOutMaxSize);
     return SB_OK;
 }
 

@@ -56,6 +56,8 @@ public:
     const HeadlessDialog* openDialog() const { return activeDialog.get(); }
 
 private:
+    void formatNow(bool utc, const char* format, char* pszOut, int nOutMaxSize) const;
+
     Site site;
     std::string configPath;
     std::vector<std::string> uiFolders;
