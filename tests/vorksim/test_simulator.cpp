@@ -140,6 +140,21 @@ TEST_F(SimulatorTest, ALongReplyOverflowsInASecondPieceAndTheCommandStillActs)
     EXPECT_EQ(simulator.mount.refraction, true);
 }
 
+TEST_F(SimulatorTest, ALateReplyWaitsItsTimeOnTopOfTheReplyDelayAsOftenAsAsked)
+{
+    simulator.replyDelay = 0.1;
+    ASSERT_EQ(control("fault late-reply !CGra; 1500 1"), "OK");
+    ASSERT_EQ(control("set position 3.5 45"), "OK");
+    ASSERT_EQ(control("set aligned yes"), "OK");
+    const auto late = send("!CGra;").pieces;
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].bytes, "03:30:00.0;");
+    EXPECT_DOUBLE_EQ(late[0].pauseBefore, 1.6);
+    EXPECT_DOUBLE_EQ(send("!CGra;").pieces.at(0).pauseBefore, 0.1);
+    EXPECT_EQ(control("fault late-reply !CGra; -5"), "ERROR usage: fault late-reply COMMAND MS [TIMES]");
+    EXPECT_EQ(control("fault late-reply !CGra;"), "ERROR unknown fault command");
+}
+
 TEST_F(SimulatorTest, SplitRepliesCutAtRandomPointsWithShortPauses)
 {
     control("set aligned yes");

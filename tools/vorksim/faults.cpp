@@ -17,12 +17,15 @@ bool FaultRule::matches(const std::string& command) const
 namespace
 {
 
-bool applies(std::vector<FaultRule>& rules, const std::string& command)
+// Uses up the count of the first matching rule; its delay goes to delay.
+bool applies(std::vector<FaultRule>& rules, const std::string& command, double* delay = nullptr)
 {
     for (auto rule = rules.begin(); rule != rules.end(); ++rule)
     {
         if (!rule->matches(command))
             continue;
+        if (delay)
+            *delay = rule->delay;
         if (rule->remaining > 0 && --rule->remaining == 0)
             rules.erase(rule);
         return true;
@@ -48,6 +51,13 @@ Fate FaultSet::decide(const std::string& command)
     if (applies(zeroByte, command))
         return Fate::ZeroByte;
     return Fate::Answer;
+}
+
+double FaultSet::lateBy(const std::string& command)
+{
+    double delay = 0;
+    applies(lateReply, command, &delay);
+    return delay;
 }
 
 } // namespace vorksim

@@ -13,6 +13,7 @@ struct FaultRule
 {
     std::string pattern;
     long remaining = -1; // times it still applies; -1 for always
+    double delay = 0;    // seconds, for a late reply
 
     bool matches(const std::string& command) const;
 };
@@ -37,6 +38,7 @@ struct FaultSet
     std::vector<FaultRule> malformed;
     std::vector<FaultRule> longReply;
     std::vector<FaultRule> zeroByte;
+    std::vector<FaultRule> lateReply;
     int statusMessages = 0; // status messages before each reply
     int statusByte = 0;     // first byte of the status messages; 0 cycles through 0x9A-0x9D and 0x9F
     bool split = false;
@@ -44,6 +46,8 @@ struct FaultSet
 
     // Decides the fate of a command and uses up the counts of the rule that decided it.
     Fate decide(const std::string& command);
+    // The extra wait before the reply of a command that is answered, using up the rule that set it.
+    double lateBy(const std::string& command);
     void clear() { *this = FaultSet{}; }
 };
 

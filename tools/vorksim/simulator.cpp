@@ -77,12 +77,17 @@ template <typename Container> std::string jsonStrings(const Container& texts)
     return array + "]";
 }
 
-std::string jsonRules(const std::vector<FaultRule>& rules)
+std::string jsonRules(const std::vector<FaultRule>& rules, bool withDelay = false)
 {
     std::string array = "[";
     for (const FaultRule& rule : rules)
-        array += (array.size() > 1 ? "," : "") +
-                 JsonObject().add("pattern", printable(rule.pattern)).add("remaining", rule.remaining).str();
+    {
+        JsonObject object;
+        object.add("pattern", printable(rule.pattern)).add("remaining", rule.remaining);
+        if (withDelay)
+            object.add("delayMs", rule.delay * 1000.0);
+        array += (array.size() > 1 ? "," : "") + object.str();
+    }
     return array + "]";
 }
 
@@ -250,7 +255,7 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
         return;
     }
 
-    double pause = replyDelay;
+    double pause = replyDelay + faults.lateBy(command);
     for (int i = 0; i < faults.statusMessages; ++i)
     {
         int first = faults.statusByte;
@@ -332,6 +337,7 @@ std::string Simulator::statusJson(double now)
                                  .raw("malformed", jsonRules(faults.malformed))
                                  .raw("longReply", jsonRules(faults.longReply))
                                  .raw("zeroByte", jsonRules(faults.zeroByte))
+                                 .raw("lateReply", jsonRules(faults.lateReply, true))
                                  .add("statusMessages", faults.statusMessages)
                                  .add("statusByte", faults.statusByte)
                                  .add("split", faults.split)
@@ -490,6 +496,16 @@ std::string Simulator::controlFault(const std::vector<std::string>& words)
                       : what == "long-reply"  ? faults.longReply
                                               : faults.zeroByte;
         rules.push_back(FaultRule{words[2], count});
+        return kOk;
+    }
+    if (what == "late-reply" && (words.size() == 4 || words.size() == 5))
+    {
+        double milliseconds = 0;
+        count = -1;
+        if (!parseDouble(words[3], milliseconds) || milliseconds < 0 || milliseconds > 60000 ||
+            (words.size() == 5 && (!parseCount(words[4], count) || count == 0)))
+            return failure("usage: fault late-reply COMMAND MS [TIMES]");
+        faults.lateReply.push_back(FaultRule{words[2], count, milliseconds / 1000.0});
         return kOk;
     }
     if (what == "status-messages" && (words.size() == 3 || words.size() == 4) && parseCount(words[2], count) &&
