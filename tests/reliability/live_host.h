@@ -87,6 +87,12 @@ public:
         std::lock_guard<std::mutex> guard(mutex);
         return logLines;
     }
+    // The lines logged so far, which are then forgotten.
+    std::vector<std::string> take()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return std::exchange(logLines, {});
+    }
 
 private:
     mutable std::mutex mutex;

@@ -1,0 +1,816 @@
+// Soak run: the real plug-in against vorksim for many host calls while faults are switched on and
+// off at random. Every call is checked against the simulator's own state, timed against its bound,
+// and the memory and descriptors of both processes are compared between warm-up and the end.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "live_host.h"
+#include "services.h"
+
+namespace
+{
+
+constexpr double kExchangeDeadline = 3.0;      // seconds: three reply timeouts, the drain before the write included
+constexpr double kCallMargin = 0.25;           // seconds per call for scheduling and the last poll's overshoot
+constexpr double kRaTolerance = 0.1 / 3600.0;  // hours: the last digit of "HH:MM:SS.S" (1.5" at the equator)
+constexpr double kDecTolerance = 1.0 / 3600.0; // degrees: the last digit of "sDD:MM:SS"
+constexpr double kLateSettle = 3.0;            // seconds: a late or long reply still on its way has arrived
+constexpr double kGotoGate = 2.05;             // seconds after a goto before its polls ask the controller
+constexpr long kRssSlackKiB = 1024;
+constexpr std::size_t kHeapSlackBytes = 64 * 1024;
+constexpr std::size_t kDetailedViolations = 20;
+
+struct Options
+{
+    long calls = 2000;
+    unsigned seed = 1;
+    int switchEvery = 40; // mean number of calls between fault switches
+    std::string report;
+};
+
+bool parseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        const char* value = argv[++i];
+        char* end = nullptr;
+        const long number = std::strtol(value, &end, 10);
+        const bool isNumber = *value && !*end && number > 0;
+        if (option == "--calls" && isNumber)
+            options.calls = number;
+        else if (option == "--seed" && isNumber)
+            options.seed = static_cast<unsigned>(number);
+        else if (option == "--switch-every" && isNumber)
+            options.switchEvery = static_cast<int>(number);
+        else if (option == "--report")
+            options.report = value;
+        else
+            return false;
+    }
+    return true;
+}
+
+enum Kind
+{
+    Position,
+    Goto,
+    GotoPoll,
+    Sync,
+    Abort,
+    TrackingSidereal,
+    TrackingOff,
+    TrackingCustom,
+    TrackingQuery,
+    MoveStart,
+    MoveStop,
+    Park,
+    ParkPoll,
+    ParkedQuery,
+    Unpark,
+    UnparkPoll,
+    SyncedQuery,
+    RefractionQuery,
+    Model,
+    Firmware,
+    KindCount
+};
+
+struct KindInfo
+{
+    const char* name;
+    int exchanges; // the most the call makes, read from the controller code
+};
+
+const std::array<KindInfo, KindCount> kKinds = {{
+    {"raDec", 2},                     // !CGra; !CGde;
+    {"startSlewTo", 4},               // !AGas; !CStr !CStd !GTrn;
+    {"isCompleteSlewTo", 1},          // !GGgr;
+    {"syncMount", 4},                 // !AGas; !CStr !CStd !ACrn;
+    {"abort", 1},                     // !XXxx;
+    {"siderealTrackingOn", 1},        // !RStrSidereal;
+    {"trackingOff", 1},               // !RStrDrift;
+    {"setTrackingRates custom", 3},   // !RSor !RSod !RStrCustom;
+    {"trackingRates", 3},             // !RGtr; !RGor; !RGod;
+    {"startOpenLoopMove", 3},         // !KCsl; !KScvN; !KSpu100; (or !KSsl; and the start)
+    {"endOpenLoopMove", 2},           // !XXud; !XXlr;
+    {"startPark", 1},                 // !GTop;
+    {"isCompletePark", 1},            // !AGak;
+    {"isParked", 4},                  // !AGak; !RGtr; !RGor; !RGod;
+    {"startUnpark", 3},               // !AGas; !AFlp; !RStrSidereal;
+    {"isCompleteUnpark", 4},          // !AGak; !RGtr; !RGor; !RGod;
+    {"isSynced", 1},                  // !AGas;
+    {"needsRefactionAdjustments", 1}, // !PGre;
+    {"deviceInfoModel", 1},           // !HGsm;
+    {"deviceInfoFirmwareVersion", 1}, // !HGfv;
+}};
+
+double boundSeconds(Kind kind)
+{
+    return kExchangeDeadline * kKinds[kind].exchanges + kCallMargin;
+}
+
+// The simulator's state as its status JSON gives it.
+struct MountState
+{
+    double time = 0;
+    double ra = 0;
+    double dec = 0;
+    bool slewing = false;
+    bool parked = false;
+    std::string slew;
+    std::string tracking;
+    std::string model;
+    std::string firmware;
+    std::string json;
+};
+
+MountState readState(const std::string& json)
+{
+    MountState state;
+    state.time = statusNumber(json, "time");
+    state.ra = statusNumber(json, "ra");
+    state.dec = statusNumber(json, "dec");
+    state.slewing = statusField(json, "slewing") == "true";
+    state.parked = statusField(json, "parked") == "true";
+    state.slew = statusField(json, "slew");
+    state.tracking = statusField(json, "tracking");
+    state.model = statusField(json, "model");
+    state.firmware = statusField(json, "firmware");
+    state.json = json;
+    return state;
+}
+
+// Bytes outside printable ASCII as \xNN.
+std::string printable(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text)
+    {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+        shown += c >= 0x20 && c < 0x7F ? std::string(1, c) : escaped;
+    }
+    return shown;
+}
+
+std::string lastCommands(const std::string& json)
+{
+    const std::string marker = "\"lastCommands\":";
+    const std::size_t at = json.find(marker);
+    if (at == std::string::npos)
+        return "(none)";
+    const std::size_t start = at + marker.size();
+    return json.substr(start, json.find(']', start) - start + 1);
+}
+
+// value lies between a and b (the mount moves during the call), with the tolerance; angles with a
+// period are compared the short way round.
+bool between(double value, double a, double b, double tolerance, double period)
+{
+    if (period > 0)
+    {
+        b = a + std::remainder(b - a, period);
+        value = a + std::remainder(value - a, period);
+    }
+    return value >= std::min(a, b) - tolerance && value <= std::max(a, b) + tolerance;
+}
+
+struct ProcessUse
+{
+    long rssKiB = -1;
+    int descriptors = -1;
+};
+
+ProcessUse processUse(const std::string& pid)
+{
+    ProcessUse use;
+    std::ifstream status("/proc/" + pid + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            use.rssKiB = std::atol(line.c_str() + 6);
+    if (DIR* folder = opendir(("/proc/" + pid + "/fd").c_str()))
+    {
+        use.descriptors = 0;
+        while (const dirent* entry = readdir(folder))
+            use.descriptors += entry->d_name[0] != '.';
+        closedir(folder);
+        if (pid == "self")
+            --use.descriptors; // the folder's own
+    }
+    return use;
+}
+
+// The pid of this process's child running the given program.
+std::string childRunning(const std::string& program)
+{
+    const std::string parent = std::to_string(getpid());
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return "";
+    std::string found;
+    while (const dirent* entry = readdir(proc))
+    {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
+            continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == parent && line.substr(open + 1, close - open - 1) == program)
+            found = entry->d_name;
+    }
+    closedir(proc);
+    return found;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasurable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasurable = false;
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+struct Snapshot
+{
+    ProcessUse self;
+    ProcessUse simulator;
+    std::size_t heap = 0;
+};
+
+struct KindStats
+{
+    long calls = 0;
+    std::map<int, long> results;
+    double longest = 0;
+    long mostWritten = 0;
+};
+
+// What one call did and whether what it returned with success was wrong.
+struct Outcome
+{
+    int result = 0;
+    std::string values;
+    std::string wrong;
+};
+
+class Soak
+{
+public:
+    Soak(const Options& options, Simulator& simulator, LiveDriver& live)
+        : options(options), simulator(simulator), live(live), random(options.seed)
+    {
+    }
+
+    int run();
+
+private:
+    std::string control(const std::string& line);
+    MountState state();
+    void switchFaults();
+    Kind choose(const MountState& now);
+    Outcome call(Kind kind, const MountState& before);
+    void check(long index, Kind kind, const Outcome& outcome, double seconds, bool mustSucceed,
+               const MountState& before, const MountState& after);
+    void violation(const std::string& category, const std::string& text);
+    Snapshot snapshot() const;
+    std::string summary(const Snapshot& warm, const Snapshot& end, long warmCall, double seconds) const;
+    double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); }
+    bool chance(double p) { return uniform(0, 1) < p; }
+    int integer(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+    const Options& options;
+    Simulator& simulator;
+    LiveDriver& live;
+    std::mt19937 random;
+    std::string simulatorPid;
+
+    std::string phase = "none";
+    bool phaseBenign = true;
+    bool phaseLeavesBytes = false;
+    Clock::time_point strictFrom; // failures count once the bytes of faults switched off have arrived
+    long nextSwitch = 0;
+    std::map<std::string, long> faultsSwitched;
+    long switches = 0;
+
+    bool moving = false;
+    Clock::time_point lastGoto;
+    Clock::time_point start = Clock::now();
+
+    std::array<KindStats, KindCount> stats{};
+    std::map<std::string, long> logLines;
+    std::vector<std::string> violations;
+    long violationCount = 0;
+    std::map<std::string, long> violationsByCategory;
+    std::string setupError;
+};
+
+std::string Soak::control(const std::string& line)
+{
+    std::string answer, error;
+    if (!simulator.control(line, answer, error))
+    {
+        setupError = error;
+        return "";
+    }
+    if (line != "status" && answer != "OK")
+        setupError = "\"" + line + "\" answered " + answer;
+    return answer;
+}
+
+MountState Soak::state()
+{
+    return readState(control("status"));
+}
+
+// Commands of the calls below whose reply a one-shot fault hits; positions most often.
+const std::vector<std::string> kFaultedCommands = {
+    "!CGra;", "!CGde;", "!CGra;", "!CGde;", "!CGra;", "!CGde;", "!GGgr;", "!AGas;", "!AGak;", "!RGtr;",
+    "!RGor;", "!RGod;", "!CStr",  "!CStd",  "!GTrn;", "!ACrn;", "!RStr",  "!KS",    "!XX",    "!HGsm;",
+};
+
+// A new set of faults: those the driver must bear without a failure (split replies, status
+// messages, replies late within the silence timeout), half of the time with one-shot faults that
+// make an exchange fail (a reply later than the timeout, dropped, too long, 0xA5, malformed, cut).
+void Soak::switchFaults()
+{
+    if (phaseLeavesBytes)
+        strictFrom = Clock::now() + std::chrono::milliseconds(static_cast<int>(kLateSettle * 1000));
+    ++switches;
+    control("fault clear");
+    control("set reply-delay 0");
+    std::vector<std::string> parts;
+    auto apply = [&](const std::string& name, const std::string& line)
+    {
+        control(line);
+        ++faultsSwitched[name];
+        parts.push_back(line);
+    };
+    phaseBenign = true;
+    phaseLeavesBytes = false;
+    if (chance(0.35))
+    {
+        phase = "none";
+        return;
+    }
+    {
+        if (chance(0.5))
+            apply("split", "fault split on");
+        if (chance(0.35))
+            apply("status messages", "fault status-messages " + std::to_string(chance(0.1) ? 16 : integer(1, 3)));
+        if (chance(0.3))
+            apply("reply delay 0-900 ms", "set reply-delay " + std::to_string(integer(0, 900)));
+    }
+    if (chance(0.5))
+    {
+        phaseBenign = false;
+        const int faults = integer(1, 2);
+        for (int i = 0; i < faults; ++i)
+        {
+            const std::string command = kFaultedCommands[integer(0, static_cast<int>(kFaultedCommands.size()) - 1)];
+            const std::string times = std::to_string(integer(1, 2));
+            switch (integer(0, 5))
+            {
+            case 0:
+            case 1:
+                apply("late 1.1-2.5 s",
+                      "fault late-reply " + command + " " + std::to_string(integer(1100, 2500)) + " " + times);
+                phaseLeavesBytes = true;
+                break;
+            case 2:
+                apply("dropped", "fault silent-for " + command + " " + times);
+                break;
+            case 3:
+                apply("long reply", "fault long-reply " + command + " " + times);
+                phaseLeavesBytes = true;
+                break;
+            case 4:
+                apply("0xA5 piece", "fault abort-piece " + command + " " + times);
+                break;
+            default:
+            {
+                const bool malformed = chance(0.5);
+                apply(malformed ? "malformed" : "zero byte",
+                      (malformed ? "fault malformed " : "fault zero-byte ") + command + " " + times);
+                break;
+            }
+            }
+        }
+    }
+    phase = parts.empty() ? "none" : "";
+    for (const std::string& part : parts)
+        phase += (phase.empty() ? "" : ", ") + part;
+}
+
+Kind Soak::choose(const MountState& now)
+{
+    std::array<double, KindCount> weights{};
+    weights[Position] = 40;
+    weights[TrackingQuery] = 2;
+    weights[ParkedQuery] = 1;
+    weights[SyncedQuery] = weights[RefractionQuery] = weights[Model] = weights[Firmware] = 1;
+    weights[Abort] = 0.3;
+    weights[MoveStop] = moving ? 12 : 0.3;
+    if (now.slewing)
+        (now.slew == "park" ? weights[ParkPoll] : weights[GotoPoll]) = 25;
+    if (now.parked)
+    {
+        weights[Unpark] = 3;
+        weights[UnparkPoll] = 4;
+    }
+    else
+    {
+        weights[TrackingSidereal] = weights[TrackingOff] = weights[TrackingCustom] = 1.5;
+        if (!now.slewing)
+        {
+            weights[Goto] = 4;
+            weights[Sync] = 2;
+            weights[Park] = 1;
+            weights[MoveStart] = moving ? 0 : 3;
+        }
+    }
+    return static_cast<Kind>(std::discrete_distribution<int>(weights.begin(), weights.end())(random));
+}
+
+Outcome Soak::call(Kind kind, const MountState& before)
+{
+    MountDriverInterface& mount = live.driver();
+    Outcome outcome;
+    char text[160];
+    auto wrongUnless = [&](bool right, const std::string& what)
+    {
+        if (outcome.result == 0 && !right)
+            outcome.wrong = what;
+    };
+    switch (kind)
+    {
+    case Position:
+    {
+        double ra = -1, dec = -1;
+        outcome.result = mount.raDec(ra, dec);
+        std::snprintf(text, sizeof text, "ra %.6f h, dec %.6f deg", ra, dec);
+        outcome.values = text;
+        break;
+    }
+    case Goto:
+    {
+        const double ra = uniform(0, 24), dec = uniform(-80, 85);
+        outcome.result = live.slewTo->startSlewTo(ra, dec);
+        lastGoto = Clock::now();
+        std::snprintf(text, sizeof text, "target %.4f h, %.4f deg", ra, dec);
+        outcome.values = text;
+        break;
+    }
+    case Sync:
+    {
+        const double ra = std::fmod(before.ra + uniform(-0.05, 0.05) + 24, 24);
+        const double dec = std::clamp(before.dec + uniform(-0.5, 0.5), -89.0, 89.0);
+        outcome.result = live.sync->syncMount(ra, dec);
+        std::snprintf(text, sizeof text, "to %.4f h, %.4f deg", ra, dec);
+        outcome.values = text;
+        break;
+    }
+    case Abort:
+        outcome.result = mount.abort();
+        moving = false;
+        break;
+    case TrackingSidereal:
+        outcome.result = live.tracking->siderealTrackingOn();
+        break;
+    case TrackingOff:
+        outcome.result = live.tracking->trackingOff();
+        break;
+    case TrackingCustom:
+        outcome.result = live.tracking->setTrackingRates(true, false, uniform(-0.005, 0.005), uniform(-0.005, 0.005));
+        break;
+    case MoveStart:
+    {
+        const auto direction = static_cast<MountDriverInterface::MoveDir>(integer(0, 3));
+        const int rate = integer(0, 4);
+        outcome.result = live.openLoop->startOpenLoopMove(direction, rate);
+        moving = true;
+        outcome.values = "direction " + std::to_string(direction) + ", rate " + std::to_string(rate);
+        break;
+    }
+    case MoveStop:
+        outcome.result = live.openLoop->endOpenLoopMove();
+        moving = false;
+        break;
+    case Park:
+        outcome.result = live.park->startPark(0, 45);
+        moving = false;
+        break;
+    case Unpark:
+        outcome.result = live.unpark->startUnpark();
+        break;
+    case UnparkPoll:
+    {
+        bool complete = false;
+        outcome.result = live.unpark->isCompleteUnpark(complete);
+        outcome.values = complete ? "complete" : "not complete";
+        break;
+    }
+    case GotoPoll:
+    {
+        bool complete = false;
+        const bool asks = secondsSince(lastGoto) > kGotoGate;
+        outcome.result = live.slewTo->isCompleteSlewTo(complete);
+        outcome.values = complete ? "complete" : "not complete";
+        wrongUnless(complete != before.slewing || !asks, "goto completion the opposite of the simulator's slew");
+        break;
+    }
+    case ParkPoll:
+    {
+        bool complete = false;
+        outcome.result = live.park->isCompletePark(complete);
+        outcome.values = complete ? "complete" : "not complete";
+        wrongUnless(complete == before.parked, "park completion the opposite of the simulator's park state");
+        break;
+    }
+    case ParkedQuery:
+    {
+        const bool parked = live.park->isParked();
+        outcome.values = parked ? "parked" : "not parked";
+        wrongUnless(!parked || before.parked, "parked while the simulator was not");
+        break;
+    }
+    case TrackingQuery:
+    {
+        bool on = false;
+        double raRate = 0, decRate = 0;
+        outcome.result = live.tracking->trackingRates(on, raRate, decRate);
+        std::snprintf(text, sizeof text, "tracking %s, rates %.6f, %.6f", on ? "on" : "off", raRate, decRate);
+        outcome.values = text;
+        wrongUnless(on == (before.tracking != "Drift"), "tracking on/off other than the simulator's mode");
+        break;
+    }
+    case SyncedQuery:
+        outcome.values = live.sync->isSynced() ? "synced" : "not synced";
+        break;
+    case RefractionQuery:
+        outcome.values = mount.needsRefactionAdjustments() ? "needs adjustments" : "no adjustments";
+        break;
+    case Model:
+    case Firmware:
+    {
+        HostString answer;
+        kind == Model ? mount.deviceInfoModel(answer) : mount.deviceInfoFirmwareVersion(answer);
+        const std::string& expected = kind == Model ? before.model : before.firmware;
+        outcome.values = "\"" + answer.str() + "\"";
+        // Empty after a failed exchange; any other text must be the controller's.
+        wrongUnless(answer.str().empty() || answer.str() == expected, "a text the controller never gave for it");
+        break;
+    }
+    case KindCount:
+        break;
+    }
+    return outcome;
+}
+
+void Soak::violation(const std::string& category, const std::string& text)
+{
+    ++violationCount;
+    ++violationsByCategory[category];
+    if (violations.size() < kDetailedViolations)
+        violations.push_back(text);
+}
+
+std::string describe(const MountState& state)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "t %.3f s: ra %.6f h, dec %.6f deg, slew %s, %s, tracking %s", state.time,
+                  state.ra, state.dec, state.slew.c_str(), state.parked ? "parked" : "not parked",
+                  state.tracking.c_str());
+    return text;
+}
+
+void Soak::check(long index, Kind kind, const Outcome& outcome, double seconds, bool mustSucceed,
+                 const MountState& before, const MountState& after)
+{
+    std::vector<std::pair<const char*, std::string>> problems;
+    if (seconds > boundSeconds(kind))
+        problems.emplace_back("longer than its bound", "took " + std::to_string(seconds) + " s, more than its bound " +
+                                                           std::to_string(boundSeconds(kind)) + " s");
+    if (kind == Position && outcome.result == 0)
+    {
+        double ra = 0, dec = 0;
+        std::sscanf(outcome.values.c_str(), "ra %lf h, dec %lf deg", &ra, &dec);
+        if (!between(ra, before.ra, after.ra, kRaTolerance, 24) ||
+            !between(dec, before.dec, after.dec, kDecTolerance, 0))
+            problems.emplace_back("wrong position with success",
+                                  "returned 0 with a position away from the simulator's");
+    }
+    // The answers to compare with the simulator's state are only sure while that state held throughout.
+    const bool stateHeld =
+        before.slewing == after.slewing && before.parked == after.parked && before.tracking == after.tracking;
+    if (!outcome.wrong.empty() && stateHeld)
+        problems.emplace_back("wrong answer with success", "returned " + outcome.wrong);
+    if (outcome.result != 0 && mustSucceed)
+        problems.emplace_back("failed under faults it must bear", "failed with only the faults it must bear");
+    for (const auto& [category, problem] : problems)
+    {
+        char line[200];
+        std::snprintf(line, sizeof line, "\n    result %d in %.3f s: ", outcome.result, seconds);
+        violation(category, "call " + std::to_string(index) + " " + kKinds[kind].name + ": " + problem + line +
+                                printable(outcome.values) + "\n    faults: " + phase + "\n    before " +
+                                describe(before) + "\n    after  " + describe(after) +
+                                "\n    last commands: " + lastCommands(after.json));
+    }
+}
+
+Snapshot Soak::snapshot() const
+{
+    return Snapshot{processUse("self"), processUse(simulatorPid), heapInUse()};
+}
+
+int Soak::run()
+{
+    simulatorPid = childRunning("vorksim");
+    if (simulatorPid.empty())
+    {
+        std::fprintf(stderr, "soak: cannot find the simulator's process\n");
+        return 2;
+    }
+    if (live.driver().establishLink() != 0)
+    {
+        std::fprintf(stderr, "soak: the first link failed\n");
+        return 2;
+    }
+    const long warmCall = std::max(200L, options.calls / 10);
+    Snapshot warm;
+    for (long index = 0; index < options.calls; ++index)
+    {
+        if (index == nextSwitch)
+        {
+            switchFaults();
+            nextSwitch = index + integer(1, 2 * options.switchEvery);
+        }
+        if (index == warmCall)
+            warm = snapshot();
+        const MountState before = state();
+        const Kind kind = choose(before);
+        const long writtenBefore = live.port->written;
+        const auto callStart = Clock::now();
+        const Outcome outcome = call(kind, before);
+        const double seconds = secondsSince(callStart);
+        const MountState after = state();
+        if (!setupError.empty())
+        {
+            std::fprintf(stderr, "soak: the simulator's control failed: %s\n", setupError.c_str());
+            return 2;
+        }
+        KindStats& kindStats = stats[kind];
+        ++kindStats.calls;
+        ++kindStats.results[outcome.result];
+        kindStats.longest = std::max(kindStats.longest, seconds);
+        kindStats.mostWritten = std::max(kindStats.mostWritten, live.port->written - writtenBefore);
+        for (const std::string& line : live.logger->take())
+            ++logLines[line];
+        check(index, kind, outcome, seconds, phaseBenign && callStart >= strictFrom, before, after);
+    }
+    const double seconds = secondsSince(start);
+    const Snapshot end = snapshot();
+    if (warmCall < options.calls)
+    {
+        auto grew = [&](const char* what, long from, long to, long slack)
+        {
+            if (to > from + slack)
+                violation("growth", std::string(what) + " grew from " + std::to_string(from) + " to " +
+                                        std::to_string(to) + " (slack " + std::to_string(slack) + ")");
+        };
+        grew("open descriptors of the plug-in's process", warm.self.descriptors, end.self.descriptors, 0);
+        grew("open descriptors of vorksim", warm.simulator.descriptors, end.simulator.descriptors, 0);
+        if (kMemoryMeasurable)
+        {
+            grew("RSS of vorksim, KiB", warm.simulator.rssKiB, end.simulator.rssKiB, kRssSlackKiB);
+            grew("RSS of the plug-in's process, KiB", warm.self.rssKiB, end.self.rssKiB, kRssSlackKiB);
+            grew("heap in use of the plug-in's process, bytes", static_cast<long>(warm.heap),
+                 static_cast<long>(end.heap), static_cast<long>(kHeapSlackBytes));
+        }
+    }
+    const std::string text = summary(warm, end, warmCall, seconds);
+    std::fputs(text.c_str(), stdout);
+    if (!options.report.empty())
+        std::ofstream(options.report) << text;
+    return violationCount == 0 ? 0 : 1;
+}
+
+std::string Soak::summary(const Snapshot& warm, const Snapshot& end, long warmCall, double seconds) const
+{
+    std::ostringstream out;
+    char line[300];
+    long calls = 0;
+    for (const KindStats& kindStats : stats)
+        calls += kindStats.calls;
+    std::snprintf(line, sizeof line, "soak: %ld host calls in %.1f s (%.1f ms a call), seed %u, %ld fault switches\n",
+                  calls, seconds, calls ? seconds * 1000 / calls : 0, options.seed, switches);
+    out << line;
+    std::snprintf(line, sizeof line,
+                  "tolerance: ra %.1f s of time (%.1f\" at the equator), dec %.1f\"; bound: %.1f s an exchange + "
+                  "%.2f s a call\n",
+                  kRaTolerance * 3600, kRaTolerance * 3600 * 15, kDecTolerance * 3600, kExchangeDeadline, kCallMargin);
+    out << line << "\ncalls by kind (results: host code x count):\n";
+    for (int kind = 0; kind < KindCount; ++kind)
+    {
+        const KindStats& kindStats = stats[kind];
+        std::string results;
+        for (const auto& [code, count] : kindStats.results)
+            results += (results.empty() ? "" : ", ") + std::to_string(code) + " x " + std::to_string(count);
+        std::snprintf(line, sizeof line,
+                      "  %-26s %7ld calls; longest %6.3f s of %5.2f s; most commands written %ld of %d; %s\n",
+                      kKinds[kind].name, kindStats.calls, kindStats.longest, boundSeconds(static_cast<Kind>(kind)),
+                      kindStats.mostWritten, kKinds[kind].exchanges, results.c_str());
+        out << line;
+    }
+    out << "\nfaults switched on:\n";
+    for (const auto& [name, count] : faultsSwitched)
+        out << "  " << name << ": " << count << "\n";
+    out << "\nlog lines of the plug-in:\n";
+    for (const auto& [text, count] : logLines)
+        out << "  \"" << text << "\": " << count << "\n";
+    if (warmCall < calls)
+    {
+        std::snprintf(line, sizeof line,
+                      "\nafter call %ld -> at the end:\n"
+                      "  plug-in's process: RSS %ld -> %ld KiB, descriptors %d -> %d, heap in use %s\n"
+                      "  vorksim: RSS %ld -> %ld KiB, descriptors %d -> %d%s\n",
+                      warmCall, warm.self.rssKiB, end.self.rssKiB, warm.self.descriptors, end.self.descriptors,
+                      kMemoryMeasurable
+                          ? (std::to_string(warm.heap) + " -> " + std::to_string(end.heap) + " bytes").c_str()
+                          : "and RSS not compared (AddressSanitizer keeps freed memory)",
+                      warm.simulator.rssKiB, end.simulator.rssKiB, warm.simulator.descriptors,
+                      end.simulator.descriptors, kMemoryMeasurable ? "" : " (RSS not compared)");
+        out << line;
+    }
+    out << "\nviolations: " << violationCount << "\n";
+    for (const auto& [category, count] : violationsByCategory)
+        out << "  " << category << ": " << count << "\n";
+    if (violationCount > static_cast<long>(violations.size()))
+        out << "the first " << violations.size() << ":\n";
+    for (const std::string& text : violations)
+        out << "  " << text << "\n";
+    return out.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, options))
+    {
+        std::fprintf(stderr, "usage: reliability_soak [--calls N] [--seed N] [--switch-every CALLS] [--report FILE]\n");
+        return 2;
+    }
+    Simulator simulator;
+    std::string error;
+    if (!simulator.start(VORKSIM_PROGRAM,
+                         {"--aligned", "yes", "--tracking", "sidereal", "--slew-rate", "20", "--position", "3.5", "45",
+                          "--seed", std::to_string(options.seed)},
+                         "", error))
+    {
+        std::fprintf(stderr, "soak: %s\n", error.c_str());
+        return 2;
+    }
+    LiveDriver live;
+    if (!live.create(simulator.linkPath(), simulator.folder(), error))
+    {
+        std::fprintf(stderr, "soak: %s\n", error.c_str());
+        return 2;
+    }
+    Soak soak(options, simulator, live);
+    const int status = soak.run();
+    live.destroy();
+    return status;
+}
