@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr float kModeEntryLimitSeconds = 3.0f;
+constexpr double kModeEntryLimitSeconds = 3.0;
 } // namespace
 
 int VORK::Connect(const char* portName)
@@ -14,6 +14,9 @@ int VORK::Connect(const char* portName)
         connected = false;
         return 200;
     }
+    // A relink opens the port afresh; a failed open must not leave the old one open behind it.
+    if (connected)
+        closePort();
     const unsigned long baudRate = 19200;
     const SerXInterface::Parity parity = SerXInterface::B_NOPARITY;
     if (serialPort->open(portName, baudRate, parity, "-DTR_CONTROL 1") != 0)
@@ -23,7 +26,7 @@ int VORK::Connect(const char* portName)
     }
 
     connected = true;
-    slewStartTime = timeOfDay();
+    slewStartTime = Clock::now();
     while (kelmEnter() != 0)
     {
         if (secondsSince(slewStartTime) > kModeEntryLimitSeconds)

@@ -3,7 +3,17 @@
 namespace
 {
 // The last rate of the list is the slew rate; the others are view velocities 1 to 4.
-constexpr unsigned int kSlewRateIndex = 4;
+constexpr unsigned int kSlewRateIndex = VORK::kOpenLoopRateNames.size() - 1;
+
+bool movesDeclination(unsigned int direction)
+{
+    return direction == MountDriverInterface::MD_NORTH || direction == MountDriverInterface::MD_SOUTH;
+}
+
+bool movesRightAscension(unsigned int direction)
+{
+    return direction == MountDriverInterface::MD_EAST || direction == MountDriverInterface::MD_WEST;
+}
 } // namespace
 
 int VORK::getRateName(int index, std::string& name) const
@@ -32,31 +42,41 @@ int VORK::startOpenSlew(unsigned int direction, unsigned int rateIndex)
         result = sendCommand("!KScv" + std::to_string(rateIndex + 1) + ";");
     }
 
-    switch (lastMoveDirection)
+    // Another direction moves no axis, so there is no axis to remember.
+    if (movesDeclination(direction))
+        decAxisStarted = true;
+    else if (movesRightAscension(direction))
+        raAxisStarted = true;
+    else
+        return result;
+
+    switch (direction)
     {
     case MountDriverInterface::MD_NORTH:
-        result = sendCommand("!KSpu100;");
-        break;
+        return sendCommand("!KSpu100;");
     case MountDriverInterface::MD_SOUTH:
-        result = sendCommand("!KSpd100;");
-        break;
+        return sendCommand("!KSpd100;");
     case MountDriverInterface::MD_EAST:
-        result = sendCommand("!KSpl100;");
-        break;
-    case MountDriverInterface::MD_WEST:
-        result = sendCommand("!KSsr100;");
-        break;
+        return sendCommand("!KSpl100;");
     default:
-        break;
+        return sendCommand("!KSsr100;");
     }
-    return result;
 }
 
 int VORK::stopOpenLoopMove()
 {
-    if (lastMoveDirection == MountDriverInterface::MD_EAST || lastMoveDirection == MountDriverInterface::MD_WEST)
+    // Moves on both axes at once are allowed: stop each axis started since the last stop.
+    if (decAxisStarted || raAxisStarted)
+    {
+        const int decResult = decAxisStarted ? sendCommand("!XXud;") : VORK_OK;
+        const int raResult = raAxisStarted ? sendCommand("!XXlr;") : VORK_OK;
+        decAxisStarted = false;
+        raAxisStarted = false;
+        return decResult != 0 ? decResult : raResult;
+    }
+    if (movesRightAscension(lastMoveDirection))
         return sendCommand("!XXlr;");
-    if (lastMoveDirection == MountDriverInterface::MD_NORTH || lastMoveDirection == MountDriverInterface::MD_SOUTH)
+    if (movesDeclination(lastMoveDirection))
         return sendCommand("!XXud;");
     return VORK_OK;
 }

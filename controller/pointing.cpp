@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr float kSlewSettleSeconds = 2.0f;
+constexpr double kSlewSettleSeconds = 2.0;
 } // namespace
 
 int VORK::getRaAndDec(double& ra, double& dec)
@@ -23,6 +23,12 @@ int VORK::getRaAndDec(double& ra, double& dec)
     result = convertHHMMSStToRa(reply, ra);
     if (result != 0)
         return result;
+    // Bytes that no position can be are no answer, whatever else they are.
+    if (!isSkyPosition(ra, 0.0))
+    {
+        ra = 0.0;
+        return VORK_OUT_OF_RANGE;
+    }
 
     result = VORKSendCommand("!CGde;", reply, kReplyTimeoutMs);
     if (result != 0)
@@ -32,14 +38,22 @@ int VORK::getRaAndDec(double& ra, double& dec)
         dec = 0.0;
         return VORK_OK;
     }
-    return convertDDMMSSToDecDeg(reply, dec);
+    result = convertDDMMSSToDecDeg(reply, dec);
+    if (result != 0)
+        return result;
+    if (!isSkyPosition(ra, dec))
+    {
+        dec = 0.0;
+        return VORK_OUT_OF_RANGE;
+    }
+    return VORK_OK;
 }
 
 int VORK::setTarget(double ra, double dec)
 {
-    // "nan" or "inf" must never reach the controller as a coordinate.
-    if (!std::isfinite(ra) || !std::isfinite(dec))
-        return VORK_NOT_FINITE;
+    const int check = checkTarget(ra, dec);
+    if (check != 0)
+        return check;
     std::string raText;
     convertRaToHHMMSSt(ra, raText);
     const int raResult = sendCommand("!CStr" + raText + ";");
@@ -51,10 +65,24 @@ int VORK::setTarget(double ra, double dec)
     return raResult != 0 ? raResult : decResult;
 }
 
+int VORK::checkTarget(double ra, double dec)
+{
+    // "nan" or "inf" must never reach the controller as a coordinate.
+    if (!std::isfinite(ra) || !std::isfinite(dec))
+        return VORK_NOT_FINITE;
+    // The controller takes each half of a target on its own: refuse both rather than set one.
+    if (!isSkyPosition(ra, dec))
+        return VORK_OUT_OF_RANGE;
+    return VORK_OK;
+}
+
 int VORK::startSlewTo(double ra, double dec)
 {
+    int result = checkTarget(ra, dec);
+    if (result != 0)
+        return result;
     bool aligned = false;
-    int result = isAligned(aligned);
+    result = isAligned(aligned);
     if (result != 0)
         return result;
     result = setTarget(ra, dec);
@@ -66,7 +94,7 @@ int VORK::startSlewTo(double ra, double dec)
 int VORK::slewTargetRA_DecEpochNow()
 {
     const int result = sendCommand("!GTrn;");
-    slewStartTime = timeOfDay();
+    slewStartTime = Clock::now();
     return result;
 }
 
@@ -91,8 +119,11 @@ int VORK::isSlewToComplete(bool& complete)
 
 int VORK::syncTo(double ra, double dec)
 {
+    int result = checkTarget(ra, dec);
+    if (result != 0)
+        return result;
     bool aligned = false;
-    int result = isAligned(aligned);
+    result = isAligned(aligned);
     if (result != 0)
         return result;
     result = setTarget(ra, dec);

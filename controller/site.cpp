@@ -35,9 +35,12 @@ int VORK::setSiteData(double longitude, double latitude, double timeZone)
 {
     // Never write into a site whose number was not read from the controller.
     if (!siteNumberKnown)
-        return VORK_NO_NUMBER;
+        return VORK_SITE_UNKNOWN;
     if (!std::isfinite(longitude) || !std::isfinite(latitude) || !std::isfinite(timeZone))
         return VORK_NOT_FINITE;
+    // Nothing is written unless all three fit the controller's forms.
+    if (std::fabs(latitude) > 90.0 || std::fabs(timeZone) >= 24.0)
+        return VORK_OUT_OF_RANGE;
 
     char sign = '+';
     std::string longitudeText;
@@ -88,7 +91,7 @@ int VORK::setSiteTimezone(int number, std::string timeZoneText)
 int VORK::getSiteData(std::string& longitudeText, std::string& latitudeText, std::string& timeZoneText)
 {
     if (!siteNumberKnown)
-        return VORK_NO_NUMBER;
+        return VORK_SITE_UNKNOWN;
     const int longitudeResult = getSiteLongitude(siteNumber, longitudeText);
     const int latitudeResult = getSiteLatitude(siteNumber, latitudeText);
     const int timeZoneResult = getSiteTZ(siteNumber, timeZoneText);

@@ -9,6 +9,9 @@ int VORK::setTrackingRates(bool trackingOn, bool sidereal, double raOffset, doub
     if (sidereal)
         return sendCommand("!RStrSidereal;");
 
+    // Both offsets or neither: one sent alone would leave the rates half changed.
+    if (!std::isfinite(raOffset) || !std::isfinite(decOffset))
+        return VORK_NOT_FINITE;
     const int raResult = setCustomTRateOffsetRA(raOffset);
     const int decResult = setCustomTRateOffsetDec(decOffset);
     // Keep the mode as it was unless both offsets reached the controller.

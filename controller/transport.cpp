@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <chrono>
-#include <cmath>
 #include <thread>
-#include <type_traits>
 #include <utility>
 
 #include "licensedinterfaces/serxinterface.h"
@@ -20,58 +16,65 @@ bool isStatusMessage(unsigned char first)
 {
     return first == 0x9A || first == 0x9B || first == 0x9C || first == 0x9D || first == 0x9F;
 }
-
-// Skips leading white space and a "+" that stands for the sign.
-const char* numberStart(const std::string& text)
-{
-    const char* p = text.c_str();
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
-        ++p;
-    if (*p == '+' && p[1] != '-' && p[1] != '+')
-        ++p;
-    return p;
-}
 } // namespace
-
-VORK::VORK() : rateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4", "Slew"}, slewStartTime(timeOfDay()) {}
-
-VORK::TimeOfDay VORK::timeOfDay()
-{
-    const auto sinceEpoch =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
-    const std::int64_t micros = sinceEpoch.count();
-    return TimeOfDay{micros / 1000000, micros % 1000000};
-}
-
-float VORK::secondsSince(const TimeOfDay& start)
-{
-    const TimeOfDay now = timeOfDay();
-    return static_cast<float>(now.seconds - start.seconds) +
-           static_cast<float>(now.microseconds - start.microseconds) * 0.000001f;
-}
 
 int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs)
 {
     reply.clear();
-    unsigned long written = 0;
-    const int writeResult = serialPort->writeFile(&command[0], command.size(), written);
-    serialPort->flushTx();
-    if (writeResult != 0)
-        return writeResult;
-
-    for (;;)
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutMs) * kExchangeDeadlineTimeouts);
+    int result = clearLine(deadline);
+    if (result == VORK_OK)
     {
-        const int result = VORKreadResponse(reply, timeoutMs);
-        if (result != 0)
-            return result;
-        if (!reply.empty() && !isStatusMessage(static_cast<unsigned char>(reply[0])))
+        unsigned long written = 0;
+        result = serialPort->writeFile(&command[0], command.size(), written);
+        serialPort->flushTx();
+    }
+    while (result == VORK_OK)
+    {
+        result = VORKreadResponse(reply, timeoutMs, deadline);
+        if (result == VORK_OK && !reply.empty() && !isStatusMessage(static_cast<unsigned char>(reply[0])))
             break;
     }
+    lineUnsettled = result != VORK_OK;
+    if (result != VORK_OK)
+        return result;
     rtrim(reply, "%");
     return VORK_OK;
 }
 
-int VORK::VORKreadResponse(std::string& reply, int timeoutMs)
+int VORK::clearLine(Clock::time_point deadline)
+{
+    std::array<char, kReceiveBufferSize> discarded;
+    for (;;)
+    {
+        int waiting = 0;
+        serialPort->bytesWaitingRx(waiting);
+        if (waiting > 0)
+        {
+            if (Clock::now() >= deadline)
+                return VORK_TIMEOUT;
+            const unsigned long count = std::min<unsigned long>(static_cast<unsigned long>(waiting), discarded.size());
+            unsigned long readCount = 0;
+            // A port that fails here fails the reception too, which reports it.
+            if (serialPort->readFile(discarded.data(), count, readCount, kPollIntervalMs) == 0 && readCount > 0)
+                continue;
+        }
+        if (!lineUnsettled)
+            return VORK_OK;
+        if (Clock::now() >= deadline)
+            return VORK_TIMEOUT;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
+        serialPort->bytesWaitingRx(waiting);
+        if (waiting == 0)
+        {
+            lineUnsettled = false;
+            return VORK_OK;
+        }
+    }
+}
+
+int VORK::VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point deadline)
 {
     std::array<char, kReceiveBufferSize> buffer{};
     std::size_t received = 0;
@@ -81,6 +84,12 @@ int VORK::VORKreadResponse(std::string& reply, int timeoutMs)
 
     for (;;)
     {
+        // Bytes that keep coming must not hold the host past the exchange's deadline.
+        if (Clock::now() >= deadline)
+        {
+            result = VORK_TIMEOUT;
+            break;
+        }
         int waiting = 0;
         serialPort->bytesWaitingRx(waiting);
         unsigned long readCount = 0;
@@ -202,49 +211,4 @@ int VORK::sendNumberQuery(std::string command, double& value)
         return VORK_NO_NUMBER;
     value = number;
     return VORK_OK;
-}
-
-template <typename Number> bool VORK::readLeadingNumber(const std::string& text, Number& value)
-{
-    const char* start = numberStart(text);
-    const char* end = text.c_str() + text.size();
-    Number parsed{};
-    std::from_chars_result read;
-    if constexpr (std::is_integral_v<Number>)
-        read = std::from_chars(start, end, parsed, 10);
-    else
-        read = std::from_chars(start, end, parsed, std::chars_format::general);
-    if (read.ec != std::errc() || read.ptr == start)
-        return false;
-    if constexpr (std::is_floating_point_v<Number>)
-    {
-        if (!std::isfinite(parsed))
-            return false;
-    }
-    value = parsed;
-    return true;
-}
-
-template bool VORK::readLeadingNumber<int>(const std::string&, int&);
-template bool VORK::readLeadingNumber<float>(const std::string&, float&);
-template bool VORK::readLeadingNumber<double>(const std::string&, double&);
-
-std::string VORK::fixedText(double value, int decimals, int width)
-{
-    std::array<char, 400> digits{};
-    const auto [end, error] =
-        std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed, decimals);
-    std::string text = error == std::errc() ? std::string(digits.data(), end) : std::string();
-    const std::size_t signLength = (!text.empty() && text[0] == '-') ? 1 : 0;
-    if (static_cast<int>(text.size()) < width)
-        text.insert(signLength, static_cast<std::size_t>(width) - text.size(), '0');
-    return text;
-}
-
-std::string VORK::zeroFilled(long long value, int width)
-{
-    std::string text = std::to_string(value < 0 ? -value : value);
-    if (static_cast<int>(text.size()) < width - (value < 0 ? 1 : 0))
-        text.insert(0, static_cast<std::size_t>(width - (value < 0 ? 1 : 0)) - text.size(), '0');
-    return value < 0 ? "-" + text : text;
 }

@@ -1,9 +1,10 @@
 #ifndef VORK_CONTROLLER_VORK_H
 #define VORK_CONTROLLER_VORK_H
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ enum VorkResult : int
     VORK_NO_NUMBER = 7,        // a reply that holds no number where one is read
     VORK_NO_HOST_SERVICE = 8,  // a host service the operation needs is missing
     VORK_NOT_FINITE = 9,       // an angle, time zone or rate that is not a finite number
+    VORK_OUT_OF_RANGE = 10,    // a position or site value that no sky or site can have
+    VORK_SITE_UNKNOWN = 11,    // site data asked for before the site in use was read
     VORK_REPLY_TOO_LONG = 209, // the reply would exceed the receive buffer
 };
 
@@ -34,17 +37,16 @@ enum VorkResult : int
 class VORK
 {
 public:
-    // Wall-clock time of day, as whole seconds and microseconds.
-    struct TimeOfDay
-    {
-        std::int64_t seconds;
-        std::int64_t microseconds;
-    };
+    using Clock = std::chrono::steady_clock;
 
     static constexpr int kReplyTimeoutMs = 1000;
     static constexpr int kPollIntervalMs = 25;
+    // A whole exchange, the clearing of the line before it included, ends after this
+    // many reply timeouts even while bytes keep arriving.
+    static constexpr int kExchangeDeadlineTimeouts = 3;
     static constexpr std::size_t kReceiveBufferSize = 1024;
-    static constexpr int kOpenLoopRateCount = 5;
+    static constexpr std::array<const char*, 5> kOpenLoopRateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4",
+                                                                   "Slew"};
 
     VORK();
     VORK(const VORK&) = delete;
@@ -57,7 +59,7 @@ public:
 
     // Transport and text helpers.
     int VORKSendCommand(std::string command, std::string& reply, int timeoutMs);
-    int VORKreadResponse(std::string& reply, int timeoutMs);
+    int VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point deadline);
     static std::string& rtrim(std::string& text, const std::string& characters);
     static std::string& ltrim(std::string& text, const std::string& characters);
     static std::string& trim(std::string& text, const std::string& characters);
@@ -137,7 +139,7 @@ public:
     int getCustomTRateOffsetDec(double& offset);
 
     // Open-loop motion.
-    int getNbSlewRates() const { return kOpenLoopRateCount; }
+    int getNbSlewRates() const { return static_cast<int>(rateNames.size()); }
     int getRateName(int index, std::string& name) const;
     // direction: a MountDriverInterface::MoveDir value; any other moves no axis.
     int startOpenSlew(unsigned int direction, unsigned int rateIndex);
@@ -153,8 +155,14 @@ public:
     int getLimits(double& east, double& west);
 
 private:
-    static TimeOfDay timeOfDay();
-    static float secondsSince(const TimeOfDay& start);
+    // Right ascension in hours and declination in degrees that a sky position can have.
+    static bool isSkyPosition(double ra, double dec);
+    // 0 for a target the controller can be given whole, else why not.
+    static int checkTarget(double ra, double dec);
+    static double secondsSince(Clock::time_point start);
+    // Takes off the line what is waiting before a command is written; after a failed
+    // exchange also waits for a quiet poll, so that a late reply is not the next answer.
+    int clearLine(Clock::time_point deadline);
 
     // Locale-independent number reading: leading white space, optional sign,
     // the number; whatever follows is ignored. False when there is no number.
@@ -167,7 +175,7 @@ private:
     static std::string fixedText(double value, int decimals, int width = 0);
     static std::string zeroFilled(long long value, int width);
 
-    // Flushes, purges and closes the port after a connect that failed once it was open.
+    // Flushes, purges and closes the open port.
     void closePort();
     // A command whose reply is not examined: any reply within the timeout is success.
     int sendCommand(std::string command);
@@ -191,13 +199,19 @@ private:
     bool timeFormat24h = false;
     bool dateFormatDayFirst = false;
     bool siteTimeDateSetOnce = false;
+    // A reply of the last, failed exchange may still be on its way.
+    bool lineUnsettled = false;
     // Starts outside the four directions, so a stop before any start sends nothing.
     unsigned int lastMoveDirection = 4;
+    // Axes started since the last stop; a stop ends each of them.
+    bool raAxisStarted = false;
+    bool decAxisStarted = false;
     bool limitsCached = false;
     double softLimitEast = 0.0;
     double softLimitWest = 0.0;
     std::vector<std::string> rateNames;
-    TimeOfDay slewStartTime;
+    // Monotonic, so that a step of the computer's clock cannot stretch or skip the goto gate.
+    Clock::time_point slewStartTime;
 };
 
 #endif

@@ -16,6 +16,8 @@ extern "C"
                                        BasicIniUtilInterface* pIniUtilIn, LoggerInterface* pLoggerIn,
                                        MutexInterface* pIOMutexIn, TickCountInterface* pTickCountIn, void** ppObjectOut)
     {
+        if (!ppObjectOut)
+            return ERR_POINTER;
         *ppObjectOut = nullptr;
         X2Mount* mount = new X2Mount(pszDisplayName, nInstanceIndex, pSerXIn, pTheSkyXIn, pSleeperIn, pIniUtilIn,
                                      pLoggerIn, pIOMutexIn, pTickCountIn);

@@ -115,8 +115,16 @@ void X2Mount::log(const char* line) const
 int X2Mount::establishLink(void)
 {
     X2MutexLocker lock(mutex);
-    char port[DRIVER_MAX_STRING];
-    portNameOnToCharPtr(port, DRIVER_MAX_STRING);
+    // One byte more than a name may have shows a name that was cut to fit.
+    char port[DRIVER_MAX_STRING + 1];
+    portNameOnToCharPtr(port, sizeof port);
+    // A cut name is another path: refuse it, and leave no earlier link open behind the refusal.
+    if (std::strlen(port) >= DRIVER_MAX_STRING)
+    {
+        controller.Disconnect();
+        linkEstablished = false;
+        return ERR_COMMNOLINK;
+    }
     const int result = controller.Connect(port);
     linkEstablished = result == 0;
     return result;

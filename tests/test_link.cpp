@@ -195,6 +195,22 @@ TEST(LinkAbortPieceTest, ModeEntryIsRepeatedForThreeSecondsThenGives215)
     EXPECT_FALSE(mount->isLinked());
 }
 
+TEST(LinkWriteFailureTest, ModeEntryFailingAtOnceIsRetriedAfterAPollNotInABurst)
+{
+    HandBuiltServices services;
+    services.serialPort->failWrite("\xB1", 1);
+    std::unique_ptr<X2Mount> mount = services.buildMount();
+
+    EXPECT_EQ(mount->establishLink(), 215);
+
+    const std::vector<std::string> written = services.serialPort->writes();
+    const auto attempts = std::count(written.begin(), written.end(), "\xB1");
+    EXPECT_GT(attempts, 2);
+    // Each attempt waits at least one poll, so three seconds hold no more than this many.
+    EXPECT_LE(attempts, 3500 / VORK::kPollIntervalMs);
+    EXPECT_FALSE(mount->isLinked());
+}
+
 struct ClockCase
 {
     const char* name;
@@ -299,20 +315,49 @@ TEST_F(LinkedLinkTest, EstablishLinkWhileLinkedRunsTheWholeConnectAgain)
 {
     EXPECT_EQ(mount().establishLink(), 0);
 
-    EXPECT_EQ(callsWithoutFlushes(port()), healthyLinkCalls("Polar", "Full(GEM)"));
+    // The port of the first link is closed before it is opened again.
+    std::vector<std::string> expected{"purge", "close"};
+    for (const std::string& call : healthyLinkCalls("Polar", "Full(GEM)"))
+        expected.push_back(call);
+    EXPECT_EQ(callsWithoutFlushes(port()), expected);
     EXPECT_TRUE(mount().isLinked());
     expectLockDiscipline(host);
 }
 
 TEST_F(LinkedLinkTest, FailedRelinkLeavesTheLinkDown)
 {
+    // As a real port, the fake keeps an open port open when a second open fails.
     port().setOpenResult(1);
 
     EXPECT_EQ(mount().establishLink(), 200);
 
     EXPECT_FALSE(mount().isLinked());
+    EXPECT_FALSE(port().isOpen());
+    EXPECT_THAT(callsWithoutFlushes(port()), ElementsAre("purge", "close", "open /dev/cu.KeySerial1"));
     EXPECT_EQ(mount().abort(), 215);
     EXPECT_THAT(writes(), IsEmpty());
+}
+
+TEST_F(LinkedLinkTest, PortNameLongerThanAHostTextIsRefusedAndTheOldLinkClosed)
+{
+    mount().setPortName(("/dev/" + std::string(DRIVER_MAX_STRING, 'x')).c_str());
+
+    EXPECT_EQ(mount().establishLink(), 200);
+
+    EXPECT_FALSE(mount().isLinked());
+    EXPECT_FALSE(port().isOpen());
+    EXPECT_THAT(callsWithoutFlushes(port()), ElementsAre("purge", "close"));
+}
+
+TEST_F(LinkTest, PortNameThatJustFitsIsOpenedWhole)
+{
+    const std::string name = "/dev/" + std::string(DRIVER_MAX_STRING - 6, 'x');
+    mount().setPortName(name.c_str());
+    scriptHealthyController(port());
+
+    EXPECT_EQ(mount().establishLink(), 0);
+
+    EXPECT_EQ(port().eventSummary().front(), "open " + name);
 }
 
 TEST(LinkWithoutPortTest, Gives200)

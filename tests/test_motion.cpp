@@ -124,7 +124,7 @@ TEST_F(HostMotionTest, EachStopSendsTheStopOfTheLastDirection)
     EXPECT_THAT(writes(), ElementsAre("!XXlr;", "!XXlr;"));
 }
 
-TEST_F(HostMotionTest, DiagonalMoveIsStoppedOnTheAxisStartedLast)
+TEST_F(HostMotionTest, DiagonalMoveIsStoppedOnBothAxes)
 {
     EXPECT_TRUE(mount().allowDiagonalMoves());
     ASSERT_EQ(mount().startOpenLoopMove(direction(0), 2), 0);
@@ -132,7 +132,7 @@ TEST_F(HostMotionTest, DiagonalMoveIsStoppedOnTheAxisStartedLast)
     EXPECT_EQ(mount().rateIndexOpenLoopMove(), 3);
     startAfresh();
     EXPECT_EQ(mount().endOpenLoopMove(), 0);
-    EXPECT_THAT(writes(), ElementsAre("!XXlr;"));
+    EXPECT_THAT(writes(), ElementsAre("!XXud;", "!XXlr;"));
 }
 
 using HostUnlinkedMotionTest = HostCallTest;

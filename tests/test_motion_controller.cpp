@@ -126,13 +126,55 @@ TEST_F(MotionTest, EveryStopRepeatsTheStopOfTheLastDirection)
     EXPECT_THAT(port.writes(), ElementsAre("!XXud;", "!XXud;"));
 }
 
-TEST_F(MotionTest, StopFollowsTheLastOfTwoDirections)
+struct StopCase
 {
-    vork.startOpenSlew(direction(0), 0);
-    vork.startOpenSlew(direction(2), 0);
+    const char* name;
+    // Directions started in turn; -1 stands for a stop in between.
+    std::vector<int> starts;
+    std::vector<std::string> stopWrites;
+};
+
+void PrintTo(const StopCase& stopCase, std::ostream* out)
+{
+    *out << stopCase.name;
+}
+
+class StopTest : public ControllerTestWithParam<StopCase>
+{
+};
+
+TEST_P(StopTest, StopsEachAxisStartedSinceTheLastStop)
+{
+    for (int start : GetParam().starts)
+    {
+        if (start < 0)
+            vork.stopOpenLoopMove();
+        else
+            vork.startOpenSlew(direction(start), 0);
+    }
     port.clearEvents();
     EXPECT_EQ(vork.stopOpenLoopMove(), 0);
-    EXPECT_THAT(port.writes(), ElementsAre("!XXlr;"));
+    EXPECT_EQ(port.writes(), GetParam().stopWrites);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, StopTest,
+                         ::testing::Values(StopCase{"north then east", {0, 2}, {"!XXud;", "!XXlr;"}},
+                                           StopCase{"west then south, declination first", {3, 1}, {"!XXud;", "!XXlr;"}},
+                                           StopCase{"north then south", {0, 1}, {"!XXud;"}},
+                                           StopCase{"east, then a direction outside the four", {2, 7}, {"!XXlr;"}},
+                                           StopCase{"east, stop, north", {2, -1, 0}, {"!XXud;"}},
+                                           StopCase{
+                                               "after a diagonal stop the last axis again", {0, 2, -1}, {"!XXlr;"}},
+                                           StopCase{"north, stop, a direction outside the four", {0, -1, 7}, {}}));
+
+TEST_F(MotionTest, FailedStopOfOneAxisStillStopsTheOther)
+{
+    vork.startOpenSlew(direction(0), 0);
+    vork.startOpenSlew(direction(3), 0);
+    port.failWrite("!XXud;", 42);
+    port.clearEvents();
+    EXPECT_EQ(vork.stopOpenLoopMove(), 42);
+    EXPECT_THAT(port.writes(), ElementsAre("!XXud;", "!XXlr;"));
 }
 
 TEST_F(MotionTest, FailedStopIsTheResult)

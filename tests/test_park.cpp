@@ -186,6 +186,15 @@ TEST_F(HostParkTest, StartParkConvertsThroughTheHostAndSendsOnlyGoToPark)
     EXPECT_THAT(host.facade->hzToEqInputs(), ElementsAre(std::make_pair(120.0, 45.0)));
 }
 
+TEST_F(HostParkTest, AnUnpromptedYesOnTheLineDoesNotCompleteThePark)
+{
+    port().setStandingReply("!AGak;", "No;");
+    port().deliver("Yes;");
+    bool complete = true;
+    EXPECT_EQ(mount().isCompletePark(complete), 0);
+    EXPECT_FALSE(complete);
+}
+
 TEST_F(HostParkTest, StartParkReturnsAFailedConversionsCodeAndSendsNothing)
 {
     host.facade->setHzToEq(17, 5.5, -12.5);

@@ -63,6 +63,18 @@ TEST(PlugInEntryTest, FactoryBuildsADriverThatUsesAndOwnsTheGivenServices)
     EXPECT_EQ(*services.deletions, kServicesInDeletionOrder);
 }
 
+TEST(PlugInEntryTest, FactoryWithoutAnOutputPointerFailsAndTakesNoService)
+{
+    HandBuiltServices services;
+    EXPECT_EQ(sbPlugInFactory2("VORK Fork", 0, services.serialPort, services.facade, services.sleeper,
+                               services.settingsStore, services.logger, services.mutex, services.tickCount, nullptr),
+              ERR_POINTER);
+    EXPECT_THAT(*services.deletions, IsEmpty());
+    // The services are still the caller's to hand on.
+    services.buildMount().reset();
+    EXPECT_EQ(*services.deletions, kServicesInDeletionOrder);
+}
+
 struct SelectionCase
 {
     const char* name;

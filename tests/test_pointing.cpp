@@ -90,8 +90,33 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"DecWithTwoFields", "05:34:59.5;", "-12:30;", 206, kReadBackRa, 0.0, kRaAndDec},
         PositionCase{"DecWithEmptyField", "05:34:59.5;", "12::30;", 206, kReadBackRa, 0.0, kRaAndDec},
         PositionCase{"DecDegreesNotANumber", "05:34:59.5;", "ab:30:00;", 206, kReadBackRa, 0.0, kRaAndDec},
-        PositionCase{"DecSecondsNotANumber", "05:34:59.5;", "+10:20:xx;", 206, kReadBackRa, 0.0, kRaAndDec}),
+        PositionCase{"DecSecondsNotANumber", "05:34:59.5;", "+10:20:xx;", 206, kReadBackRa, 0.0, kRaAndDec},
+        PositionCase{"RaBeyondADay", "25:00:00.0;", "+10:00:00;", 206, 0.0, 9.0, kRaOnly},
+        PositionCase{"RaNegative", "-01:00:00.0;", "+10:00:00;", 206, 0.0, 9.0, kRaOnly},
+        PositionCase{"DecBeyondTheNorthPole", "05:34:59.5;", "+95:00:00;", 206, kReadBackRa, 0.0, kRaAndDec},
+        PositionCase{"DecBeyondTheSouthPole", "05:34:59.5;", "-90:00:01;", 206, kReadBackRa, 0.0, kRaAndDec},
+        PositionCase{"AtTheEdges", "24:00:00.0;", "-90:00:00;", 0, 24.0, -90.0, kRaAndDec}),
     caseName<PositionCase>);
+
+using LineLeftoversTest = PointingTest;
+
+TEST_F(LineLeftoversTest, AReplyThatCameTooLateIsNoLaterPosition)
+{
+    port().queueReply("!CGra;", Response::silence());
+    port().setStandingReply("!CGra;", "03:30:00.0;");
+    port().setStandingReply("!CGde;", "+45:00:00;");
+    double ra = 9.0;
+    double dec = 9.0;
+    ASSERT_EQ(mount().raDec(ra, dec), 206);
+
+    port().deliver("03:30:00.0;");
+    for (int call = 0; call < 3; ++call)
+    {
+        ASSERT_EQ(mount().raDec(ra, dec), 0);
+        EXPECT_NEAR(ra, 3.5, 1e-12);
+        EXPECT_NEAR(dec, 45.0, 1e-12);
+    }
+}
 
 struct GotoCase
 {

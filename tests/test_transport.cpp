@@ -1,3 +1,4 @@
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -114,7 +115,8 @@ TEST_F(TransportTest, SilentLineGivesUpAfterFortyPolls)
 
     EXPECT_EQ(result, 5);
     EXPECT_EQ(reply, "");
-    EXPECT_EQ(port.pollCount(), 40);
+    // One poll clears the line before the write, forty wait for the reply.
+    EXPECT_EQ(port.pollCount(), 41);
     EXPECT_GE(elapsed.count(), 0.9);
     EXPECT_LE(elapsed.count(), 3.0);
 }
@@ -158,7 +160,7 @@ TEST_F(TransportTest, TimeoutLimitsSilenceNotTheWholeReply)
     EXPECT_EQ(reply, "Yes");
 }
 
-TEST_F(TransportTest, ReplyBeyondTheBufferIsRefusedAndTheRestStaysOnTheLine)
+TEST_F(TransportTest, ReplyBeyondTheBufferIsRefusedAndTheRestIsNoLaterAnswer)
 {
     port.queueReply("!GGgr;", FakeSerialPort::Response::inPieces({kThousandBytes, std::string(30, 'b')}));
 
@@ -167,12 +169,11 @@ TEST_F(TransportTest, ReplyBeyondTheBufferIsRefusedAndTheRestStaysOnTheLine)
     EXPECT_EQ(reply, kThousandBytes);
     EXPECT_EQ(port.bytesOnLine(), 30u);
 
-    // The next exchange sees the bytes left behind first.
     EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
-    EXPECT_EQ(reply, std::string(30, 'b') + "OK");
+    EXPECT_EQ(reply, "OK");
 }
 
-TEST_F(TransportTest, MoreThanTheBufferWaitingAtOnceReadsNothing)
+TEST_F(TransportTest, MoreThanTheBufferWaitingAtOnceReadsNothingAndIsClearedByTheNextCommand)
 {
     port.queueReply("!GGgr;", std::string(1030, 'x') + ";");
 
@@ -180,6 +181,113 @@ TEST_F(TransportTest, MoreThanTheBufferWaitingAtOnceReadsNothing)
     EXPECT_EQ(vork.VORKSendCommand("!GGgr;", reply, kTimeoutMs), 5);
     EXPECT_EQ(reply, "");
     EXPECT_EQ(port.bytesOnLine(), 1031u);
+
+    EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(reply, "OK");
+    EXPECT_THAT(port.violations(), IsEmpty());
+}
+
+struct StaleBytesCase
+{
+    const char* name;
+    std::vector<std::string> pieces;
+};
+
+void PrintTo(const StaleBytesCase& stale, std::ostream* out)
+{
+    *out << stale.name;
+}
+
+class StaleBytesTest : public ControllerTestWithParam<StaleBytesCase>
+{
+};
+
+TEST_P(StaleBytesTest, AreDroppedBeforeTheCommandIsWritten)
+{
+    for (const std::string& piece : GetParam().pieces)
+        port.deliver(piece);
+    port.queueReply("!CGde;", "+45:00:00;");
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(reply, "+45:00:00");
+    EXPECT_EQ(port.bytesOnLine(), 0u);
+    EXPECT_THAT(port.violations(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, StaleBytesTest,
+                         ::testing::Values(StaleBytesCase{"an unprompted reply", {"Yes;"}},
+                                           StaleBytesCase{"a late reply in pieces", {"03:30", ":00.0;"}},
+                                           StaleBytesCase{"a status message", {"\x9AStatus;"}},
+                                           StaleBytesCase{"more than a buffer", {std::string(3000, '#') + ";"}},
+                                           StaleBytesCase{"the rest of a reply without its end", {"Ye"}}),
+                         [](const ::testing::TestParamInfo<StaleBytesCase>& info)
+                         {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
+
+TEST_F(TransportTest, ReplyArrivingJustAfterItsExchangeTimedOutIsNoAnswerToTheNext)
+{
+    port.queueReply("!CGra;", FakeSerialPort::Response::silence());
+    port.queueReply("!CGde;", "+45:00:00;");
+
+    std::string reply;
+    ASSERT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
+    // The late reply reaches the line while the next exchange is about to write.
+    port.deliverAtPoll(2, "03:30:00.0;");
+
+    EXPECT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(reply, "+45:00:00");
+    EXPECT_THAT(port.writes(), ElementsAre("!CGra;", "!CGde;"));
+}
+
+TEST_F(TransportTest, OnlyAFailedExchangeMakesTheNextOneWaitForQuiet)
+{
+    std::string reply;
+    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    int pollsBefore = port.pollCount();
+    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    // One poll clears the line, one finds the reply.
+    EXPECT_EQ(port.pollCount() - pollsBefore, 2);
+
+    port.queueReply("!AGak;", FakeSerialPort::Response::silence());
+    ASSERT_EQ(vork.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
+    pollsBefore = port.pollCount();
+    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    // And one more after a quiet poll's wait.
+    EXPECT_EQ(port.pollCount() - pollsBefore, 3);
+}
+
+TEST_F(TransportTest, StatusMessagesWithoutEndFailTheExchangeAtItsDeadline)
+{
+    port.setDefaultReply(FakeSerialPort::Response::silence());
+    port.streamUnprompted("\x9BStatus;", 4);
+
+    std::string reply;
+    const auto start = std::chrono::steady_clock::now();
+    const int result = vork.VORKSendCommand("!CGra;", reply, kTimeoutMs);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(result, 5);
+    // Ends, rather than runs as long as the stream: the deadline is three reply timeouts.
+    EXPECT_GE(elapsed.count(), 2.9);
+    EXPECT_LE(elapsed.count(), 6.0);
+}
+
+TEST_F(TransportTest, ALineThatNeverEmptiesFailsTheExchangeAtItsDeadline)
+{
+    port.streamUnprompted("#", 1);
+
+    std::string reply;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LE(elapsed.count(), 6.0);
+    EXPECT_THAT(port.violations(), IsEmpty());
 }
 
 TEST_F(TransportTest, FailedWriteIsReturnedWithoutReading)
@@ -189,7 +297,8 @@ TEST_F(TransportTest, FailedWriteIsReturnedWithoutReading)
     std::string reply = "stale";
     EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 1);
     EXPECT_EQ(reply, "");
-    EXPECT_EQ(port.pollCount(), 0);
+    // Only the poll that clears the line before the write.
+    EXPECT_EQ(port.pollCount(), 1);
     EXPECT_THAT(port.eventSummary(), ElementsAre("write !AGas;", "flush"));
 }
 
@@ -200,7 +309,7 @@ TEST_F(TransportTest, FailedReadEndsTheExchangeWithItsCode)
     std::string reply = "stale";
     EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 12);
     EXPECT_EQ(reply, "");
-    EXPECT_EQ(port.pollCount(), 1);
+    EXPECT_EQ(port.pollCount(), 2);
 }
 
 struct TrimCase

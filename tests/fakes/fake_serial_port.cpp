@@ -226,10 +226,29 @@ int FakeSerialPort::writeFile(void* lpBuf, const unsigned long& dwTot, unsigned 
     return 0;
 }
 
+void FakeSerialPort::deliverAtPoll(int pollsFromNow, std::string piece)
+{
+    std::lock_guard<std::mutex> guard(stateMutex);
+    scheduledPieces.emplace(polls + pollsFromNow, std::move(piece));
+}
+
+void FakeSerialPort::streamUnprompted(std::string piece, int everyNthPoll)
+{
+    std::lock_guard<std::mutex> guard(stateMutex);
+    streamPiece = std::move(piece);
+    streamInterval = everyNthPoll;
+}
+
 int FakeSerialPort::bytesWaitingRx(int& nBytesWaiting)
 {
     std::lock_guard<std::mutex> guard(stateMutex);
     ++polls;
+    const auto [first, last] = scheduledPieces.equal_range(polls);
+    for (auto scheduled = first; scheduled != last; ++scheduled)
+        line.push_back(scheduled->second);
+    scheduledPieces.erase(first, last);
+    if (streamInterval > 0 && line.empty() && polls % streamInterval == 0)
+        line.push_back(streamPiece);
     nBytesWaiting = line.empty() ? 0 : static_cast<int>(line.front().size() - readOffset);
     return 0;
 }

@@ -69,6 +69,10 @@ public:
     void setOpenResult(int code);
     // Puts a piece on the line now, unasked.
     void deliver(std::string piece);
+    // Puts a piece on the line, unasked, at the given poll from now (1 is the next).
+    void deliverAtPoll(int pollsFromNow, std::string piece);
+    // Puts a piece on the line, unasked, at every nth poll that finds the line empty.
+    void streamUnprompted(std::string piece, int everyNthPoll);
     void watchMutex(const FakeMutex* mutex);
 
     // Observation.
@@ -111,6 +115,9 @@ private:
     std::size_t readOffset = 0;
     std::vector<Event> eventLog;
     int polls = 0;
+    std::multimap<int, std::string> scheduledPieces;
+    std::string streamPiece;
+    int streamInterval = 0;
     std::vector<std::string> readViolations;
 };
 

@@ -151,8 +151,8 @@ TEST_F(LineFaults, AReplyCutAtAZeroByteFailsOnlyWhereItIsRead)
 }
 
 // The transport gives up on a reply longer than its buffer (209) at once; the rest of that
-// reply stays on the line, is what the next command receives, and a new link clears it.
-TEST_F(LineFaults, AReplyLongerThanTheBufferFailsThatCallAndANewLinkClearsTheRest)
+// reply is taken off the line before the next command, which gets its own answer.
+TEST_F(LineFaults, AReplyLongerThanTheBufferFailsThatCallOnly)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(link(), 0);
@@ -162,10 +162,8 @@ TEST_F(LineFaults, AReplyLongerThanTheBufferFailsThatCallAndANewLinkClearsTheRes
     EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
     EXPECT_LT(secondsSince(start), 1.0);
     EXPECT_EQ(ra, -1);
-    EXPECT_EQ(model(), std::string(399, '#'));
-    ASSERT_EQ(link(), 0);
-    expectPositionRead();
     EXPECT_EQ(model(), "VORK-SIM");
+    expectPositionRead();
 }
 
 // Dropped right after the answer to the mode-entry byte: every later write fails at once, so the
@@ -286,9 +284,9 @@ TEST_F(LineFaultsSlow, StatusMessagesBeforeEveryReplyArePassedOverWithoutLimit)
     EXPECT_EQ(model(), "VORK-SIM");
     EXPECT_TRUE(live.sync->isSynced());
 }
-// A long reply that comes after its timeout: more than 1024 bytes wait at the start of the next
-// reception, which reads none of them; every exchange fails at once until a purge.
-TEST_F(LineFaultsSlow, MoreThanABufferWaitingFailsEveryExchangeUntilALinkPurgesIt)
+// A long reply that comes after its timeout: more than 1024 bytes wait before the next command,
+// which clears them away and gets its own answer.
+TEST_F(LineFaultsSlow, MoreThanABufferWaitingIsClearedBeforeTheNextCommand)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(link(), 0);
@@ -299,21 +297,7 @@ TEST_F(LineFaultsSlow, MoreThanABufferWaitingFailsEveryExchangeUntilALinkPurgesI
     control("set reply-delay 0");
     // Both pieces are in once the delay and the gap between them are over.
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-    auto start = Clock::now();
-    EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
-    EXPECT_EQ(model(), "");
-    EXPECT_LT(secondsSince(start), 0.5);
-    EXPECT_EQ(ra, -1);
-    // The mode entry cannot read past them either; its failure purges the port. A controller
-    // that answered every quick retry would fill the line again, so this one is quiet meanwhile.
-    control("fault silent on");
-    double seconds = 0;
-    EXPECT_EQ(link(&seconds), ERR_NOLINK);
-    RecordProperty("seconds", std::to_string(seconds));
-    EXPECT_GE(seconds, 3.0);
-    EXPECT_LE(seconds, 4.5);
-    control("fault silent off");
-    EXPECT_EQ(link(), 0);
+    EXPECT_EQ(model(), "VORK-SIM");
     expectPositionRead();
 }
 } // namespace
