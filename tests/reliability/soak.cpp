@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -33,12 +34,15 @@ constexpr double kGotoGate = 2.05;             // seconds after a goto before it
 constexpr long kRssSlackKiB = 1024;
 constexpr std::size_t kHeapSlackBytes = 64 * 1024;
 constexpr std::size_t kDetailedViolations = 20;
+constexpr int kSlowPhaseCalls = 6;    // most calls under a long reply delay or many status messages
+constexpr long kProgressEvery = 1000; // calls between progress lines on standard error
 
 struct Options
 {
     long calls = 2000;
     unsigned seed = 1;
     int switchEvery = 40; // mean number of calls between fault switches
+    long seconds = 0;     // a time limit of the run; 0 for none
     std::string report;
 };
 
@@ -59,6 +63,8 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.seed = static_cast<unsigned>(number);
         else if (option == "--switch-every" && isNumber)
             options.switchEvery = static_cast<int>(number);
+        else if (option == "--seconds" && isNumber)
+            options.seconds = number;
         else if (option == "--report")
             options.report = value;
         else
@@ -319,6 +325,7 @@ private:
     std::string phase = "none";
     bool phaseBenign = true;
     bool phaseLeavesBytes = false;
+    bool phaseSlow = false;       // every exchange takes most of a second: a few calls only
     Clock::time_point strictFrom; // failures count once the bytes of faults switched off have arrived
     long nextSwitch = 0;
     std::map<std::string, long> faultsSwitched;
@@ -379,18 +386,24 @@ void Soak::switchFaults()
     };
     phaseBenign = true;
     phaseLeavesBytes = false;
-    if (chance(0.35))
+    phaseSlow = false;
+    if (chance(0.5))
     {
         phase = "none";
         return;
     }
+    if (chance(0.4))
+        apply("split", "fault split on");
+    if (chance(0.35))
     {
-        if (chance(0.5))
-            apply("split", "fault split on");
-        if (chance(0.35))
-            apply("status messages", "fault status-messages " + std::to_string(chance(0.1) ? 16 : integer(1, 3)));
-        if (chance(0.3))
-            apply("reply delay 0-900 ms", "set reply-delay " + std::to_string(integer(0, 900)));
+        const int messages = chance(0.1) ? 16 : integer(1, 3);
+        apply("status messages", "fault status-messages " + std::to_string(messages));
+        phaseSlow = messages > 3;
+    }
+    if (chance(0.3))
+    {
+        apply("reply delay 0-900 ms", "set reply-delay " + std::to_string(integer(0, 900)));
+        phaseSlow = true;
     }
     if (chance(0.5))
     {
@@ -651,6 +664,8 @@ void Soak::check(long index, Kind kind, const Outcome& outcome, double seconds, 
 
 Snapshot Soak::snapshot() const
 {
+    // Time for vorksim to close the control connections of the last status reads.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return Snapshot{processUse("self"), processUse(simulatorPid), heapInUse()};
 }
 
@@ -671,10 +686,12 @@ int Soak::run()
     Snapshot warm;
     for (long index = 0; index < options.calls; ++index)
     {
+        if (options.seconds > 0 && secondsSince(start) >= options.seconds)
+            break;
         if (index == nextSwitch)
         {
             switchFaults();
-            nextSwitch = index + integer(1, 2 * options.switchEvery);
+            nextSwitch = index + (phaseSlow ? integer(1, kSlowPhaseCalls) : integer(1, 2 * options.switchEvery));
         }
         if (index == warmCall)
             warm = snapshot();
@@ -698,10 +715,16 @@ int Soak::run()
         for (const std::string& line : live.logger->take())
             ++logLines[line];
         check(index, kind, outcome, seconds, phaseBenign && callStart >= strictFrom, before, after);
+        if ((index + 1) % kProgressEvery == 0)
+            std::fprintf(stderr, "soak: %ld calls in %.0f s, %ld violations\n", index + 1, secondsSince(start),
+                         violationCount);
     }
     const double seconds = secondsSince(start);
     const Snapshot end = snapshot();
-    if (warmCall < options.calls)
+    long calls = 0;
+    for (const KindStats& kindStats : stats)
+        calls += kindStats.calls;
+    if (warmCall < calls)
     {
         auto grew = [&](const char* what, long from, long to, long slack)
         {
@@ -736,6 +759,9 @@ std::string Soak::summary(const Snapshot& warm, const Snapshot& end, long warmCa
     std::snprintf(line, sizeof line, "soak: %ld host calls in %.1f s (%.1f ms a call), seed %u, %ld fault switches\n",
                   calls, seconds, calls ? seconds * 1000 / calls : 0, options.seed, switches);
     out << line;
+    if (calls < options.calls)
+        out << "stopped by the time limit of " << options.seconds << " s before the " << options.calls
+            << " calls asked\n";
     std::snprintf(line, sizeof line,
                   "tolerance: ra %.1f s of time (%.1f\" at the equator), dec %.1f\"; bound: %.1f s an exchange + "
                   "%.2f s a call\n",
@@ -790,7 +816,8 @@ int main(int argc, char** argv)
     Options options;
     if (!parseOptions(argc, argv, options))
     {
-        std::fprintf(stderr, "usage: reliability_soak [--calls N] [--seed N] [--switch-every CALLS] [--report FILE]\n");
+        std::fprintf(stderr, "usage: reliability_soak [--calls N] [--seed N] [--switch-every CALLS] [--seconds N]\n"
+                             "                        [--report FILE]\n");
         return 2;
     }
     Simulator simulator;
