@@ -615,6 +615,7 @@ void Soak::violation(const std::string& category, const std::string& text)
 {
     ++violationCount;
     ++violationsByCategory[category];
+    std::fprintf(stderr, "soak: violation: %s\n", text.c_str());
     if (violations.size() < kDetailedViolations)
         violations.push_back(text);
 }
