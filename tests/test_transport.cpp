@@ -258,8 +258,34 @@ TEST_F(TransportTest, OnlyAFailedExchangeMakesTheNextOneWaitForQuiet)
     ASSERT_EQ(vork.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
     pollsBefore = port.pollCount();
     ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
-    // And one more after a quiet poll's wait.
-    EXPECT_EQ(port.pollCount() - pollsBefore, 3);
+    // And those of the quiet waits before the write and after the answer.
+    EXPECT_EQ(port.pollCount() - pollsBefore, 2 + 2 * VORK::kSettleQuietMs / VORK::kPollIntervalMs);
+    pollsBefore = port.pollCount();
+    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(port.pollCount() - pollsBefore, 2);
+}
+
+TEST_F(TransportTest, AfterAFailureTheLastOfSeveralAnswersIsTheOneThatCounts)
+{
+    port.queueReply("!CGra;", FakeSerialPort::Response::silence());
+    // The late answer to "!CGra;" comes only after "!CGde;" was written, just before its own.
+    port.queueReply("!CGde;", FakeSerialPort::Response::inPieces({"03:30:00.0;", "+45:00:00;"}));
+
+    std::string reply;
+    ASSERT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(reply, "+45:00:00");
+}
+
+TEST_F(TransportTest, AfterAFailureAStatusMessageBehindTheAnswerDoesNotReplaceIt)
+{
+    port.queueReply("!CGra;", FakeSerialPort::Response::silence());
+    port.queueReply("!CGde;", FakeSerialPort::Response::inPieces({"+45:00:00;", "\x9AStatus;"}));
+
+    std::string reply;
+    ASSERT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(reply, "+45:00:00");
 }
 
 TEST_F(TransportTest, StatusMessagesWithoutEndFailTheExchangeAtItsDeadline)
