@@ -20,6 +20,9 @@ what it copied in VORK-installed-files.txt next to the plug-in.
   --dry-run         say what would be done, change nothing
   --system NAME     Linux or Darwin (default: this one's)
   -h, --help        this text
+
+It changes nothing outside TheSkyX's folder and nothing through a symbolic
+link; it refuses a record naming other files (see the README).
 EOF
 }
 
