@@ -256,15 +256,17 @@ recorded_sum() {
     return 1
 }
 
-# Each change checks its folder and its target once more right before it is
-# made, as others who may write to the folder could have put a link there.
-temporary=""
-trap '[ -z "$temporary" ] || rm -f -- "$temporary"' EXIT
-
 # Prints what is done, or with --dry-run what would be.
 report() {
     if $dry_run; then echo "would $1"; else echo "$2"; fi
 }
+
+# The changes. Each checks its folder and its target once more right before it
+# is made, as others who may write to the folder could have put a link there.
+
+# The temporary file being written, removed when the run stops early.
+temporary=""
+trap '[ -z "$temporary" ] || rm -f -- "$temporary"' EXIT
 
 # Writes standard input to file $2 (mode $1) through a temporary file in its
 # folder, moved into place.

@@ -195,6 +195,17 @@ rm "$host/$linux_plugins/VORK.ui"
 run_installer 0 "$work/out" --prefix "$host" --uninstall
 [ "$(snapshot "$host")" = "$before" ] || fail "uninstall after removing the kept file did not restore the host folder"
 
+# Installs with --prefix and uninstalls again: the files arrive, then the host
+# folder is as before.
+expect_round_trip() {
+    local host="$1" plugin_dir="$2" what="$3" before
+    before="$(snapshot "$host")"
+    run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+    expect_installed "$host" "$plugin_dir" libVORK.so
+    run_installer 0 "$work/out" --prefix "$host" --uninstall
+    [ "$(snapshot "$host")" = "$before" ] || fail "uninstall $what did not restore the host folder: $(find "$host")"
+}
+
 # Outside every host folder: what a tampered host folder might lead the
 # installer to. Nothing in it may change.
 outside="$work/outside"
@@ -319,22 +330,14 @@ host="$work/inner link host"
 make_host "$host"
 mv "$host/$plugin_set" "$host/Resources/Common/plug-ins elsewhere"
 ln -s "plug-ins elsewhere" "$host/$plugin_set"
-before="$(snapshot "$host")"
-run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
-expect_installed "$host" "Resources/Common/plug-ins elsewhere/MountPlugIns" libVORK.so
-run_installer 0 "$work/out" --prefix "$host" --uninstall
-[ "$(snapshot "$host")" = "$before" ] || fail "uninstall through a plug-in folder linked inside the host did not restore it"
+expect_round_trip "$host" "Resources/Common/plug-ins elsewhere/MountPlugIns" "through a plug-in folder linked inside the host"
 
 # Names the checksum tools escape, and a name ending in a newline, which
 # $(...) would drop.
 for name in $'new\nline host' $'ends in a newline\n' 'back\slash host'; do
     host="$work/$name"
     make_host "$host"
-    before="$(snapshot "$host")"
-    run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
-    expect_installed "$host" "$linux_plugins" libVORK.so
-    run_installer 0 "$work/out" --prefix "$host" --uninstall
-    [ "$(snapshot "$host")" = "$before" ] || fail "uninstall from '$name' did not restore the host folder: $(find "$host")"
+    expect_round_trip "$host" "$linux_plugins" "from '$name'"
 done
 [ "$(snapshot "$outside")" = "$outside_before" ] || fail "hosts with odd names changed files outside them"
 
@@ -342,11 +345,7 @@ done
 installer_env=(-u HOME)
 host="$work/homeless host"
 make_host "$host"
-before="$(snapshot "$host")"
-run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
-expect_installed "$host" "$linux_plugins" libVORK.so
-run_installer 0 "$work/out" --prefix "$host" --uninstall
-[ "$(snapshot "$host")" = "$before" ] || fail "uninstall without HOME did not restore the host folder"
+expect_round_trip "$host" "$linux_plugins" "without HOME"
 expect_refused "$host" "HOME is not set" --build-dir "$plugin_build_dir"
 expect_refused "$host" "HOME is not set" --uninstall
 installer_env=()
