@@ -341,6 +341,12 @@ for name in $'new\nline host' $'ends in a newline\n' 'back\slash host'; do
 done
 [ "$(snapshot "$outside")" = "$outside_before" ] || fail "hosts with odd names changed files outside them"
 
+# With POSIXLY_CORRECT the tools take an option after an operand for a name.
+installer_env=(POSIXLY_CORRECT=1)
+host="$work/posix host"
+make_host "$host"
+expect_round_trip "$host" "$linux_plugins" "with POSIXLY_CORRECT"
+
 # Without HOME: --prefix works, and without it the installer says why it stops.
 installer_env=(-u HOME)
 host="$work/homeless host"
