@@ -490,10 +490,9 @@ TEST_F(EndToEndConform, RunAgainstTheSimulatorFailsNothingAndWritesItsJsonReport
     const int fd = mkstemp(report);
     ASSERT_GE(fd, 0);
     close(fd);
-    const HostRun run = runX2host(
-        {"--plugin", VORK_PLUGIN, "--ui-dir", VORK_UI_DIR, "--vorksim", VORKSIM_PROGRAM, "--deviations",
-         VORK_CONFORM_DEVIATIONS, "--json", report, "conform"},
-        nullptr, 110);
+    const HostRun run = runX2host({"--plugin", VORK_PLUGIN, "--ui-dir", VORK_UI_DIR, "--vorksim", VORKSIM_PROGRAM,
+                                   "--deviations", VORK_CONFORM_DEVIATIONS, "--json", report, "conform"},
+                                  nullptr, 110);
     std::ifstream in(report);
     const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     unlink(report);

@@ -23,7 +23,7 @@ using OutputWatcher = std::function<void(pid_t, const std::string&)>;
 
 // x2host with the given arguments, standard output and error together; killed after limitSeconds.
 inline HostRun runX2host(const std::vector<std::string>& arguments, const OutputWatcher& watcher = nullptr,
-                  int limitSeconds = 60)
+                         int limitSeconds = 60)
 {
     std::vector<std::string> words = {X2HOST_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());

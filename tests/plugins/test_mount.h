@@ -39,11 +39,16 @@ public:
     double driverInfoVersion() const override { return 1.0; }
     void deviceInfoNameShort(BasicStringInterface& str) const override { str = linked ? "Test" : "not linked"; }
     void deviceInfoNameLong(BasicStringInterface& str) const override { str = "Test mount"; }
-    void deviceInfoDetailedDescription(BasicStringInterface& str) const override { str = "a mount without a controller"; }
+    void deviceInfoDetailedDescription(BasicStringInterface& str) const override
+    {
+        str = "a mount without a controller";
+    }
     void deviceInfoFirmwareVersion(BasicStringInterface& str) override { str = linked ? "1.0" : "not linked"; }
     void deviceInfoModel(BasicStringInterface& str) override
     {
-        str = !linked ? "not linked" : linkedFromFactoryThread ? "linked from the main thread" : "linked from another thread";
+        str = !linked                   ? "not linked"
+              : linkedFromFactoryThread ? "linked from the main thread"
+                                        : "linked from another thread";
     }
 
     int raDec(double& ra, double& dec, const bool&) override

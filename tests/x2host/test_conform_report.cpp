@@ -124,9 +124,11 @@ TEST(ConformReport, AFailedLinkIsStatedOnceAtTheTopAndNoInterfacesAreShownAfterI
     const std::string text = renderText(report);
     const std::string json = renderJson(report);
 
-    const std::size_t top = text.find("not linked   the checks that need a link did not run; establishLink: result 200");
+    const std::size_t top =
+        text.find("not linked   the checks that need a link did not run; establishLink: result 200");
     EXPECT_LT(top, text.find("\nlink\n")) << text;
-    EXPECT_EQ(text.find("establishLink: result 200", top + 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("establishLink: result 200", text.find("establishLink: result 200") + 1), std::string::npos)
+        << text;
     EXPECT_EQ(text.find("after link"), std::string::npos) << text;
     EXPECT_NE(json.find("\"linkFailure\": \"establishLink: result 200 ERR_COMMNOLINK\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"afterLink\": null"), std::string::npos) << json;

@@ -325,7 +325,7 @@ ConformReport Conformance::run()
     {
         std::string unapplied;
         for (const std::string& name : deviations.unapplied())
-            unapplied += (unapplied.empty() ? "; not needed: " : ", ") + name;
+            unapplied += (unapplied.empty() ? "; not applied: " : ", ") + name;
         report.information.push_back(
             {"deviations", options.deviationsFile + ": " + std::to_string(deviations.size()) + " declared, " +
                                std::to_string(deviations.size() - deviations.unapplied().size()) + " applied" +

@@ -67,8 +67,8 @@ void Conformance::pierSideChecks()
     const bool answered = first == SB_OK && second == SB_OK;
     std::string answer = "beyondThePole " + codeText(first) + "/" + codeText(second);
     if (answered)
-        answer += cleared == set ? std::string(", west of the pier: ") + (set ? "yes" : "no")
-                                 : ", the flag stays as passed";
+        answer +=
+            cleared == set ? std::string(", west of the pier: ") + (set ? "yes" : "no") : ", the flag stays as passed";
     // Without knowing, a plug-in may say east (the SDK's own answer) or fail, but not claim west.
     result("pier side answer agrees with knowsBeyondThePole",
            knows ? answered && cleared == set : !(answered && cleared && set),

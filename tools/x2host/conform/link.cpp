@@ -39,8 +39,9 @@ void Conformance::notLinked()
     offered(slewTo, {{"startSlewTo", [&] { return slewTo->startSlewTo(ra, dec); }},
                      {"isCompleteSlewTo", [&] { return slewTo->isCompleteSlewTo(flag); }}});
     offered(syncMount, {{"syncMount", [&] { return syncMount->syncMount(ra, dec); }}});
-    offered(trackingRates, {{"setTrackingRates", [&] { return trackingRates->setTrackingRates(true, true, rate, rate); }},
-                            {"trackingRates", [&] { return trackingRates->trackingRates(flag, first, second); }}});
+    offered(trackingRates,
+            {{"setTrackingRates", [&] { return trackingRates->setTrackingRates(true, true, rate, rate); }},
+             {"trackingRates", [&] { return trackingRates->trackingRates(flag, first, second); }}});
     offered(openLoopMove, {{"startOpenLoopMove", [&] { return openLoopMove->startOpenLoopMove(north, rateIndex); }},
                            {"endOpenLoopMove", [&] { return openLoopMove->endOpenLoopMove(); }}});
     offered(parkInterface, {{"startPark", [&] { return parkInterface->startPark(first, second); }},

@@ -23,7 +23,8 @@ void Conformance::probe()
 {
     category = "probe";
     report.interfacesBeforeLink = answeredInterfaces("queryAbstraction");
-    result("asking again gives the same interfaces", answeredInterfaces("queryAbstraction") == report.interfacesBeforeLink,
+    result("asking again gives the same interfaces",
+           answeredInterfaces("queryAbstraction") == report.interfacesBeforeLink,
            std::to_string(report.interfacesBeforeLink.size()) + " identifiers answered");
     void* unknown = reinterpret_cast<void*>(&report);
     const int code = timed("queryAbstraction", fast,
