@@ -1,5 +1,6 @@
 #include "conform/conformance.h"
 
+#include "astro.h"
 #include "licensedinterfaces/parkinterface.h"
 #include "licensedinterfaces/sberrorx.h"
 #include "licensedinterfaces/unparkinterface.h"
@@ -70,11 +71,18 @@ void Conformance::parkChecks()
         const bool stillParked = status(mount) ? mount.flag("parked") : parkInterface->isParked();
         result("goto while parked leaves the mount parked", stillParked,
                std::string("parked afterwards ") + (stillParked ? "yes" : "no"));
+        // Complete means arrived: a goto reported complete away from its target is a failure.
+        std::string ended;
+        Position after;
+        if (reportedComplete && position(after, why))
+            ended = ", " + fixed(astro::separation(after.ra, after.dec, away.ra, away.dec), 1) +
+                    "° from its target (tolerance " + fixed(arrivalToleranceDegrees * 3600, 0) + "\")";
         result("goto while parked is refused or never completes", code != SB_OK || !reportedComplete,
                "startSlewTo " + codeText(code) +
                    (code == SB_OK ? std::string(", isCompleteSlewTo ") +
                                         (reportedComplete ? "reported it complete" : "never reported it complete")
-                                  : ""));
+                                  : "") +
+                   ended);
     }
 
     const int unparkStarted = timed("startUnpark", standard, [&] { return unparkInterface->startUnpark(); });

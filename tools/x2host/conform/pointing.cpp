@@ -91,6 +91,8 @@ void Conformance::gotoChecks()
         result("position after the goto is the target", off <= arrivalToleranceDegrees,
                "raDec is " + fixed(off * 3600, 1) + "\" from the target");
     }
+    else
+        result("position after the goto is the target", false, why);
 
     const Position far = {wrapHours(arrived.ra + 3.0), arrived.dec > 0 ? arrived.dec - 30 : arrived.dec + 30};
     const int farStart = timed("startSlewTo", standard, [&] { return slewTo->startSlewTo(far.ra, far.dec); });
