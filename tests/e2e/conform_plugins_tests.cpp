@@ -112,6 +112,46 @@ TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashingSlo
     EXPECT_OUTPUT(run, "summary: ");
 }
 
+struct NewerFaultCase
+{
+    const char* selection;
+    std::string expected; // a row of the report
+    const char* absent;   // a text the report must not have
+};
+
+void PrintTo(const NewerFaultCase& test, std::ostream* out)
+{
+    *out << test.selection;
+}
+
+class ConformNewerFaults : public ::testing::TestWithParam<NewerFaultCase>
+{
+};
+
+TEST_P(ConformNewerFaults, AreFoundInTheNewerInterfaces)
+{
+    const HostRun run = conform(NEWER_MOUNT_PLUGIN, {"--select", GetParam().selection});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, GetParam().expected);
+    EXPECT_EQ(run.output.find(GetParam().absent), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConformOtherPlugins, ConformNewerFaults,
+    ::testing::Values(NewerFaultCase{"also fork",
+                                     row("fail", "mount-type interfaces agree",
+                                         "AsymmetricalEquatorialInterface2, SymmetricalEquatorialInterface"),
+                                     "mount type   fork"},
+                      NewerFaultCase{"no pier side",
+                                     row("fail", "pier side answer agrees with knowsBeyondThePole",
+                                         "knowsBeyondThePole false; beyondThePole 0/0, west of the pier: yes"),
+                                     "pass pier side"},
+                      // Not settable: never called, so never timed.
+                      NewerFaultCase{
+                          "fixed flip",
+                          row("n/a", "setFlipHourAngle takes effect", "canSetFlipHourAngle false: not called"),
+                          " setFlipHourAngle   "}));
+
 TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailure)
 {
     char path[] = "/tmp/x2host-deviations-XXXXXX";

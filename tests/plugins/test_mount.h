@@ -10,18 +10,16 @@
 #include "licensedinterfaces/sberrorx.h"
 
 // A mount without a controller for the host's own tests: it links at once (or never, when
-// its selection text says "unreachable") and stands still at one position.
+// its selection text says "unreachable") and stands still at one position. Words in the
+// selection text choose the faults a test wants.
 class TestMount : public MountDriverInterface
 {
 public:
-    explicit TestMount(const char* displayName)
-        : reachable(std::string(displayName ? displayName : "").find("unreachable") == std::string::npos)
-    {
-    }
+    explicit TestMount(const char* displayName) : selection(displayName ? displayName : "") {}
 
     int establishLink() override
     {
-        if (!reachable)
+        if (selected("unreachable"))
             return ERR_COMMNOLINK;
         // Which thread the host links from shows in the model text.
         linkedFromFactoryThread = std::this_thread::get_id() == factoryThread;
@@ -61,8 +59,11 @@ public:
     }
     int abort() override { return linked ? SB_OK : ERR_NOLINK; }
 
+protected:
+    bool selected(const char* word) const { return selection.find(word) != std::string::npos; }
+
 private:
-    const bool reachable;
+    const std::string selection;
     const std::thread::id factoryThread = std::this_thread::get_id();
     bool linked = false;
     bool linkedFromFactoryThread = false;
