@@ -33,7 +33,7 @@ void Conformance::parkChecks()
         started == SB_OK &&
         waitUntilComplete(
             "isCompletePark", [&](bool& complete) { return parkInterface->isCompletePark(complete); }, why);
-    const double took = std::chrono::duration<double>(Clock::now() - parkStart).count();
+    const double took = secondsSince(parkStart);
     const int ended = timed("endPark", fast, [&] { return parkInterface->endPark(); });
     const bool parked = timed("isParked", standard, [&] { return parkInterface->isParked(); });
     std::string reason = "startPark " + codeText(started) +
@@ -91,7 +91,7 @@ void Conformance::parkChecks()
         unparkStarted == SB_OK &&
         waitUntilComplete(
             "isCompleteUnpark", [&](bool& complete) { return unparkInterface->isCompleteUnpark(complete); }, why);
-    const double unparkTook = std::chrono::duration<double>(Clock::now() - unparkStart).count();
+    const double unparkTook = secondsSince(unparkStart);
     const int unparkEnded = timed("endUnpark", fast, [&] { return unparkInterface->endUnpark(); });
     const bool parkedAfter = timed("isParked", standard, [&] { return parkInterface->isParked(); });
     reason = "startUnpark " + codeText(unparkStarted) +

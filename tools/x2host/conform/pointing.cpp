@@ -36,7 +36,7 @@ void Conformance::positionChecks()
     {
         const auto start = Clock::now();
         failed += !position(where, why);
-        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        const double took = secondsSince(start);
         longest = std::max(longest, took);
         total += took;
     }
@@ -71,7 +71,7 @@ void Conformance::gotoChecks()
         started == SB_OK &&
         waitUntilComplete(
             "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
-    const double took = std::chrono::duration<double>(Clock::now() - slewStart).count();
+    const double took = secondsSince(slewStart);
     const int ended = timed("endSlewTo", fast, [&] { return slewTo->endSlewTo(); });
     result("goto starts, completes and ends", started == SB_OK && completed && ended == SB_OK,
            "startSlewTo " + codeText(started) + (completed ? ", complete after " + fixed(took, 1) + " s" : ", " + why) +

@@ -109,6 +109,7 @@ void Conformance::probe()
     result("port name round-trips", changed.str() == probeName && restored.str() == original.str(),
            "\"" + probeName + "\" read back as \"" + changed.str() + "\", restored to \"" + restored.str() + "\"");
 }
+
 // The type the application infers from the interfaces offered: fork when none names one.
 void Conformance::mountType()
 {
