@@ -27,7 +27,7 @@ std::string joined(const std::vector<std::string>& words)
     std::string text;
     for (const std::string& word : words)
         text += (text.empty() ? "" : " ") + word;
-    return text;
+    return words.empty() ? "none" : text;
 }
 
 std::string jsonList(const std::vector<std::string>& words)
