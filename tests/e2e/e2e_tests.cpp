@@ -413,6 +413,25 @@ TEST_F(EndToEnd, AFailedReplyFailsThatCommandOnly)
     }
 }
 
+TEST(EndToEndLateReply, AReplyLaterThanItsTimeoutIsNoLaterPosition)
+{
+    const HostRun run =
+        runX2host({"--simulate", "--sim-arg=--aligned", "--sim-arg=yes", "--sim-arg=--position", "--sim-arg=3.5",
+                   "--sim-arg=45", "--sim-arg=--tracking", "--sim-arg=sidereal", "--keep-going",
+                   "connect; sim set reply-delay 30; sim set reply-delay 1100; position; "
+                   "sim set reply-delay 30; position; position; position"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "error: position failed: 206 ERR_CMDFAILED");
+    std::size_t positions = 0;
+    for (std::size_t at = run.output.find("\nRA "); at != std::string::npos; at = run.output.find("\nRA ", at + 1))
+    {
+        ++positions;
+        EXPECT_EQ(run.output.substr(at + 1, 15), "RA 03h30m00.00s") << run.output.substr(at, 60);
+        EXPECT_EQ(run.output.find("Dec +45", at), run.output.find("Dec ", at)) << run.output.substr(at, 60);
+    }
+    EXPECT_EQ(positions, 3u) << run.output;
+}
+
 TEST_F(EndToEnd, ADroppedLineGivesErrorsAndALaterLinkWorksOnceItIsBack)
 {
     // Mid-session control of the simulator needs x2host's own --simulate.
