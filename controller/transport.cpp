@@ -16,6 +16,28 @@ bool isStatusMessage(unsigned char first)
 {
     return first == 0x9A || first == 0x9B || first == 0x9C || first == 0x9D || first == 0x9F;
 }
+
+// Replies read in one piece, "A;B": answers come in order, so the last one that is not a
+// status message answers the command written last.
+void keepLastAnswer(std::string& reply)
+{
+    if (reply.empty() || static_cast<unsigned char>(reply[0]) == kModeAcknowledge)
+        return;
+    std::size_t end = reply.size();
+    for (;;)
+    {
+        const std::size_t separator = reply.rfind(';', end - 1);
+        const std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+        if (start < end && !isStatusMessage(static_cast<unsigned char>(reply[start])))
+        {
+            reply = reply.substr(start, end - start);
+            return;
+        }
+        if (start == 0)
+            return;
+        end = separator;
+    }
+}
 } // namespace
 
 int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs)
@@ -57,6 +79,7 @@ int VORK::receiveAnswer(std::string& reply, int timeoutMs, Clock::time_point dea
 
 int VORK::confirmLastAnswer(std::string& reply, Clock::time_point deadline)
 {
+    keepLastAnswer(reply);
     for (;;)
     {
         std::string later;
@@ -67,6 +90,7 @@ int VORK::confirmLastAnswer(std::string& reply, Clock::time_point deadline)
             return result;
         // Answers come in order: the earlier one belonged to a command before this one.
         reply = std::move(later);
+        keepLastAnswer(reply);
     }
 }
 
