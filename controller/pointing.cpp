@@ -22,12 +22,12 @@ int VORK::getRaAndDec(double& ra, double& dec)
     }
     result = convertHHMMSStToRa(reply, ra);
     if (result != 0)
-        return result;
+        return markLineOutOfStep(result);
     // Bytes that no position can be are no answer, whatever else they are.
     if (!isSkyPosition(ra, 0.0))
     {
         ra = 0.0;
-        return VORK_OUT_OF_RANGE;
+        return markLineOutOfStep(VORK_OUT_OF_RANGE);
     }
 
     result = VORKSendCommand("!CGde;", reply, kReplyTimeoutMs);
@@ -40,11 +40,11 @@ int VORK::getRaAndDec(double& ra, double& dec)
     }
     result = convertDDMMSSToDecDeg(reply, dec);
     if (result != 0)
-        return result;
+        return markLineOutOfStep(result);
     if (!isSkyPosition(ra, dec))
     {
         dec = 0.0;
-        return VORK_OUT_OF_RANGE;
+        return markLineOutOfStep(VORK_OUT_OF_RANGE);
     }
     return VORK_OK;
 }
@@ -112,7 +112,7 @@ int VORK::isSlewToComplete(bool& complete)
     rtrim(reply, "%");
     int remaining = 0;
     if (!readLeadingNumber(reply, remaining))
-        return VORK_NO_NUMBER;
+        return markLineOutOfStep(VORK_NO_NUMBER);
     complete = remaining == 0;
     return VORK_OK;
 }

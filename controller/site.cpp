@@ -19,7 +19,7 @@ int VORK::getUsingSiteNumber(int& number)
         return result;
     int parsed = 0;
     if (!readLeadingNumber(reply, parsed))
-        return VORK_NO_NUMBER;
+        return markLineOutOfStep(VORK_NO_NUMBER);
     number = parsed;
     siteNumber = parsed;
     siteNumberKnown = true;

@@ -16,6 +16,28 @@ bool isStatusMessage(unsigned char first)
 {
     return first == 0x9A || first == 0x9B || first == 0x9C || first == 0x9D || first == 0x9F;
 }
+
+// Replies read in one piece, "A;B": answers come in order, so the last one that is not a
+// status message answers the command written last.
+void keepLastAnswer(std::string& reply)
+{
+    if (reply.empty() || static_cast<unsigned char>(reply[0]) == kModeAcknowledge)
+        return;
+    std::size_t end = reply.size();
+    for (;;)
+    {
+        const std::size_t separator = reply.rfind(';', end - 1);
+        const std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+        if (start < end && !isStatusMessage(static_cast<unsigned char>(reply[start])))
+        {
+            reply = reply.substr(start, end - start);
+            return;
+        }
+        if (start == 0)
+            return;
+        end = separator;
+    }
+}
 } // namespace
 
 int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs)
@@ -23,19 +45,19 @@ int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs
     reply.clear();
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutMs) * kExchangeDeadlineTimeouts);
-    int result = clearLine(deadline);
+    // After a failure the controller may still be answering earlier commands.
+    const bool confirmAnswer = lineUnsettled;
+    int result = clearLine(timeoutMs, deadline);
     if (result == VORK_OK)
     {
         unsigned long written = 0;
         result = serialPort->writeFile(&command[0], command.size(), written);
         serialPort->flushTx();
     }
-    while (result == VORK_OK)
-    {
-        result = VORKreadResponse(reply, timeoutMs, deadline);
-        if (result == VORK_OK && !reply.empty() && !isStatusMessage(static_cast<unsigned char>(reply[0])))
-            break;
-    }
+    if (result == VORK_OK)
+        result = receiveAnswer(reply, timeoutMs, deadline);
+    if (result == VORK_OK && confirmAnswer)
+        result = confirmLastAnswer(reply, deadline);
     lineUnsettled = result != VORK_OK;
     if (result != VORK_OK)
         return result;
@@ -43,9 +65,47 @@ int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs
     return VORK_OK;
 }
 
-int VORK::clearLine(Clock::time_point deadline)
+int VORK::receiveAnswer(std::string& reply, int timeoutMs, Clock::time_point deadline)
+{
+    for (;;)
+    {
+        const int result = VORKreadResponse(reply, timeoutMs, deadline);
+        if (result != VORK_OK)
+            return result;
+        if (!reply.empty() && !isStatusMessage(static_cast<unsigned char>(reply[0])))
+            return VORK_OK;
+    }
+}
+
+int VORK::confirmLastAnswer(std::string& reply, Clock::time_point deadline)
+{
+    keepLastAnswer(reply);
+    for (;;)
+    {
+        std::string later;
+        const int result = receiveAnswer(later, kSettleQuietMs, deadline);
+        if (result == VORK_TIMEOUT && later.empty())
+            return VORK_OK;
+        if (result != VORK_OK)
+            return result;
+        // Answers come in order: the earlier one belonged to a command before this one.
+        reply = std::move(later);
+        keepLastAnswer(reply);
+    }
+}
+
+int VORK::markLineOutOfStep(int code)
+{
+    lineUnsettled = true;
+    return code;
+}
+
+int VORK::clearLine(int timeoutMs, Clock::time_point deadline)
 {
     std::array<char, kReceiveBufferSize> discarded;
+    // A line that stays busy must not hold back the next command for longer than a reply timeout.
+    const Clock::time_point settleEnd = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int quietMs = 0;
     for (;;)
     {
         int waiting = 0;
@@ -58,19 +118,15 @@ int VORK::clearLine(Clock::time_point deadline)
             unsigned long readCount = 0;
             // A port that fails here fails the reception too, which reports it.
             if (serialPort->readFile(discarded.data(), count, readCount, kPollIntervalMs) == 0 && readCount > 0)
+            {
+                quietMs = 0;
                 continue;
+            }
         }
-        if (!lineUnsettled)
+        if (!lineUnsettled || quietMs >= kSettleQuietMs || Clock::now() >= settleEnd)
             return VORK_OK;
-        if (Clock::now() >= deadline)
-            return VORK_TIMEOUT;
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
-        serialPort->bytesWaitingRx(waiting);
-        if (waiting == 0)
-        {
-            lineUnsettled = false;
-            return VORK_OK;
-        }
+        quietMs += kPollIntervalMs;
     }
 }
 
@@ -208,7 +264,7 @@ int VORK::sendNumberQuery(std::string command, double& value)
         return result;
     float number = 0.0f;
     if (!readLeadingNumber(reply, number))
-        return VORK_NO_NUMBER;
+        return markLineOutOfStep(VORK_NO_NUMBER);
     value = number;
     return VORK_OK;
 }

@@ -44,6 +44,9 @@ public:
     // A whole exchange, the clearing of the line before it included, ends after this
     // many reply timeouts even while bytes keep arriving.
     static constexpr int kExchangeDeadlineTimeouts = 3;
+    // After a failed exchange the line must stay quiet this long before the next command, so that
+    // a late reply, or one still on its way behind it, is dropped rather than taken as its answer.
+    static constexpr int kSettleQuietMs = 4 * kPollIntervalMs;
     static constexpr std::size_t kReceiveBufferSize = 1024;
     static constexpr std::array<const char*, 5> kOpenLoopRateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4",
                                                                    "Slew"};
@@ -160,9 +163,16 @@ private:
     // 0 for a target the controller can be given whole, else why not.
     static int checkTarget(double ra, double dec);
     static double secondsSince(Clock::time_point start);
+    // Receives replies until one that is not a status message, or a failure.
+    int receiveAnswer(std::string& reply, int timeoutMs, Clock::time_point deadline);
+    // While the line is unsettled an answer stands only once the line stays quiet after it;
+    // a later answer replaces it.
+    int confirmLastAnswer(std::string& reply, Clock::time_point deadline);
+    // A reply that cannot answer its command shows the line out of step with the commands.
+    int markLineOutOfStep(int code);
     // Takes off the line what is waiting before a command is written; after a failed
-    // exchange also waits for a quiet poll, so that a late reply is not the next answer.
-    int clearLine(Clock::time_point deadline);
+    // exchange also waits for the line to stay quiet for kSettleQuietMs.
+    int clearLine(int timeoutMs, Clock::time_point deadline);
 
     // Locale-independent number reading: leading white space, optional sign,
     // the number; whatever follows is ignored. False when there is no number.

@@ -258,8 +258,69 @@ TEST_F(TransportTest, OnlyAFailedExchangeMakesTheNextOneWaitForQuiet)
     ASSERT_EQ(vork.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
     pollsBefore = port.pollCount();
     ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
-    // And one more after a quiet poll's wait.
-    EXPECT_EQ(port.pollCount() - pollsBefore, 3);
+    // And those of the quiet waits before the write and after the answer.
+    EXPECT_EQ(port.pollCount() - pollsBefore, 2 + 2 * VORK::kSettleQuietMs / VORK::kPollIntervalMs);
+    pollsBefore = port.pollCount();
+    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(port.pollCount() - pollsBefore, 2);
+}
+
+TEST_F(TransportTest, AfterAFailureTheLastOfSeveralAnswersIsTheOneThatCounts)
+{
+    port.queueReply("!CGra;", FakeSerialPort::Response::silence());
+    // The late answer to "!CGra;" comes only after "!CGde;" was written, just before its own.
+    port.queueReply("!CGde;", FakeSerialPort::Response::inPieces({"03:30:00.0;", "+45:00:00;"}));
+
+    std::string reply;
+    ASSERT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(reply, "+45:00:00");
+}
+
+struct AnswersAfterAFailureCase
+{
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string answer;
+};
+
+void PrintTo(const AnswersAfterAFailureCase& answers, std::ostream* out)
+{
+    *out << answers.name;
+}
+
+class AnswersAfterAFailureTest : public ControllerTestWithParam<AnswersAfterAFailureCase>
+{
+};
+
+TEST_P(AnswersAfterAFailureTest, TheLastAnswerCounts)
+{
+    port.queueReply("!CGde;", FakeSerialPort::Response::silence());
+    port.queueReply("!CGra;", FakeSerialPort::Response::inPieces(GetParam().pieces));
+
+    std::string reply;
+    ASSERT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(reply, GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, AnswersAfterAFailureTest,
+    ::testing::Values(AnswersAfterAFailureCase{"LateAndOwnInOnePiece", {"+10:00:00;03:30:00.0;"}, "03:30:00.0"},
+                      AnswersAfterAFailureCase{"ThreeInOnePiece", {"OK;+10:00:00;03:30:00.0%;"}, "03:30:00.0"},
+                      AnswersAfterAFailureCase{"StatusBehindTheAnswer", {"03:30:00.0;\x9AStatus;"}, "03:30:00.0"},
+                      AnswersAfterAFailureCase{"OneAnswerOnly", {"03:30:00.0;"}, "03:30:00.0"}),
+    [](const ::testing::TestParamInfo<AnswersAfterAFailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TransportTest, AfterAFailureAStatusMessageBehindTheAnswerDoesNotReplaceIt)
+{
+    port.queueReply("!CGra;", FakeSerialPort::Response::silence());
+    port.queueReply("!CGde;", FakeSerialPort::Response::inPieces({"+45:00:00;", "\x9AStatus;"}));
+
+    std::string reply;
+    ASSERT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(reply, "+45:00:00");
 }
 
 TEST_F(TransportTest, StatusMessagesWithoutEndFailTheExchangeAtItsDeadline)

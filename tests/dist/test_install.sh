@@ -23,10 +23,12 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Every file and folder under a tree with its checksum, to compare trees.
+# Every file, folder and link under a tree, files with their checksum, to compare trees.
 snapshot() {
     (cd "$1" && find . -print0 | sort -z | while IFS= read -r -d '' entry; do
-        if [ -f "$entry" ]; then
+        if [ -L "$entry" ]; then
+            printf 'link %s -> %s\n' "$entry" "$(readlink "$entry")"
+        elif [ -f "$entry" ]; then
             printf '%s %s\n' "$(sha256sum <"$entry" | cut -d ' ' -f 1)" "$entry"
         else
             printf 'dir %s\n' "$entry"
@@ -53,11 +55,14 @@ expect_installed() {
     expect_same_file "$list_source" "$host/$(dirname "$(dirname "$plugin_dir")")/Miscellaneous Files/mountlist VORK.txt"
 }
 
+# Arguments of env(1) for the installer's runs, e.g. (-u HOME).
+installer_env=()
+
 # run_installer <expected status> <output file> <options...>
 run_installer() {
     local expected="$1" output="$2"
     shift 2
-    "$installer" "$@" >"$output" 2>&1
+    env "${installer_env[@]+"${installer_env[@]}"}" "$installer" "$@" >"$output" 2>&1
     local status=$?
     if [ "$status" -ne "$expected" ]; then
         fail "install.sh $* gave status $status, not $expected:"
@@ -163,17 +168,193 @@ expect_output "$work/out" "was not installed by this installer"
 run_installer 1 "$work/out" --prefix "$host" --uninstall
 [ "$(snapshot "$host")" = "$before" ] || fail "uninstall without a manifest changed the host folder"
 
-# A file changed since it was installed stays, on reinstall and on uninstall.
+# A file changed since it was installed stays, on reinstall and on uninstall,
+# and stays recorded so that a later run still knows it.
 host="$work/changed host"
 make_host "$host"
+before="$(snapshot "$host")"
 run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
 echo "edited" >>"$host/$linux_plugins/VORK.ui"
 run_installer 1 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
 expect_output "$work/out" "changed since it was installed"
+installed="$(snapshot "$host")"
+run_installer 1 "$work/out" --prefix "$host" --uninstall --dry-run
+[ "$(snapshot "$host")" = "$installed" ] || fail "uninstall --dry-run keeping a changed file changed the host folder"
 run_installer 1 "$work/out" --prefix "$host" --uninstall
 expect_output "$work/out" "kept (changed since it was installed)"
 [ -f "$host/$linux_plugins/VORK.ui" ] || fail "uninstall removed an edited VORK.ui"
 [ ! -e "$host/$linux_plugins/libVORK.so" ] || fail "uninstall kept the unchanged plug-in"
+[ ! -e "$host/Resources/Common/Miscellaneous Files/mountlist VORK.txt" ] || fail "uninstall kept the unchanged list"
+[ "$(cut -d ' ' -f 1,3- "$host/$linux_plugins/VORK-installed-files.txt")" = "file $linux_plugins/VORK.ui" ] ||
+    fail "the manifest after keeping VORK.ui is not its entry alone: $(cat "$host/$linux_plugins/VORK-installed-files.txt")"
+run_installer 1 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+expect_output "$work/out" "VORK.ui changed since it was installed"
+run_installer 1 "$work/out" --prefix "$host" --uninstall
+expect_output "$work/out" "kept (changed since it was installed)"
+rm "$host/$linux_plugins/VORK.ui"
+run_installer 0 "$work/out" --prefix "$host" --uninstall
+[ "$(snapshot "$host")" = "$before" ] || fail "uninstall after removing the kept file did not restore the host folder"
+
+# Installs with --prefix and uninstalls again: the files arrive, then the host
+# folder is as before.
+expect_round_trip() {
+    local host="$1" plugin_dir="$2" what="$3" before
+    before="$(snapshot "$host")"
+    run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+    expect_installed "$host" "$plugin_dir" libVORK.so
+    run_installer 0 "$work/out" --prefix "$host" --uninstall
+    [ "$(snapshot "$host")" = "$before" ] || fail "uninstall $what did not restore the host folder: $(find "$host")"
+}
+
+# Outside every host folder: what a tampered host folder might lead the
+# installer to. Nothing in it may change.
+outside="$work/outside"
+mkdir -p "$outside/victimdir" "$outside/plug-ins"
+echo "someone's file" >"$outside/victim.txt"
+victim_sum="$(sha256sum <"$outside/victim.txt" | cut -d ' ' -f 1)"
+
+# expect_refused <host> <message> <options...>: with and without --dry-run the
+# installer stops with the message, and nothing changes, inside the host or out.
+expect_refused() {
+    local host="$1" message="$2"
+    shift 2
+    local host_before outside_before dry_run
+    host_before="$(snapshot "$host")"
+    outside_before="$(snapshot "$outside")"
+    for dry_run in --dry-run ""; do
+        run_installer 1 "$work/out" "$@" ${dry_run:+"$dry_run"}
+        expect_output "$work/out" "$message"
+        [ "$(snapshot "$host")" = "$host_before" ] ||
+            fail "refused install.sh $* $dry_run changed the host folder: $(diff <(echo "$host_before") <(snapshot "$host"))"
+        [ "$(snapshot "$outside")" = "$outside_before" ] ||
+            fail "refused install.sh $* $dry_run changed files outside the host: $(diff <(echo "$outside_before") <(snapshot "$outside"))"
+    done
+}
+
+# A manifest line naming anything but what the installer installs is refused
+# by uninstall and install alike: absolute, with "..", or another name.
+list_file="Resources/Common/Miscellaneous Files/mountlist VORK.txt"
+ui_sum="$(sha256sum <"$dialog_source" | cut -d ' ' -f 1)"
+tampered_lines=(
+    "file $victim_sum ../outside/victim.txt"
+    "dir - ../outside/victimdir"
+    "file $victim_sum $outside/victim.txt"
+    "dir - $outside/victimdir"
+    "file $(sha256sum <"$host/Resources/Common/PlugIns64/MountPlugIns/libOther.so" | cut -d ' ' -f 1) Resources/Common/PlugIns64/MountPlugIns/libOther.so"
+    "file $ui_sum $linux_plugins/../MountPlugIns/VORK.ui"
+    "file $ui_sum ./$linux_plugins/VORK.ui"
+    "dir - Resources/Common"
+    "dir - Resources"
+    "file - $linux_plugins/VORK.ui"
+    "dir $ui_sum $linux_plugins"
+    "link - $linux_plugins/VORK.ui"
+    "file $ui_sum"
+    ""
+)
+for line in "${tampered_lines[@]}"; do
+    host="$work/tampered host"
+    rm -rf "$host"
+    make_host "$host"
+    run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+    printf '%s\n' "$line" >>"$host/$linux_plugins/VORK-installed-files.txt"
+    expect_refused "$host" "names no file or folder this installer installs" --prefix "$host" --uninstall
+    expect_refused "$host" "names no file or folder this installer installs" --prefix "$host" --build-dir "$plugin_build_dir"
+done
+
+# Links at every file and folder the installer writes or removes, leading out
+# of the host folder or to nothing: refused on install, and on uninstall when
+# the installed file or folder was moved out and linked back. POSIXLY_CORRECT
+# changes how some tools treat their arguments.
+plugin_set="$(dirname "$linux_plugins")"
+link_cases=(
+    "install|$linux_plugins/libVORK.so|$outside/victim.txt|is a symbolic link"
+    "install|$linux_plugins/libVORK.so|$outside/absent|is a symbolic link"
+    "install|$linux_plugins/VORK.ui|$outside/victim.txt|is a symbolic link"
+    "install|$linux_plugins/VORK.ui|$outside/absent|is a symbolic link"
+    "install|$list_file|$outside/victim.txt|is a symbolic link"
+    "install|$list_file|$outside/absent|is a symbolic link"
+    "install|$linux_plugins/VORK-installed-files.txt|$outside/victim.txt|is a symbolic link"
+    "install|$linux_plugins/VORK-installed-files.txt|$outside/absent|is a symbolic link"
+    "install|$linux_plugins|$outside/victimdir|outside TheSkyX's folder"
+    "install|$linux_plugins|$outside/absent|is a symbolic link to nothing"
+    "install|$plugin_set|$outside/plug-ins|outside TheSkyX's folder"
+    "install|$plugin_set|$outside/absent|is a symbolic link to nothing"
+    "install|Resources/Common/Miscellaneous Files|$outside/victimdir|outside TheSkyX's folder"
+    "install|Resources/Common/Miscellaneous Files|$outside/absent|is a symbolic link to nothing"
+    "install|Resources/Common|$outside/victimdir|outside TheSkyX's folder"
+    "uninstall|$linux_plugins/libVORK.so|$outside/moved|is a symbolic link"
+    "uninstall|$linux_plugins/VORK.ui|$outside/moved|is a symbolic link"
+    "uninstall|$list_file|$outside/moved|is a symbolic link"
+    "uninstall|$linux_plugins/VORK-installed-files.txt|$outside/moved|is a symbolic link"
+    "uninstall|$linux_plugins|$outside/moved|outside TheSkyX's folder"
+    "uninstall|$plugin_set|$outside/moved|outside TheSkyX's folder"
+    "uninstall|Resources/Common/Miscellaneous Files|$outside/moved|outside TheSkyX's folder"
+)
+for posix in "" 1; do
+    installer_env=(${posix:+POSIXLY_CORRECT=$posix})
+    for link_case in "${link_cases[@]}"; do
+        IFS='|' read -r action place target message <<<"$link_case"
+        host="$work/linked host"
+        rm -rf "$host" "$outside/moved"
+        make_host "$host"
+        mkdir -p "$host/$(dirname "$place")"
+        if [ "$action" = uninstall ]; then
+            run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+            mv "$host/$place" "$target"
+            options=(--uninstall)
+        else
+            options=(--build-dir "$plugin_build_dir")
+        fi
+        rm -rf "${host:?}/$place"
+        ln -s "$target" "$host/$place"
+        expect_refused "$host" "$message" --prefix "$host" "${options[@]}"
+    done
+done
+installer_env=()
+rm -rf "$outside/moved"
+
+# Left alone: a link at a name the installer does not write, and a plug-in
+# folder linked to another folder inside the host folder.
+host="$work/alone host"
+make_host "$host"
+ln -s "$outside/victim.txt" "$host/$linux_plugins/VORK-installed-files.txt.new"
+outside_before="$(snapshot "$outside")"
+run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+expect_installed "$host" "$linux_plugins" libVORK.so
+if [ -L "$host/$linux_plugins/VORK-installed-files.txt" ] || [ ! -f "$host/$linux_plugins/VORK-installed-files.txt" ]; then
+    fail "the manifest is not a file of its own"
+fi
+[ "$(readlink "$host/$linux_plugins/VORK-installed-files.txt.new")" = "$outside/victim.txt" ] || fail "the link at the manifest's old temporary name was changed"
+[ "$(snapshot "$outside")" = "$outside_before" ] || fail "installing next to a link changed files outside the host"
+host="$work/inner link host"
+make_host "$host"
+mv "$host/$plugin_set" "$host/Resources/Common/plug-ins elsewhere"
+ln -s "plug-ins elsewhere" "$host/$plugin_set"
+expect_round_trip "$host" "Resources/Common/plug-ins elsewhere/MountPlugIns" "through a plug-in folder linked inside the host"
+
+# Names the checksum tools escape, and a name ending in a newline, which
+# $(...) would drop.
+for name in $'new\nline host' $'ends in a newline\n' 'back\slash host'; do
+    host="$work/$name"
+    make_host "$host"
+    expect_round_trip "$host" "$linux_plugins" "from '$name'"
+done
+[ "$(snapshot "$outside")" = "$outside_before" ] || fail "hosts with odd names changed files outside them"
+
+# With POSIXLY_CORRECT the tools take an option after an operand for a name.
+installer_env=(POSIXLY_CORRECT=1)
+host="$work/posix host"
+make_host "$host"
+expect_round_trip "$host" "$linux_plugins" "with POSIXLY_CORRECT"
+
+# Without HOME: --prefix works, and without it the installer says why it stops.
+installer_env=(-u HOME)
+host="$work/homeless host"
+make_host "$host"
+expect_round_trip "$host" "$linux_plugins" "without HOME"
+expect_refused "$host" "HOME is not set" --build-dir "$plugin_build_dir"
+expect_refused "$host" "HOME is not set" --uninstall
+installer_env=()
 
 # A folder that may not be written (root may write anywhere).
 if [ "$(id -u)" -ne 0 ]; then

@@ -14,74 +14,10 @@
 #include <unistd.h>
 
 #include "simulator.h"
+#include "x2host_run.h"
 
 namespace
 {
-struct HostRun
-{
-    int status = -1; // exit status, or -1 when x2host did not exit by itself
-    std::string output;
-    double seconds = 0;
-};
-
-// Called with x2host's process and all it printed so far, each time it prints more.
-using OutputWatcher = std::function<void(pid_t, const std::string&)>;
-
-// x2host with the given arguments, standard output and error together; killed after limitSeconds.
-HostRun runX2host(const std::vector<std::string>& arguments, const OutputWatcher& watcher = nullptr,
-                  int limitSeconds = 60)
-{
-    std::vector<std::string> words = {X2HOST_PROGRAM};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    int output[2];
-    if (pipe(output) != 0)
-        return {};
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        dup2(output[1], STDOUT_FILENO);
-        dup2(output[1], STDERR_FILENO);
-        close(output[0]);
-        const int nothing = open("/dev/null", O_RDONLY);
-        dup2(nothing, STDIN_FILENO);
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(output[1]);
-    HostRun run;
-    const auto deadline = start + std::chrono::seconds(limitSeconds);
-    for (;;)
-    {
-        pollfd wait = {output[0], POLLIN, 0};
-        if (poll(&wait, 1, 100) > 0)
-        {
-            char buffer[4096];
-            const ssize_t got = read(output[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            run.output.append(buffer, static_cast<std::size_t>(got));
-            if (watcher)
-                watcher(pid, run.output);
-        }
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill(pid, SIGKILL);
-            break;
-        }
-    }
-    close(output[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 // The raw text of a top-level member of vorksim's status object: a number, true/false, or a string unquoted.
 std::string field(const std::string& json, const std::string& key)
 {
@@ -152,8 +88,6 @@ protected:
 
     Simulator simulator;
 };
-
-#define EXPECT_OUTPUT(run, text) EXPECT_NE((run).output.find(text), std::string::npos) << (run).output
 } // namespace
 
 TEST_F(EndToEnd, LinkUpAndDown)
@@ -479,6 +413,25 @@ TEST_F(EndToEnd, AFailedReplyFailsThatCommandOnly)
     }
 }
 
+TEST(EndToEndLateReply, AReplyLaterThanItsTimeoutIsNoLaterPosition)
+{
+    const HostRun run =
+        runX2host({"--simulate", "--sim-arg=--aligned", "--sim-arg=yes", "--sim-arg=--position", "--sim-arg=3.5",
+                   "--sim-arg=45", "--sim-arg=--tracking", "--sim-arg=sidereal", "--keep-going",
+                   "connect; sim set reply-delay 30; sim set reply-delay 1100; position; "
+                   "sim set reply-delay 30; position; position; position"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "error: position failed: 206 ERR_CMDFAILED");
+    std::size_t positions = 0;
+    for (std::size_t at = run.output.find("\nRA "); at != std::string::npos; at = run.output.find("\nRA ", at + 1))
+    {
+        ++positions;
+        EXPECT_EQ(run.output.substr(at + 1, 15), "RA 03h30m00.00s") << run.output.substr(at, 60);
+        EXPECT_EQ(run.output.find("Dec +45", at), run.output.find("Dec ", at)) << run.output.substr(at, 60);
+    }
+    EXPECT_EQ(positions, 3u) << run.output;
+}
+
 TEST_F(EndToEnd, ADroppedLineGivesErrorsAndALaterLinkWorksOnceItIsBack)
 {
     // Mid-session control of the simulator needs x2host's own --simulate.
@@ -556,9 +509,9 @@ TEST_F(EndToEndConform, RunAgainstTheSimulatorFailsNothingAndWritesItsJsonReport
     const int fd = mkstemp(report);
     ASSERT_GE(fd, 0);
     close(fd);
-    const HostRun run = runX2host(
-        {"--plugin", VORK_PLUGIN, "--ui-dir", VORK_UI_DIR, "--vorksim", VORKSIM_PROGRAM, "--json", report, "conform"},
-        nullptr, 110);
+    const HostRun run = runX2host({"--plugin", VORK_PLUGIN, "--ui-dir", VORK_UI_DIR, "--vorksim", VORKSIM_PROGRAM,
+                                   "--deviations", VORK_CONFORM_DEVIATIONS, "--json", report, "conform"},
+                                  nullptr, 110);
     std::ifstream in(report);
     const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     unlink(report);
@@ -580,7 +533,8 @@ TEST_F(EndToEndConform, RunAgainstTheSimulatorFailsNothingAndWritesItsJsonReport
 TEST_F(EndToEndConform, OnARealPortWithoutAllowMotionTheParkedMountIsNeitherMovedNorUnparked)
 {
     startController({"--aligned", "yes", "--parked", "yes"});
-    const HostRun run = host("conform", {"--controller", simulator.linkPath()}, nullptr, 110);
+    const HostRun run =
+        host("conform", {"--controller", simulator.linkPath(), "--deviations", VORK_CONFORM_DEVIATIONS}, nullptr, 110);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_OUTPUT(run, "(no motion)");
     EXPECT_OUTPUT(run, "a goto moves the mount (only with --allow-motion on a real port)");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <functional>
 #include <sys/resource.h>
 #include <thread>
@@ -284,6 +285,68 @@ TEST_F(LineFaultsSlow, StatusMessagesBeforeEveryReplyArePassedOverWithoutLimit)
     EXPECT_EQ(model(), "VORK-SIM");
     EXPECT_TRUE(live.sync->isSynced());
 }
+// Replies later than their timeout: a call either fails or reports the controller's position,
+// never another command's answer.
+TEST_F(LineFaultsSlow, RepliesLaterThanTheirTimeoutNeverBecomeAPosition)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--aligned", "yes", "--position", "3.5", "45", "--tracking", "sidereal"}));
+    ASSERT_EQ(link(), 0);
+    for (const char* lateness : {"990", "1100", "1600"})
+    {
+        control("set reply-delay 30");
+        control(std::string("set reply-delay ") + lateness);
+        double ra = -1, dec = -1;
+        EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED) << lateness;
+        control("set reply-delay 30");
+        for (int call = 0; call < 6; ++call)
+        {
+            ra = -1;
+            dec = -1;
+            if (live.driver().raDec(ra, dec) != 0)
+                continue;
+            EXPECT_NEAR(ra, 3.5, 0.01) << lateness << " ms late, call " << call;
+            EXPECT_NEAR(dec, 45, 0.01) << lateness << " ms late, call " << call;
+        }
+    }
+}
+
+// A controller that stops for seconds answers the commands sent meanwhile all at once when it
+// goes on; none of those answers is taken for a later position.
+TEST_F(LineFaultsSlow, AControllerPausedForSecondsGivesNoWrongPositionAfterwards)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--aligned", "yes", "--position", "3.5", "45", "--tracking", "sidereal"}));
+    ASSERT_EQ(link(), 0);
+    control("set reply-delay 30");
+    const pid_t controller = simulator.processId();
+    std::thread pause(
+        [controller]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            kill(controller, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+            kill(controller, SIGCONT);
+        });
+    int failed = 0;
+    int readAfterThePause = 0;
+    const auto start = Clock::now();
+    while (secondsSince(start) < 9.0)
+    {
+        double ra = -1, dec = -1;
+        if (live.driver().raDec(ra, dec) != 0)
+        {
+            ++failed;
+            continue;
+        }
+        EXPECT_NEAR(ra, 3.5, 0.01) << secondsSince(start) << " s";
+        EXPECT_NEAR(dec, 45, 0.01) << secondsSince(start) << " s";
+        if (secondsSince(start) > 4.3)
+            ++readAfterThePause;
+    }
+    pause.join();
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(readAfterThePause, 0);
+}
+
 // A long reply that comes after its timeout: more than 1024 bytes wait before the next command,
 // which clears them away and gets its own answer.
 TEST_F(LineFaultsSlow, MoreThanABufferWaitingIsClearedBeforeTheNextCommand)

@@ -90,6 +90,7 @@ TEST(ConformReport, JsonHoldsEveryCheckTimingAndTheSummary)
     ConformReport report;
     report.plugin = "/x/lib\"VORK\".so";
     report.controller = "simulator";
+    report.linked = true;
     report.interfacesBeforeLink = {"SlewToInterface", "ParkInterface"};
     report.interfacesAfterLink = {"SlewToInterface"};
     report.information = {{"driver", "VORK\tX2"}};
@@ -109,6 +110,28 @@ TEST(ConformReport, JsonHoldsEveryCheckTimingAndTheSummary)
           "\"class\": \"standard\", \"allowed\": \"extended\"}",
           "\"summary\": {\"passed\": 1, \"failed\": 0, \"notApplicable\": 1, \"seconds\": 3.50}"})
         EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
+}
+
+TEST(ConformReport, AFailedLinkIsStatedOnceAtTheTopAndNoInterfacesAreShownAfterIt)
+{
+    ConformReport report;
+    report.plugin = "/x/libOther.so";
+    report.controller = "/dev/ttyUSB0";
+    report.linkFailure = "establishLink: result 200 ERR_COMMNOLINK";
+    report.interfacesBeforeLink = {"SlewToInterface"};
+    report.add("link", "links", Outcome::fail, "result 200 ERR_COMMNOLINK");
+    report.add("position", "checks with a link", Outcome::notApplicable, "not run: the link failed");
+    const std::string text = renderText(report);
+    const std::string json = renderJson(report);
+
+    const std::size_t top =
+        text.find("not linked   the checks that need a link did not run; establishLink: result 200");
+    EXPECT_LT(top, text.find("\nlink\n")) << text;
+    EXPECT_EQ(text.find("establishLink: result 200", text.find("establishLink: result 200") + 1), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("after link"), std::string::npos) << text;
+    EXPECT_NE(json.find("\"linkFailure\": \"establishLink: result 200 ERR_COMMNOLINK\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"afterLink\": null"), std::string::npos) << json;
 }
 
 TEST(ConformReport, JsonStringsEscapeQuotesBackslashesAndControlBytes)

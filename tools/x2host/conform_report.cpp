@@ -27,7 +27,7 @@ std::string joined(const std::vector<std::string>& words)
     std::string text;
     for (const std::string& word : words)
         text += (text.empty() ? "" : " ") + word;
-    return text;
+    return words.empty() ? "none" : text;
 }
 
 std::string jsonList(const std::vector<std::string>& words)
@@ -86,9 +86,9 @@ const char* timingClassName(TimingClass timingClass)
 }
 
 void ConformReport::add(const std::string& category, const std::string& name, Outcome outcome,
-                        const std::string& reason)
+                        const std::string& reason, bool broken)
 {
-    checks.push_back({category, name, outcome, reason});
+    checks.push_back({category, name, outcome, reason, broken});
 }
 
 void ConformReport::recordCall(const std::string& operation, TimingClass allowed, double took)
@@ -130,14 +130,17 @@ std::string renderText(const ConformReport& report)
     out << "X2 mount conformance: " << report.plugin << "\n";
     out << "controller   " << report.controller << (report.motionAllowed ? " (motion allowed)" : " (no motion)")
         << "\n";
+    if (!report.linkFailure.empty())
+        out << "not linked   the checks that need a link did not run; " << report.linkFailure << "\n";
     for (const auto& [label, text] : report.information)
         out << padded(label, 13) << text << "\n";
     for (const auto& [label, text] : report.serialPort)
         out << padded(label, 13) << text << "\n";
     out << "interfaces   before link (" << report.interfacesBeforeLink.size()
         << "): " << joined(report.interfacesBeforeLink) << "\n";
-    out << "             after link (" << report.interfacesAfterLink.size()
-        << "): " << joined(report.interfacesAfterLink) << "\n";
+    if (report.linked)
+        out << "             after link (" << report.interfacesAfterLink.size()
+            << "): " << joined(report.interfacesAfterLink) << "\n";
     std::string category;
     for (const CheckResult& check : report.checks)
     {
@@ -162,8 +165,9 @@ std::string renderJson(const ConformReport& report)
     out << "  \"motionAllowed\": " << (report.motionAllowed ? "true" : "false") << ",\n";
     out << "  \"information\": " << jsonObject(report.information, "  ") << ",\n";
     out << "  \"serialPort\": " << jsonObject(report.serialPort, "  ") << ",\n";
+    out << "  \"linkFailure\": " << (report.linkFailure.empty() ? "null" : jsonString(report.linkFailure)) << ",\n";
     out << "  \"interfaces\": {\"beforeLink\": " << jsonList(report.interfacesBeforeLink)
-        << ", \"afterLink\": " << jsonList(report.interfacesAfterLink) << "},\n";
+        << ", \"afterLink\": " << (report.linked ? jsonList(report.interfacesAfterLink) : "null") << "},\n";
     out << "  \"checks\": [";
     for (std::size_t i = 0; i < report.checks.size(); ++i)
     {

@@ -32,6 +32,8 @@ struct CheckResult
     std::string name;
     Outcome outcome = Outcome::pass;
     std::string reason;
+    // A crash, a hang or a mount that moves: no declared deviation excuses it.
+    bool broken = false;
 };
 
 // Every call of one operation, against the class it is allowed.
@@ -51,6 +53,9 @@ struct ConformReport
     std::string plugin;
     std::string controller;
     bool motionAllowed = false;
+    // Whether the link came up at all, and why the checks of a linked mount did not run.
+    bool linked = false;
+    std::string linkFailure;
     std::vector<std::string> interfacesBeforeLink;
     std::vector<std::string> interfacesAfterLink;
     Labelled information;
@@ -59,7 +64,8 @@ struct ConformReport
     std::vector<CallTiming> timings;
     double seconds = 0;
 
-    void add(const std::string& category, const std::string& name, Outcome outcome, const std::string& reason);
+    void add(const std::string& category, const std::string& name, Outcome outcome, const std::string& reason,
+             bool broken = false);
     void recordCall(const std::string& operation, TimingClass allowed, double seconds);
     // One check per timed operation: its longest call within its allowed class.
     void addTimingChecks();

@@ -266,7 +266,8 @@ int main(int argc, char** argv)
             return exitFailed;
         }
         const std::optional<std::string> port = options.simulate ? simulator.linkPath() : options.port;
-        if (port && !session.run({"port", *port}))
+        // conform reports a plug-in that cannot be told a port instead of stopping here.
+        if (port && (session.namesPort() || !conformance) && !session.run({"port", *port}))
             return exitFailed;
         if (demonstration)
             worked = runCommands(session, demonstrationSession(), true, false);

@@ -64,6 +64,7 @@ const std::map<std::string, Setter>& valueOptions()
         {"--sim-log", [](const std::string& v, Options& o) { return !(o.simulatorLog = v).empty(); }},
         {"--json", [](const std::string& v, Options& o) { return !(o.jsonReport = v).empty(); }},
         {"--controller", [](const std::string& v, Options& o) { return !(o.controller = v).empty(); }},
+        {"--deviations", [](const std::string& v, Options& o) { return !(o.deviationsFile = v).empty(); }},
     };
     return table;
 }
@@ -169,6 +170,7 @@ Options:
   --json FILE         conform: also write the report as JSON to FILE
   --controller C      conform: "sim" (default, starts vorksim) or a serial port
   --allow-motion      conform on a real port: allow gotos, syncs, moves and park
+  --deviations FILE   conform: the plug-in's declared deviations ("check name: reason" a line)
   -h, --help          this text
 
 Commands:

@@ -30,6 +30,8 @@ struct Options
     std::string jsonReport;
     std::string controller = "sim";
     bool allowMotion = false;
+    // x2host conform: the plug-in's declared deviations, "check name: reason" a line.
+    std::string deviationsFile;
     // The commands given on the command line, split at ";".
     std::vector<std::vector<std::string>> commands;
 };

@@ -23,12 +23,16 @@
 #include "licensedinterfaces/unparkinterface.h"
 #include "licensedinterfaces/x2guiinterface.h"
 #include "asymmetricalequatorialinterface.h"
+#include "asymmetricalequatorialinterface2.h"
+#include "beyondthepoleinterface.h"
+#include "linkfromuithreadinterface.h"
 #include "openloopmoveinterface.h"
 #include "serial_port.h"
 #include "services.h"
 #include "settings_store.h"
 #include "simulator.h"
 #include "slewtointerface.h"
+#include "symmetricalequatorialinterface.h"
 #include "syncmountinterface.h"
 #include "text.h"
 #include "trackingratesinterface.h"
@@ -196,8 +200,10 @@ bool Session::start(const std::string& pluginPath, const Site& site, const std::
     query(UnparkInterface_Name, unparkInterface);
     query(ModalSettingsDialogInterface_Name, settingsDialog);
     query(SerialPortParams2Interface_Name, serialParams);
-    for (const char* name : {NeedsRefractionInterface_Name, X2GUIEventInterface_Name, LoggerInterface_Name,
-                             DriverSlewsToParkPositionInterface_Name})
+    for (const char* name :
+         {NeedsRefractionInterface_Name, X2GUIEventInterface_Name, LoggerInterface_Name,
+          DriverSlewsToParkPositionInterface_Name, AsymmetricalEquatorialInterface2_Name,
+          SymmetricalEquatorialInterface_Name, BeyondThePoleInterface_Name, LinkFromUIThreadInterface_Name})
     {
         void* found = nullptr;
         driver->queryAbstraction(name, &found);
@@ -685,7 +691,8 @@ bool Session::sim(const std::vector<std::string>& args)
 
 bool Session::conform(const std::vector<std::string>&)
 {
-    return runConformance({driver, &library, facade, simulator}, options, out);
+    // The simulator is the plug-in's controller only when the plug-in could be given its port.
+    return runConformance({driver, &library, facade, serialParams ? simulator : nullptr}, options, out);
 }
 
 bool Session::help(const std::vector<std::string>&)

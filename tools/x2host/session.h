@@ -41,6 +41,8 @@ public:
     // True when the command worked.
     bool run(const std::vector<std::string>& words);
     bool quitRequested() const { return quit; }
+    // Whether the plug-in can be told a port at all (it offers SerialPortParams2Interface).
+    bool namesPort() const { return serialParams != nullptr; }
 
 private:
     using Handler = bool (Session::*)(const std::vector<std::string>&);

@@ -24,6 +24,7 @@ public:
     const std::string& linkPath() const { return link; }
     const std::string& ptyPath() const { return pty; }
     const std::string& logPath() const { return log; }
+    pid_t processId() const { return pid; }
 
 private:
     pid_t pid = -1;

@@ -7,8 +7,6 @@
 #include "../../licensedinterfaces/driverinfointerface.h"
 #include "../../licensedinterfaces/mount/needsrefractioninterface.h"
 
-#define MountDriverInterface_Name "com.bisque.TheSkyX.MountDriverInterface/1.0"
-
 class BasicStringInterface;
 
 class MountDriverInterface : public DriverRootInterface,
@@ -30,8 +28,14 @@ public:
     // code written against the host's enums compiles.
     enum MotorState
     {
-        MS_STOPPED = 0,
-        MS_MOVING = 1
+        MKS_MOTOR_HOMING = 0x0100,
+        MKS_MOTOR_SERVO = 0x0200,
+        MKS_MOTOR_INDEXING = 0x0400,
+        MKS_MOTOR_SLEWING = 0x0800,
+        MKS_MOTOR_HOMED = 0x1000,
+        MKS_MOTOR_JOYSTICKING = 0x2000,
+        MKS_MOTOR_OFF = 0x4000,
+        MKS_MOTOR_MOVING = MKS_MOTOR_HOMING | MKS_MOTOR_SLEWING | MKS_MOTOR_JOYSTICKING
     };
 
     enum Axis
@@ -43,17 +47,17 @@ public:
     enum MoveRate
     {
         MR_FLASH = -2,
-        MR_STOP = -1,
-        MR_RATE0 = 0,
-        MR_RATE1 = 1,
-        MR_RATE2 = 2,
-        MR_RATE3 = 3,
-        MR_RATE4 = 4,
-        MR_RATE5 = 5,
-        MR_RATE6 = 6,
-        MR_RATE7 = 7,
-        MR_RATE8 = 8,
-        MR_RATE9 = 9,
+        MR_BASE = -1,
+        MR_0R5X = 0,
+        MR_1X = 1,
+        MR_2X = 2,
+        MR_4X = 3,
+        MR_8X = 4,
+        MR_16X = 5,
+        MR_32X = 6,
+        MR_64X = 7,
+        MR_128X = 8,
+        MR_256X = 9,
         MR_SLEW = 10
     };
 

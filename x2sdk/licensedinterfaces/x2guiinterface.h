@@ -6,7 +6,6 @@
 #include "../licensedinterfaces/driverrootinterface.h"
 #include "../licensedinterfaces/theskyxfacadefordriversinterface.h"
 
-#define X2GUIExchangeInterface_Name "com.bisque.TheSkyX.X2GUIExchangeInterface/1.0"
 #define X2GUIEventInterface_Name "com.bisque.TheSkyX.X2GUIEventInterface/1.0"
 #define X2GUIInterface_Name "com.bisque.TheSkyX.X2GUIInterface/1.0"
 

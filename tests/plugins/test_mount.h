@@ -1,0 +1,75 @@
+#ifndef TEST_PLUGINS_TEST_MOUNT_H
+#define TEST_PLUGINS_TEST_MOUNT_H
+
+#include <string>
+#include <thread>
+
+#include <cstddef>
+#include "licensedinterfaces/basicstringinterface.h"
+#include "licensedinterfaces/mountdriverinterface.h"
+#include "licensedinterfaces/sberrorx.h"
+
+// A mount without a controller for the host's own tests: it links at once (or never, when
+// its selection text says "unreachable") and stands still at one position. Words in the
+// selection text choose the faults a test wants.
+class TestMount : public MountDriverInterface
+{
+public:
+    explicit TestMount(const char* displayName) : selection(displayName ? displayName : "") {}
+
+    int establishLink() override
+    {
+        if (selected("unreachable"))
+            return ERR_COMMNOLINK;
+        // Which thread the host links from shows in the model text.
+        linkedFromFactoryThread = std::this_thread::get_id() == factoryThread;
+        linked = true;
+        return SB_OK;
+    }
+    int terminateLink() override
+    {
+        linked = false;
+        return SB_OK;
+    }
+    bool isLinked() const override { return linked; }
+
+    void driverInfoDetailedInfo(BasicStringInterface& str) const override { str = "x2host test plug-in"; }
+    double driverInfoVersion() const override { return 1.0; }
+    void deviceInfoNameShort(BasicStringInterface& str) const override { str = linked ? "Test" : "not linked"; }
+    void deviceInfoNameLong(BasicStringInterface& str) const override { str = "Test mount"; }
+    void deviceInfoDetailedDescription(BasicStringInterface& str) const override
+    {
+        str = "a mount without a controller";
+    }
+    void deviceInfoFirmwareVersion(BasicStringInterface& str) override { str = linked ? "1.0" : "not linked"; }
+    void deviceInfoModel(BasicStringInterface& str) override
+    {
+        str = !linked                   ? "not linked"
+              : linkedFromFactoryThread ? "linked from the main thread"
+                                        : "linked from another thread";
+    }
+
+    int raDec(double& ra, double& dec, const bool&) override
+    {
+        if (!linked)
+            return ERR_NOLINK;
+        ra = 6.5;
+        dec = 20;
+        return SB_OK;
+    }
+    int abort() override { return linked ? SB_OK : ERR_NOLINK; }
+
+protected:
+    bool selected(const char* word) const { return selection.find(word) != std::string::npos; }
+
+private:
+    const std::string selection;
+    const std::thread::id factoryThread = std::this_thread::get_id();
+    bool linked = false;
+    bool linkedFromFactoryThread = false;
+};
+
+// Made by the plug-in's factory; each test plug-in defines it.
+MountDriverInterface* makeTestMount(const char* displayName);
+
+#endif

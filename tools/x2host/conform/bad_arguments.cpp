@@ -1,0 +1,210 @@
+#include "conform/conformance.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "astro.h"
+#include "dialog.h"
+#include "licensedinterfaces/sberrorx.h"
+#include "licensedinterfaces/x2guiinterface.h"
+#include "openloopmoveinterface.h"
+#include "slewtointerface.h"
+#include "syncmountinterface.h"
+
+namespace conform
+{
+void Conformance::badArguments()
+{
+    category = "bad arguments";
+    isolated("queryAbstraction with a null identifier",
+             [&]
+             {
+                 void* found = &report;
+                 const int code = driver.queryAbstraction(nullptr, &found);
+                 return Finding(!found, "result " + codeText(code) + ", " + (found ? "not null" : "null"));
+             });
+    isolated("queryAbstraction with a null out pointer",
+             [&]
+             {
+                 const int code = driver.queryAbstraction(SlewToInterface_Name, nullptr);
+                 return Finding(true, "result " + codeText(code) + ", no crash");
+             });
+    isolated("queryAbstraction with an empty identifier",
+             [&]
+             {
+                 void* found = &report;
+                 const int code = driver.queryAbstraction("", &found);
+                 return Finding(!found, "result " + codeText(code) + ", " + (found ? "not null" : "null"));
+             });
+    if (openLoopMove)
+    {
+        const int count = openLoopMove->rateCountOpenLoopMove();
+        isolated("rate name into a null buffer",
+                 [&]
+                 {
+                     const int code = openLoopMove->rateNameFromIndexOpenLoopMove(0, nullptr, 16);
+                     return Finding(code != SB_OK, "result " + codeText(code));
+                 });
+        for (const int size : {0, 1, 4})
+            isolated("rate name into a buffer of " + std::to_string(size) + (size == 1 ? " byte" : " bytes"),
+                     [&, size]
+                     {
+                         char buffer[64];
+                         std::memset(buffer, '#', sizeof buffer);
+                         const int code = openLoopMove->rateNameFromIndexOpenLoopMove(0, buffer, size);
+                         const bool untouched =
+                             std::all_of(buffer + size, buffer + sizeof buffer, [](char c) { return c == '#'; });
+                         const bool terminated = size == 0 || std::memchr(buffer, '\0', size) != nullptr;
+                         return Finding(untouched && terminated,
+                                        "result " + codeText(code) + (untouched ? "" : ", wrote past the size") +
+                                            (terminated ? "" : ", not terminated") +
+                                            (size > 0 && terminated ? ", \"" + std::string(buffer) + "\"" : ""));
+                     });
+        for (const int index : {-1, count, INT_MAX})
+            isolated("rate name for index " + std::to_string(index),
+                     [&, index]
+                     {
+                         char buffer[64] = {};
+                         const int code = openLoopMove->rateNameFromIndexOpenLoopMove(index, buffer, sizeof buffer);
+                         return Finding(code != SB_OK, "result " + codeText(code));
+                     });
+        auto stillMount = [&](std::string& reason)
+        {
+            SimulatorStatus mount;
+            if (!status(mount))
+                return true;
+            reason += "; simulator moveNS " + mount.text("moveNS") + ", moveEW " + mount.text("moveEW");
+            return mount.text("moveNS") == "none" && mount.text("moveEW") == "none";
+        };
+        for (const int index : {-1, count, 1000})
+        {
+            const std::string name = "move at rate index " + std::to_string(index) + " is refused";
+            if (!needsMotion(name, "a bad rate index could start a move"))
+                continue;
+            isolated(name,
+                     [&, index]
+                     {
+                         const int code = openLoopMove->startOpenLoopMove(MountDriverInterface::MD_NORTH, index);
+                         std::string reason = "result " + codeText(code);
+                         sleepSeconds(0.2);
+                         const bool still = stillMount(reason);
+                         openLoopMove->endOpenLoopMove();
+                         return Finding(code != SB_OK && still, reason, !still);
+                     });
+        }
+        if (needsMotion("direction outside N, S, E, W is refused", "a bad direction could start a move"))
+            isolated("direction outside N, S, E, W is refused",
+                     [&]
+                     {
+                         const auto direction = static_cast<Direction>(7);
+                         const int code = openLoopMove->startOpenLoopMove(direction, 0);
+                         std::string reason = "result " + codeText(code);
+                         sleepSeconds(0.2);
+                         const bool still = stillMount(reason);
+                         openLoopMove->endOpenLoopMove();
+                         if (!still)
+                             return Finding(false, reason + ", the mount moves", true);
+                         return Finding(code != SB_OK, reason);
+                     });
+    }
+    struct BadPosition
+    {
+        const char* name;
+        double ra;
+        double dec;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Position here;
+    std::string why;
+    position(here, why);
+    // A controller that keeps its last target for a coordinate it refuses must keep this one.
+    if (slewTo && motion && slewTo->startSlewTo(here.ra, here.dec) == SB_OK)
+    {
+        waitUntilComplete(
+            "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
+        slewTo->endSlewTo();
+        position(here, why);
+    }
+    // Only one coordinate is bad, so that a plug-in that passes the good one on does not move the mount.
+    const BadPosition gotos[] = {
+        {"goto to RA 25 h is refused", 25, here.dec},    {"goto to RA -1 h is refused", -1, here.dec},
+        {"goto to Dec +95° is refused", here.ra, 95},    {"goto to Dec -100° is refused", here.ra, -100},
+        {"goto to a NaN position is refused", nan, nan},
+    };
+    // The mount must stay where it is.
+    auto stayed = [&](std::string& reason)
+    {
+        Position after;
+        const bool read = driver.raDec(after.ra, after.dec) == SB_OK;
+        const double moved = read ? astro::separation(here.ra, here.dec, after.ra, after.dec) : 0;
+        bool still =
+            read && after.ra >= 0 && after.ra < 24 && std::fabs(after.dec) <= 90 && moved <= arrivalToleranceDegrees;
+        reason += read ? ", the mount moved " + fixed(moved * 3600, 1) + "\"" : std::string(", position unreadable");
+        SimulatorStatus mount;
+        if (status(mount))
+        {
+            const double target =
+                astro::separation(here.ra, here.dec, mount.number("targetRa"), mount.number("targetDec"));
+            still = still && target <= arrivalToleranceDegrees && !mount.flag("slewing");
+            reason += ", the simulator's target moved " + fixed(target * 3600, 1) + "\"";
+        }
+        if (!still)
+            driver.abort();
+        return still;
+    };
+    for (const BadPosition& bad : gotos)
+    {
+        if (!slewTo || !needsMotion(bad.name, "bad coordinates could start a slew"))
+            continue;
+        isolated(bad.name,
+                 [&]
+                 {
+                     const int code = slewTo->startSlewTo(bad.ra, bad.dec);
+                     sleepSeconds(0.3);
+                     std::string reason = "result " + codeText(code);
+                     const bool still = stayed(reason);
+                     return Finding(code != SB_OK && still, reason, !still);
+                 });
+    }
+    if (syncMount && needsMotion("sync on Dec +95° is refused", "bad coordinates could change the alignment"))
+    {
+        isolated("sync on Dec +95° is refused",
+                 [&]
+                 {
+                     const int code = syncMount->syncMount(here.ra, 95);
+                     std::string reason = "result " + codeText(code);
+                     const bool still = stayed(reason);
+                     return Finding(code != SB_OK && still, reason, !still);
+                 });
+    }
+    if (guiEvents)
+    {
+        struct BadEvent
+        {
+            const char* name;
+            bool withControls;
+            std::string event;
+            bool null;
+        };
+        const BadEvent events[] = {
+            {"settings event with a null name", true, "", true},
+            {"settings event with an empty name", true, "", false},
+            {"unknown settings event", true, "on_noSuchButton_clicked", false},
+            {"settings event with a 4096-character name", true, std::string(4096, 'x'), false},
+            {"settings event without a controls interface", false, "on_timer", false},
+        };
+        for (const BadEvent& bad : events)
+            isolated(bad.name,
+                     [&]
+                     {
+                         HeadlessDialog controls({}, nullptr);
+                         guiEvents->uiEvent(bad.withControls ? controls.X2DX() : nullptr,
+                                            bad.null ? nullptr : bad.event.c_str());
+                         return Finding(true, std::string("no crash"));
+                     });
+    }
+}
+} // namespace conform

@@ -1,0 +1,383 @@
+#include "conform/conformance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "asymmetricalequatorialinterface.h"
+#include "asymmetricalequatorialinterface2.h"
+#include "beyondthepoleinterface.h"
+#include "licensedinterfaces/basiciniutilinterface.h"
+#include "licensedinterfaces/basicstringinterface.h"
+#include "licensedinterfaces/driverinfointerface.h"
+#include "licensedinterfaces/driverrootinterface.h"
+#include "licensedinterfaces/driverslewstoparkpositioninterface.h"
+#include "licensedinterfaces/loggerinterface.h"
+#include "licensedinterfaces/linkinterface.h"
+#include "licensedinterfaces/modalsettingsdialoginterface.h"
+#include "licensedinterfaces/mutexinterface.h"
+#include "licensedinterfaces/parkinterface.h"
+#include "licensedinterfaces/sberrorx.h"
+#include "licensedinterfaces/serialportparams2interface.h"
+#include "licensedinterfaces/serxinterface.h"
+#include "licensedinterfaces/sleeperinterface.h"
+#include "licensedinterfaces/theskyxfacadefordriversinterface.h"
+#include "licensedinterfaces/tickcountinterface.h"
+#include "licensedinterfaces/unparkinterface.h"
+#include "licensedinterfaces/x2guiinterface.h"
+#include "linkfromuithreadinterface.h"
+#include "mounttypeinterface.h"
+#include "openloopmoveinterface.h"
+#include "options.h"
+#include "plugin_library.h"
+#include "simulator.h"
+#include "slewtointerface.h"
+#include "symmetricalequatorialinterface.h"
+#include "syncmountinterface.h"
+#include "text.h"
+#include "trackingratesinterface.h"
+
+namespace conform
+{
+namespace
+{
+// A risky call that has not returned by then counts as hung.
+constexpr double isolatedCheckLimitSeconds = 20;
+
+const char* const categoryOrder[] = {
+    "probe",
+    "link",
+    "position",
+    "goto",
+    "sync",
+    "tracking",
+    "open-loop moves",
+    "park and unpark",
+    "limits and pier side",
+    "settings dialog",
+    "bad arguments",
+    "timing",
+};
+
+// Every identifier of the SDK, and the SDK's mount driver and dialog controls, which it names
+// by no identifier.
+const char* const allIdentifiers[] = {
+    SyncMountInterface_Name,
+    SlewToInterface_Name,
+    AsymmetricalEquatorialInterface_Name,
+    AsymmetricalEquatorialInterface2_Name,
+    SymmetricalEquatorialInterface_Name,
+    BeyondThePoleInterface_Name,
+    LinkFromUIThreadInterface_Name,
+    OpenLoopMoveInterface_Name,
+    NeedsRefractionInterface_Name,
+    ModalSettingsDialogInterface_Name,
+    X2GUIEventInterface_Name,
+    TrackingRatesInterface_Name,
+    ParkInterface_Name,
+    UnparkInterface_Name,
+    LoggerInterface_Name,
+    SerialPortParams2Interface_Name,
+    DriverSlewsToParkPositionInterface_Name,
+    "com.bisque.TheSkyX.MountDriverInterface/1.0",
+    DriverRootInterface_Name,
+    LinkInterface_Name,
+    HardwareInfoInterface_Name,
+    DriverInfoInterface_Name,
+    MountTypeInterface_Name,
+    X2GUIInterface_Name,
+    "com.bisque.TheSkyX.X2GUIExchangeInterface/1.0",
+    SerXInterface_Name,
+    TheSkyXFacadeForDriversInterface_Name,
+    SleeperInterface_Name,
+    BasicIniUtilInterface_Name,
+    MutexInterface_Name,
+    TickCountInterface_Name,
+    BasicStringInterface_Name,
+};
+} // namespace
+
+std::string shortName(const std::string& identifier)
+{
+    const std::string path = identifier.substr(0, identifier.find('/'));
+    return path.substr(path.rfind('.') + 1);
+}
+
+std::string fixed(double value, int digits)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(digits) << value;
+    return text.str();
+}
+
+std::string codeText(int code)
+{
+    return code == SB_OK ? "0" : describeResult(code).substr(0, describeResult(code).find(':'));
+}
+
+void sleepSeconds(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+double wrapHours(double hours)
+{
+    return std::fmod(std::fmod(hours, 24.0) + 24.0, 24.0);
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+Conformance::Conformance(const ConformTarget& target, const Options& options, Deviations& deviations)
+    : driver(*target.driver), library(*target.library), facade(*target.facade), simulator(target.simulator),
+      options(options), deviations(deviations), motion(target.simulator || options.allowMotion)
+{
+}
+
+void Conformance::result(const std::string& name, bool passed, const std::string& reason, bool broken)
+{
+    report.add(category, name, passed ? Outcome::pass : Outcome::fail, reason, broken);
+}
+
+void Conformance::notApplicable(const std::string& name, const std::string& reason)
+{
+    report.add(category, name, Outcome::notApplicable, reason);
+}
+
+void Conformance::notOffered(const std::string& name, const char* interfaceName)
+{
+    notApplicable(name, std::string(interfaceName) + " is not offered");
+}
+
+bool Conformance::needsMotion(const std::string& name, const char* what)
+{
+    if (motion)
+        return true;
+    notApplicable(name, std::string(what) + " (only with --allow-motion on a real port)");
+    return false;
+}
+
+std::vector<std::string> Conformance::answeredInterfaces(const std::string& operation)
+{
+    std::vector<std::string> names;
+    for (const char* identifier : allIdentifiers)
+    {
+        void* found = nullptr;
+        timed(operation, fast, [&] { return driver.queryAbstraction(identifier, &found); });
+        if (found)
+            names.push_back(shortName(identifier));
+    }
+    return names;
+}
+
+int Conformance::establishLink(const std::string& operation, TimingClass allowed)
+{
+    return timed(operation, allowed,
+                 [&]
+                 {
+                     if (linkFromUIThread)
+                         return driver.establishLink();
+                     int code = ERR_CMDFAILED;
+                     std::thread worker([&] { code = driver.establishLink(); });
+                     worker.join();
+                     return code;
+                 });
+}
+
+bool Conformance::status(SimulatorStatus& read)
+{
+    std::string answer, error;
+    if (!simulator || !simulator->control("status", answer, error))
+        return false;
+    read = SimulatorStatus(answer);
+    return true;
+}
+
+bool Conformance::simulatorSays(const std::string& line)
+{
+    std::string answer, error;
+    return simulator && simulator->control(line, answer, error) && answer == "OK";
+}
+
+bool Conformance::position(Position& where, std::string& why)
+{
+    const int code = timed("raDec", standard, [&] { return driver.raDec(where.ra, where.dec); });
+    if (code != SB_OK)
+        why = "raDec answered " + codeText(code);
+    return code == SB_OK;
+}
+
+bool Conformance::waitUntilComplete(const std::string& operation, const std::function<int(bool&)>& poll,
+                                    std::string& why)
+{
+    const auto start = Clock::now();
+    for (;;)
+    {
+        bool complete = false;
+        const int code = timed(operation, standard, [&] { return poll(complete); });
+        if (code != SB_OK)
+        {
+            why = operation + " answered " + codeText(code);
+            return false;
+        }
+        if (complete)
+            return true;
+        if (secondsSince(start) > options.timeoutSeconds)
+        {
+            why = "not complete after " + fixed(options.timeoutSeconds, 0) + " s (see --timeout)";
+            return false;
+        }
+        sleepSeconds(0.2);
+    }
+}
+
+void Conformance::isolated(const std::string& name, const std::function<Finding()>& check)
+{
+    const Finding finding = runApart(check, isolatedCheckLimitSeconds);
+    result(name, finding.passed, finding.reason, finding.broken);
+}
+
+void Conformance::linkedChecks()
+{
+    foundParked = parkInterface && parkInterface->isParked();
+    if (foundParked && motion && !simulator)
+        unparkQuietly();
+    positionChecks();
+    gotoChecks();
+    syncChecks();
+    trackingChecks();
+    moveChecks();
+    parkChecks();
+    limitChecks();
+    dialogChecks(true);
+    badArguments();
+    restore();
+    driver.terminateLink();
+}
+
+void Conformance::notRunWithoutLink()
+{
+    // A category of an interface not offered says so, as it would with a link.
+    struct Category
+    {
+        const char* name;
+        bool offered;
+        const char* check;
+        const char* interfaceName;
+    };
+    const Category categories[] = {
+        {"position", true, "", ""},
+        {"goto", slewTo != nullptr, "goto", "SlewToInterface"},
+        {"sync", syncMount != nullptr, "sync", "SyncMountInterface"},
+        {"tracking", trackingRates != nullptr, "tracking", "TrackingRatesInterface"},
+        {"open-loop moves", openLoopMove != nullptr, "open-loop moves", "OpenLoopMoveInterface"},
+        {"park and unpark", parkInterface && unparkInterface, "park and unpark", "ParkInterface or UnparkInterface"},
+        {"limits and pier side", true, "", ""},
+        {"settings dialog", settingsDialog != nullptr, "opens", "ModalSettingsDialogInterface"},
+        {"bad arguments", true, "", ""},
+    };
+    for (const Category& linked : categories)
+    {
+        category = linked.name;
+        if (linked.offered)
+            notApplicable("checks with a link", "not run: the link failed");
+        else
+            notOffered(linked.check, linked.interfaceName);
+    }
+}
+
+ConformReport Conformance::run()
+{
+    const auto start = Clock::now();
+    report.plugin = library.path();
+    report.motionAllowed = motion;
+    probe();
+    HostString port;
+    if (serialParams)
+        serialParams->portName(port);
+    report.controller = !serialParams ? "the plug-in's own (it offers no SerialPortParams2Interface to name a port)"
+                        : simulator   ? "simulator on " + port.str()
+                                      : port.str();
+    report.information.push_back(
+        {"link thread", linkFromUIThread ? "establishLink from the main thread, as LinkFromUIThreadInterface asks"
+                                         : "establishLink from a worker thread, as the application calls it"});
+    notLinked();
+    dialogChecks(false);
+    if (link())
+        linkedChecks();
+    else
+        notRunWithoutLink();
+    report.addTimingChecks();
+    for (CheckResult& check : report.checks)
+        if (check.outcome == Outcome::fail && !check.broken)
+            if (const std::string* declared = deviations.reasonFor(check.name))
+            {
+                check.outcome = Outcome::notApplicable;
+                check.reason = *declared + " (" + check.reason + ")";
+            }
+    if (!options.deviationsFile.empty())
+    {
+        std::string unapplied;
+        for (const std::string& name : deviations.unapplied())
+            unapplied += (unapplied.empty() ? "; not applied: " : ", ") + name;
+        report.information.push_back(
+            {"deviations", options.deviationsFile + ": " + std::to_string(deviations.size()) + " declared, " +
+                               std::to_string(deviations.size() - deviations.unapplied().size()) + " applied" +
+                               unapplied});
+    }
+    std::stable_sort(report.checks.begin(), report.checks.end(),
+                     [](const CheckResult& a, const CheckResult& b)
+                     {
+                         auto rank = [](const std::string& name) {
+                             return std::find(std::begin(categoryOrder), std::end(categoryOrder), name) -
+                                    std::begin(categoryOrder);
+                         };
+                         return rank(a.category) < rank(b.category);
+                     });
+    report.seconds = secondsSince(start);
+    return report;
+}
+} // namespace conform
+
+bool runConformance(const ConformTarget& target, const Options& options, std::ostream& out)
+{
+    Deviations deviations;
+    std::string error;
+    if (!options.deviationsFile.empty() && !deviations.load(options.deviationsFile, error))
+    {
+        out << "error: " << error << "\n";
+        return false;
+    }
+    // Opened first, so that a report that cannot be written is known before the run.
+    std::ofstream json;
+    if (!options.jsonReport.empty())
+    {
+        json.open(options.jsonReport);
+        if (!json)
+        {
+            out << "error: cannot write the JSON report to " << options.jsonReport << "\n";
+            return false;
+        }
+    }
+    out << "conformance run: every category takes a few seconds; the plug-in's log goes to standard error\n";
+    conform::Conformance conformance(target, options, deviations);
+    const ConformReport report = conformance.run();
+    out << "\n" << renderText(report);
+    if (json.is_open())
+    {
+        json << renderJson(report);
+        if (!json.flush())
+        {
+            out << "error: cannot write the JSON report to " << options.jsonReport << "\n";
+            return false;
+        }
+        out << "JSON report in " << options.jsonReport << "\n";
+    }
+    return report.passed();
+}

@@ -1,0 +1,194 @@
+#ifndef X2HOST_CONFORM_CONFORMANCE_H
+#define X2HOST_CONFORM_CONFORMANCE_H
+
+// The conformance run's checks, one source file per group of categories.
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <cstddef>
+#include "check_apart.h"
+#include "conform.h"
+#include "conform/deviations.h"
+#include "conform_report.h"
+#include "licensedinterfaces/mountdriverinterface.h"
+#include "services.h"
+
+class AsymmetricalEquatorialInterface;
+class AsymmetricalEquatorialInterface2;
+class BeyondThePoleInterface;
+class LinkFromUIThreadInterface;
+class ModalSettingsDialogInterface;
+class OpenLoopMoveInterface;
+class ParkInterface;
+class SerialPortParams2Interface;
+class SlewToInterface;
+class SymmetricalEquatorialInterface;
+class SyncMountInterface;
+class TrackingRatesInterface;
+class UnparkInterface;
+class X2GUIEventInterface;
+
+namespace conform
+{
+using Clock = std::chrono::steady_clock;
+using Direction = MountDriverInterface::MoveDir;
+
+constexpr TimingClass fast = TimingClass::fast;
+constexpr TimingClass standard = TimingClass::standard;
+constexpr TimingClass extended = TimingClass::extended;
+
+// How far from the target a finished goto or sync may be.
+constexpr double arrivalToleranceDegrees = 0.01;
+
+std::string shortName(const std::string& identifier);
+std::string fixed(double value, int digits);
+std::string codeText(int code);
+void sleepSeconds(double seconds);
+double wrapHours(double hours);
+double secondsSince(Clock::time_point start);
+
+// A top-level member of vorksim's status object: a number, true/false, or a string without quotes.
+class SimulatorStatus
+{
+public:
+    SimulatorStatus() = default;
+    explicit SimulatorStatus(std::string json) : json(std::move(json)) {}
+
+    std::string text(const std::string& key) const
+    {
+        const std::string marker = "\"" + key + "\":";
+        const std::size_t at = json.find(marker);
+        if (at == std::string::npos)
+            return "";
+        const std::size_t start = at + marker.size();
+        if (json[start] == '"')
+            return json.substr(start + 1, json.find('"', start + 1) - start - 1);
+        return json.substr(start, json.find_first_of(",}", start) - start);
+    }
+    double number(const std::string& key) const { return std::atof(text(key).c_str()); }
+    bool flag(const std::string& key) const { return text(key) == "true"; }
+    double ra() const { return number("ra"); }
+    double dec() const { return number("dec"); }
+
+private:
+    std::string json;
+};
+
+struct Position
+{
+    double ra = 0;
+    double dec = 0;
+};
+
+class Conformance
+{
+public:
+    Conformance(const ConformTarget& target, const Options& options, Deviations& deviations);
+
+    ConformReport run();
+
+private:
+    template <typename Call> auto timed(const std::string& operation, TimingClass allowed, Call&& call)
+    {
+        const auto start = Clock::now();
+        if constexpr (std::is_void_v<decltype(call())>)
+        {
+            call();
+            report.recordCall(operation, allowed, secondsSince(start));
+        }
+        else
+        {
+            auto result = call();
+            report.recordCall(operation, allowed, secondsSince(start));
+            return result;
+        }
+    }
+
+    // A failure that the plug-in's declared deviations name is not applicable, with their reason;
+    // a broken finding (a crash, a hang, a moving mount) stays a failure.
+    void result(const std::string& name, bool passed, const std::string& reason, bool broken = false);
+    void notApplicable(const std::string& name, const std::string& reason);
+    void notOffered(const std::string& name, const char* interfaceName);
+    bool needsMotion(const std::string& name, const char* what);
+
+    std::vector<std::string> answeredInterfaces(const std::string& operation);
+    template <typename Interface> Interface* lookUp(const char* identifier)
+    {
+        void* found = nullptr;
+        driver.queryAbstraction(identifier, &found);
+        return static_cast<Interface*>(found);
+    }
+    // A driver or device text; one that asks the controller is a standard call while linked.
+    template <typename Getter> std::string text(const std::string& operation, Getter get, bool asksController)
+    {
+        HostString value;
+        const bool linked = asksController && driver.isLinked();
+        timed(operation + (asksController && !linked ? " (not linked)" : ""), linked ? standard : fast,
+              [&] { (driver.*get)(value); });
+        return value.str();
+    }
+
+    // establishLink from a worker thread, as the application calls it, or from this thread when the
+    // plug-in asks for its user-interface thread.
+    int establishLink(const std::string& operation, TimingClass allowed);
+    bool status(SimulatorStatus& read);
+    bool simulatorSays(const std::string& line);
+    bool position(Position& where, std::string& why);
+    // Polls every 0.2 s until complete; false (with why) on an error or after the run's timeout.
+    bool waitUntilComplete(const std::string& operation, const std::function<int(bool&)>& poll, std::string& why);
+    // Runs a risky check in a child process, so that a crash or hang is reported rather than ending the run.
+    void isolated(const std::string& name, const std::function<Finding()>& check);
+
+    void probe();
+    void mountType();
+    void notLinked();
+    bool link();
+    void linkedChecks();
+    void notRunWithoutLink();
+    void positionChecks();
+    void gotoChecks();
+    void syncChecks();
+    void trackingChecks();
+    void moveChecks();
+    void parkChecks();
+    void limitChecks();
+    void pierSideChecks();
+    void dialogChecks(bool linked);
+    void badArguments();
+    void restore();
+    void unparkQuietly();
+
+    MountDriverInterface& driver;
+    const PluginLibrary& library;
+    HostFacade& facade;
+    Simulator* simulator;
+    const Options& options;
+    Deviations& deviations;
+    const bool motion;
+    bool foundParked = false;
+    std::string category;
+    ConformReport report;
+
+    SyncMountInterface* syncMount = nullptr;
+    SlewToInterface* slewTo = nullptr;
+    AsymmetricalEquatorialInterface* equatorial = nullptr;
+    AsymmetricalEquatorialInterface2* equatorial2 = nullptr;
+    SymmetricalEquatorialInterface* symmetrical = nullptr;
+    BeyondThePoleInterface* beyondThePole = nullptr;
+    LinkFromUIThreadInterface* linkFromUIThread = nullptr;
+    OpenLoopMoveInterface* openLoopMove = nullptr;
+    TrackingRatesInterface* trackingRates = nullptr;
+    ParkInterface* parkInterface = nullptr;
+    UnparkInterface* unparkInterface = nullptr;
+    ModalSettingsDialogInterface* settingsDialog = nullptr;
+    X2GUIEventInterface* guiEvents = nullptr;
+    SerialPortParams2Interface* serialParams = nullptr;
+};
+} // namespace conform
+
+#endif

@@ -1,0 +1,102 @@
+#include "conform/conformance.h"
+
+#include <cmath>
+
+#include "asymmetricalequatorialinterface.h"
+#include "beyondthepoleinterface.h"
+#include "licensedinterfaces/sberrorx.h"
+
+namespace conform
+{
+void Conformance::limitChecks()
+{
+    category = "limits and pier side";
+    if (equatorial)
+    {
+        const bool knows = timed("knowsBeyondThePole", fast, [&] { return equatorial->knowsBeyondThePole(); });
+        bool cleared = false, set = true;
+        const int first = timed("beyondThePole", fast, [&] { return equatorial->beyondThePole(cleared); });
+        const int second = timed("beyondThePole", fast, [&] { return equatorial->beyondThePole(set); });
+        if (knows)
+            result("beyondThePole writes its flag", first == SB_OK && second == SB_OK && cleared == set,
+                   "knowsBeyondThePole true; beyondThePole " + codeText(first) + "/" + codeText(second) +
+                       (cleared == set ? std::string(", answers ") + (set ? "true" : "false")
+                                       : ", the flag stays as passed (false stays false, true stays true)"));
+        else
+            result("beyondThePole writes its flag", true, "knowsBeyondThePole false: the pier side is not claimed");
+        const double flip = timed("flipHourAngle", fast, [&] { return equatorial->flipHourAngle(); });
+        result("flip hour angle is a number", std::isfinite(flip), fixed(flip, 3) + " h");
+        double east = 99, west = 99;
+        const int code = timed("gemLimits", standard, [&] { return equatorial->gemLimits(east, west); });
+        SimulatorStatus mount;
+        std::string controller;
+        if (status(mount))
+            controller = "; the controller's soft limits are " + mount.text("softLimitEast") + "° and " +
+                         mount.text("softLimitWest") + "°";
+        result("gemLimits reports usable limits",
+               code == SB_OK && std::fabs(east) <= 12 && std::fabs(west) <= 12 && (east != 0 || west != 0),
+               "result " + codeText(code) + ", east " + fixed(east, 3) + " h, west " + fixed(west, 3) + " h" +
+                   controller);
+    }
+    else
+        notOffered("gemLimits and pier side", "AsymmetricalEquatorialInterface");
+    pierSideChecks();
+    const bool hostCorrects =
+        timed("needsRefactionAdjustments", standard, [&] { return driver.needsRefactionAdjustments(); });
+    SimulatorStatus mount;
+    if (status(mount))
+        result("refraction answer matches the controller", hostCorrects == !mount.flag("refraction"),
+               std::string("host corrects: ") + (hostCorrects ? "yes" : "no") + "; the controller's refraction flag " +
+                   mount.text("refraction"));
+    else
+        report.information.push_back(
+            {"refraction", hostCorrects ? "the host corrects for it" : "the controller corrects for it"});
+}
+
+void Conformance::pierSideChecks()
+{
+    if (!beyondThePole)
+    {
+        notOffered("hourAngleLimits, flip hour angle and pier side", "BeyondThePoleInterface");
+        return;
+    }
+    const bool knows = timed("knowsBeyondThePole", fast, [&] { return beyondThePole->knowsBeyondThePole(); });
+    bool cleared = false, set = true;
+    const int first = timed("beyondThePole", fast, [&] { return beyondThePole->beyondThePole(cleared); });
+    const int second = timed("beyondThePole", fast, [&] { return beyondThePole->beyondThePole(set); });
+    const bool answered = first == SB_OK && second == SB_OK;
+    std::string answer = "beyondThePole " + codeText(first) + "/" + codeText(second);
+    if (answered)
+        answer +=
+            cleared == set ? std::string(", west of the pier: ") + (set ? "yes" : "no") : ", the flag stays as passed";
+    // Without knowing, a plug-in may say east (the SDK's own answer) or fail, but not claim west.
+    result("pier side answer agrees with knowsBeyondThePole",
+           knows ? answered && cleared == set : !(answered && cleared && set),
+           std::string("knowsBeyondThePole ") + (knows ? "true" : "false") + "; " + answer);
+
+    const double flip = timed("flipHourAngle", fast, [&] { return beyondThePole->flipHourAngle(); });
+    result("flipHourAngle is within 12 h", std::isfinite(flip) && std::fabs(flip) <= 12, fixed(flip, 3) + " h");
+    double east = 99, west = 99;
+    const int limits = timed("hourAngleLimits", standard, [&] { return beyondThePole->hourAngleLimits(east, west); });
+    result("hourAngleLimits are usable",
+           limits == SB_OK && std::isfinite(east) && std::isfinite(west) && std::fabs(east) <= 12 &&
+               std::fabs(west) <= 12,
+           "result " + codeText(limits) + ", east " + fixed(east, 3) + " h, west " + fixed(west, 3) + " h");
+
+    const bool settable = timed("canSetFlipHourAngle", fast, [&] { return beyondThePole->canSetFlipHourAngle(); });
+    if (!settable || !std::isfinite(flip))
+    {
+        notApplicable("setFlipHourAngle takes effect",
+                      settable ? "flipHourAngle is not a number" : "canSetFlipHourAngle false: not called");
+        return;
+    }
+    const double wanted = flip + (flip > 11 ? -0.5 : 0.5);
+    timed("setFlipHourAngle", standard, [&] { beyondThePole->setFlipHourAngle(wanted); });
+    const double readBack = beyondThePole->flipHourAngle();
+    beyondThePole->setFlipHourAngle(flip);
+    const double restored = beyondThePole->flipHourAngle();
+    result("setFlipHourAngle takes effect", std::fabs(readBack - wanted) < 1e-6 && std::fabs(restored - flip) < 1e-6,
+           "set " + fixed(wanted, 3) + " h, reads back " + fixed(readBack, 3) + " h, restored to " +
+               fixed(restored, 3) + " h");
+}
+} // namespace conform

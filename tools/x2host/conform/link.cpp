@@ -1,0 +1,173 @@
+#include "conform/conformance.h"
+
+#include "licensedinterfaces/parkinterface.h"
+#include "licensedinterfaces/sberrorx.h"
+#include "licensedinterfaces/serialportparams2interface.h"
+#include "licensedinterfaces/unparkinterface.h"
+#include "openloopmoveinterface.h"
+#include "simulator.h"
+#include "slewtointerface.h"
+#include "syncmountinterface.h"
+#include "trackingratesinterface.h"
+
+namespace
+{
+// A controller that never answers must have been given up within this.
+constexpr double silentLinkLimitSeconds = 10;
+} // namespace
+
+namespace conform
+{
+void Conformance::notLinked()
+{
+    category = "link";
+    double ra = 0, dec = 0, first = 0, second = 0;
+    bool flag = false;
+    const double rate = 0;
+    const Direction north = MountDriverInterface::MD_NORTH;
+    const int rateIndex = 0;
+    // Only what the plug-in offers: a call that never reaches it shows nothing.
+    std::vector<std::pair<const char*, std::function<int()>>> calls = {
+        {"raDec", [&] { return driver.raDec(ra, dec); }},
+        {"abort", [&] { return driver.abort(); }},
+    };
+    auto offered = [&](const void* interface, std::initializer_list<std::pair<const char*, std::function<int()>>> more)
+    {
+        if (interface)
+            calls.insert(calls.end(), more);
+    };
+    offered(slewTo, {{"startSlewTo", [&] { return slewTo->startSlewTo(ra, dec); }},
+                     {"isCompleteSlewTo", [&] { return slewTo->isCompleteSlewTo(flag); }}});
+    offered(syncMount, {{"syncMount", [&] { return syncMount->syncMount(ra, dec); }}});
+    offered(trackingRates,
+            {{"setTrackingRates", [&] { return trackingRates->setTrackingRates(true, true, rate, rate); }},
+             {"trackingRates", [&] { return trackingRates->trackingRates(flag, first, second); }}});
+    offered(openLoopMove, {{"startOpenLoopMove", [&] { return openLoopMove->startOpenLoopMove(north, rateIndex); }},
+                           {"endOpenLoopMove", [&] { return openLoopMove->endOpenLoopMove(); }}});
+    offered(parkInterface, {{"startPark", [&] { return parkInterface->startPark(first, second); }},
+                            {"isCompletePark", [&] { return parkInterface->isCompletePark(flag); }}});
+    offered(unparkInterface, {{"startUnpark", [&] { return unparkInterface->startUnpark(); }},
+                              {"isCompleteUnpark", [&] { return unparkInterface->isCompleteUnpark(flag); }}});
+    std::string succeeded, codes;
+    for (const auto& [operation, call] : calls)
+    {
+        const int code = timed(std::string(operation) + " (not linked)", fast, call);
+        if (code == SB_OK)
+            succeeded += std::string(succeeded.empty() ? "" : ", ") + operation;
+        else if (codes.find(codeText(code)) == std::string::npos)
+            codes += (codes.empty() ? "" : ", ") + codeText(code);
+    }
+    result("operations without a link fail at once", succeeded.empty(),
+           succeeded.empty() ? std::to_string(calls.size()) + " operations answered " + codes
+                             : "succeeded without a link: " + succeeded);
+    std::string answers;
+    bool claimed = false;
+    if (parkInterface)
+    {
+        const bool parked = timed("isParked (not linked)", fast, [&] { return parkInterface->isParked(); });
+        answers = std::string("isParked ") + (parked ? "true" : "false");
+        claimed = parked;
+    }
+    if (syncMount)
+    {
+        const bool synced = timed("isSynced (not linked)", fast, [&] { return syncMount->isSynced(); });
+        answers += std::string(answers.empty() ? "" : ", ") + "isSynced " + (synced ? "true" : "false");
+        claimed = claimed || synced;
+    }
+    if (answers.empty())
+        notOffered("state queries without a link answer no", "ParkInterface or SyncMountInterface");
+    else
+        result("state queries without a link answer no", !claimed, answers);
+}
+
+bool Conformance::link()
+{
+    category = "link";
+    if (serialParams)
+    {
+        HostString port;
+        serialParams->portName(port);
+        serialParams->setPortName("/nonexistent/x2host-conform-port");
+        const auto start = Clock::now();
+        const int code = establishLink("establishLink (no port)", standard);
+        const double took = secondsSince(start);
+        const bool linked = driver.isLinked();
+        serialParams->setPortName(port.str().c_str());
+        result("a port that cannot be opened fails the link", code != SB_OK && !linked,
+               "result " + codeText(code) + " after " + fixed(took, 2) + " s, linked " + (linked ? "yes" : "no"));
+    }
+    else
+        notOffered("a port that cannot be opened fails the link", "SerialPortParams2Interface");
+
+    if (simulator && simulatorSays("fault silent on"))
+    {
+        const auto start = Clock::now();
+        const int code = establishLink("establishLink (silent controller)", extended);
+        const double took = secondsSince(start);
+        const bool linked = driver.isLinked();
+        simulatorSays("fault clear");
+        result("a silent controller fails the link in time", code != SB_OK && !linked && took <= silentLinkLimitSeconds,
+               "result " + codeText(code) + " after " + fixed(took, 1) + " s (limit " +
+                   fixed(silentLinkLimitSeconds, 0) + " s), linked " + (linked ? "yes" : "no"));
+    }
+    else
+        notApplicable("a silent controller fails the link in time", "needs the simulator to silence the controller");
+
+    const auto start = Clock::now();
+    const int code = establishLink("establishLink", extended);
+    const double took = secondsSince(start);
+    const bool linked = driver.isLinked();
+    const std::string linkReason =
+        "result " + codeText(code) + " after " + fixed(took, 2) + " s, isLinked " + (linked ? "true" : "false");
+    result(simulator ? "links after a failed link" : "links", code == SB_OK && linked, linkReason);
+    if (code != SB_OK || !linked)
+    {
+        report.linkFailure = "establishLink: " + linkReason;
+        return false;
+    }
+    report.linked = true;
+
+    report.interfacesAfterLink = answeredInterfaces("queryAbstraction");
+    category = "probe";
+    result("interfaces unchanged by linking", report.interfacesAfterLink == report.interfacesBeforeLink,
+           std::to_string(report.interfacesAfterLink.size()) + " answered after the link, " +
+               std::to_string(report.interfacesBeforeLink.size()) + " before");
+    const std::string model = text("deviceInfoModel", &MountDriverInterface::deviceInfoModel, true);
+    const std::string firmware =
+        text("deviceInfoFirmwareVersion", &MountDriverInterface::deviceInfoFirmwareVersion, true);
+    const std::string nameShort = text("deviceInfoNameShort", &MountDriverInterface::deviceInfoNameShort, true);
+    report.information.push_back(
+        {"mount", "model \"" + model + "\", firmware \"" + firmware + "\", short name \"" + nameShort + "\""});
+    SimulatorStatus now;
+    if (status(now))
+        result("linked device texts are the controller's",
+               model == now.text("model") && firmware == now.text("firmware"),
+               "model \"" + model + "\", firmware \"" + firmware + "\"; the simulator has \"" + now.text("model") +
+                   "\", \"" + now.text("firmware") + "\"");
+    else
+        result("linked device texts are present", !model.empty(), "model \"" + model + "\"");
+
+    category = "link";
+    const int again = establishLink("establishLink", extended);
+    Position where;
+    std::string why;
+    const bool readable = position(where, why);
+    result("linking twice keeps the link", again == SB_OK && driver.isLinked() && readable,
+           "second establishLink " + codeText(again) + ", linked " + (driver.isLinked() ? "yes" : "no") +
+               (readable ? ", position readable" : ", " + why));
+
+    const int firstEnd = timed("terminateLink", fast, [&] { return driver.terminateLink(); });
+    const bool afterFirst = driver.isLinked();
+    const int secondEnd = timed("terminateLink", fast, [&] { return driver.terminateLink(); });
+    const bool afterSecond = driver.isLinked();
+    result("unlinking twice", firstEnd == SB_OK && secondEnd == SB_OK && !afterFirst && !afterSecond,
+           "terminateLink " + codeText(firstEnd) + " then " + codeText(secondEnd) + ", linked " +
+               (afterSecond ? "yes" : "no"));
+    const int relink = establishLink("establishLink", extended);
+    const bool relinked = relink == SB_OK && driver.isLinked();
+    result("links again after unlinking", relinked, "result " + codeText(relink));
+    if (!relinked)
+        report.linkFailure = "establishLink after unlinking: result " + codeText(relink);
+    return relinked;
+}
+} // namespace conform

@@ -1,0 +1,148 @@
+#include "conform/conformance.h"
+
+#include "astro.h"
+#include "licensedinterfaces/parkinterface.h"
+#include "licensedinterfaces/sberrorx.h"
+#include "licensedinterfaces/unparkinterface.h"
+#include "slewtointerface.h"
+#include "trackingratesinterface.h"
+
+namespace conform
+{
+void Conformance::parkChecks()
+{
+    category = "park and unpark";
+    if (!parkInterface || !unparkInterface)
+    {
+        notOffered("park and unpark", "ParkInterface or UnparkInterface");
+        return;
+    }
+    const bool parkedBefore = timed("isParked", standard, [&] { return parkInterface->isParked(); });
+    SimulatorStatus mount;
+    if (status(mount))
+        result("park state is the mount's", parkedBefore == mount.flag("parked"),
+               std::string("isParked ") + (parkedBefore ? "true" : "false") + ", simulator parked " +
+                   mount.text("parked"));
+    if (!needsMotion("park completes at the park position", "parking moves the mount"))
+        return;
+    std::string why;
+    const double azimuth = 180, altitude = 30;
+    const int started = timed("startPark", standard, [&] { return parkInterface->startPark(azimuth, altitude); });
+    const auto parkStart = Clock::now();
+    const bool completed =
+        started == SB_OK &&
+        waitUntilComplete(
+            "isCompletePark", [&](bool& complete) { return parkInterface->isCompletePark(complete); }, why);
+    const double took = secondsSince(parkStart);
+    const int ended = timed("endPark", fast, [&] { return parkInterface->endPark(); });
+    const bool parked = timed("isParked", standard, [&] { return parkInterface->isParked(); });
+    std::string reason = "startPark " + codeText(started) +
+                         (completed ? ", complete after " + fixed(took, 1) + " s" : ", " + why) + ", endPark " +
+                         codeText(ended) + ", isParked " + (parked ? "true" : "false");
+    bool passed = started == SB_OK && completed && ended == SB_OK && parked;
+    if (status(mount))
+    {
+        passed = passed && mount.flag("parked");
+        reason += "; simulator parked " + mount.text("parked") + ", tracking " + mount.text("tracking");
+    }
+    result("park completes at the park position", passed, reason);
+
+    if (slewTo && parked)
+    {
+        Position here;
+        position(here, why);
+        const Position away = {wrapHours(here.ra + 2), here.dec > 0 ? here.dec - 20 : here.dec + 20};
+        const int code = timed("startSlewTo", standard, [&] { return slewTo->startSlewTo(away.ra, away.dec); });
+        bool reportedComplete = false;
+        if (code == SB_OK)
+        {
+            // Long enough for a plug-in that waits before it first asks the controller.
+            const auto until = Clock::now() + std::chrono::seconds(4);
+            while (!reportedComplete && Clock::now() < until)
+            {
+                bool complete = false;
+                if (timed("isCompleteSlewTo", standard, [&] { return slewTo->isCompleteSlewTo(complete); }) != SB_OK)
+                    break;
+                reportedComplete = complete;
+                sleepSeconds(0.25);
+            }
+            slewTo->endSlewTo();
+        }
+        const bool stillParked = status(mount) ? mount.flag("parked") : parkInterface->isParked();
+        result("goto while parked leaves the mount parked", stillParked,
+               std::string("parked afterwards ") + (stillParked ? "yes" : "no"));
+        // Complete means arrived: a goto reported complete away from its target is a failure.
+        std::string ended;
+        Position after;
+        if (reportedComplete && position(after, why))
+            ended = ", " + fixed(astro::separation(after.ra, after.dec, away.ra, away.dec), 1) +
+                    "° from its target (tolerance " + fixed(arrivalToleranceDegrees * 3600, 0) + "\")";
+        result("goto while parked is refused or never completes", code != SB_OK || !reportedComplete,
+               "startSlewTo " + codeText(code) +
+                   (code == SB_OK ? std::string(", isCompleteSlewTo ") +
+                                        (reportedComplete ? "reported it complete" : "never reported it complete")
+                                  : "") +
+                   ended);
+    }
+
+    const int unparkStarted = timed("startUnpark", standard, [&] { return unparkInterface->startUnpark(); });
+    const auto unparkStart = Clock::now();
+    const bool unparked =
+        unparkStarted == SB_OK &&
+        waitUntilComplete(
+            "isCompleteUnpark", [&](bool& complete) { return unparkInterface->isCompleteUnpark(complete); }, why);
+    const double unparkTook = secondsSince(unparkStart);
+    const int unparkEnded = timed("endUnpark", fast, [&] { return unparkInterface->endUnpark(); });
+    const bool parkedAfter = timed("isParked", standard, [&] { return parkInterface->isParked(); });
+    reason = "startUnpark " + codeText(unparkStarted) +
+             (unparked ? ", complete after " + fixed(unparkTook, 1) + " s" : ", " + why) + ", endUnpark " +
+             codeText(unparkEnded) + ", isParked " + (parkedAfter ? "true" : "false");
+    passed = unparkStarted == SB_OK && unparked && unparkEnded == SB_OK && !parkedAfter;
+    if (status(mount))
+    {
+        passed = passed && !mount.flag("parked");
+        reason += "; simulator parked " + mount.text("parked");
+    }
+    result("unpark completes", passed, reason);
+    if (trackingRates)
+    {
+        bool on = false;
+        double ra = 0, dec = 0;
+        const int read = timed("trackingRates", standard, [&] { return trackingRates->trackingRates(on, ra, dec); });
+        reason = std::string("trackingRates ") + codeText(read) + ", tracking " + (on ? "on" : "off");
+        passed = read == SB_OK && on;
+        if (status(mount))
+        {
+            passed = passed && mount.text("tracking") != "Drift";
+            reason += "; simulator " + mount.text("tracking");
+        }
+        result("tracking after unpark", passed, reason);
+    }
+}
+
+// A parked mount found on a real port is unparked for the motion checks and parked again at the end.
+void Conformance::unparkQuietly()
+{
+    std::string why;
+    if (unparkInterface && unparkInterface->startUnpark() == SB_OK)
+        waitUntilComplete(
+            "isCompleteUnpark", [&](bool& complete) { return unparkInterface->isCompleteUnpark(complete); }, why);
+    if (unparkInterface)
+        unparkInterface->endUnpark();
+}
+
+void Conformance::restore()
+{
+    if (simulator || !trackingRates)
+        return;
+    if (foundParked && motion && parkInterface && !parkInterface->isParked())
+    {
+        std::string why;
+        parkInterface->startPark(180, 30);
+        waitUntilComplete(
+            "isCompletePark", [&](bool& complete) { return parkInterface->isCompletePark(complete); }, why);
+        parkInterface->endPark();
+    }
+    trackingRates->trackingOff();
+}
+} // namespace conform

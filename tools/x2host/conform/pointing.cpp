@@ -1,0 +1,166 @@
+#include "conform/conformance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "astro.h"
+#include "licensedinterfaces/sberrorx.h"
+#include "slewtointerface.h"
+#include "syncmountinterface.h"
+
+namespace conform
+{
+void Conformance::positionChecks()
+{
+    category = "position";
+    Position where;
+    std::string why;
+    if (!position(where, why))
+    {
+        result("reads the position", false, why);
+        return;
+    }
+    result("position in range", where.ra >= 0 && where.ra < 24 && where.dec >= -90 && where.dec <= 90,
+           "RA " + fixed(where.ra, 6) + " h, Dec " + fixed(where.dec, 5) + "°");
+    SimulatorStatus mount;
+    if (status(mount))
+    {
+        const double off = astro::separation(where.ra, where.dec, mount.ra(), mount.dec());
+        result("position is the mount's", off <= arrivalToleranceDegrees,
+               fixed(off * 3600, 1) + "\" from the simulator's position");
+    }
+    constexpr int reads = 10;
+    double longest = 0, total = 0;
+    int failed = 0;
+    for (int i = 0; i < reads; ++i)
+    {
+        const auto start = Clock::now();
+        failed += !position(where, why);
+        const double took = secondsSince(start);
+        longest = std::max(longest, took);
+        total += took;
+    }
+    result("repeated reads are cheap", failed == 0 && classify(longest) <= standard,
+           std::to_string(reads) + " reads, " + std::to_string(failed) + " failed, mean " +
+               fixed(total / reads * 1000, 0) + " ms, longest " + fixed(longest * 1000, 0) + " ms (" +
+               timingClassName(classify(longest)) + ")");
+}
+
+void Conformance::gotoChecks()
+{
+    category = "goto";
+    if (!slewTo)
+    {
+        notOffered("goto", "SlewToInterface");
+        return;
+    }
+    if (!needsMotion("goto arrives at the target", "a goto moves the mount") ||
+        !needsMotion("abort stops a slew", "a goto moves the mount"))
+        return;
+    Position start;
+    std::string why;
+    if (!position(start, why))
+    {
+        result("goto arrives at the target", false, why);
+        return;
+    }
+    const Position target = {wrapHours(start.ra - 1.0), start.dec > 0 ? start.dec - 15 : start.dec + 15};
+    const int started = timed("startSlewTo", standard, [&] { return slewTo->startSlewTo(target.ra, target.dec); });
+    const auto slewStart = Clock::now();
+    const bool completed =
+        started == SB_OK &&
+        waitUntilComplete(
+            "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
+    const double took = secondsSince(slewStart);
+    const int ended = timed("endSlewTo", fast, [&] { return slewTo->endSlewTo(); });
+    result("goto starts, completes and ends", started == SB_OK && completed && ended == SB_OK,
+           "startSlewTo " + codeText(started) + (completed ? ", complete after " + fixed(took, 1) + " s" : ", " + why) +
+               ", endSlewTo " + codeText(ended));
+    Position arrived;
+    SimulatorStatus mount;
+    if (status(mount))
+    {
+        const double off = astro::separation(mount.ra(), mount.dec(), target.ra, target.dec);
+        result("goto arrives at the target", completed && off <= arrivalToleranceDegrees,
+               "the simulator is " + fixed(off * 3600, 1) + "\" from the target (tolerance " +
+                   fixed(arrivalToleranceDegrees * 3600, 0) + "\")");
+    }
+    if (position(arrived, why))
+    {
+        const double off = astro::separation(arrived.ra, arrived.dec, target.ra, target.dec);
+        result("position after the goto is the target", off <= arrivalToleranceDegrees,
+               "raDec is " + fixed(off * 3600, 1) + "\" from the target");
+    }
+    else
+        result("position after the goto is the target", false, why);
+
+    const Position far = {wrapHours(arrived.ra + 3.0), arrived.dec > 0 ? arrived.dec - 30 : arrived.dec + 30};
+    const int farStart = timed("startSlewTo", standard, [&] { return slewTo->startSlewTo(far.ra, far.dec); });
+    sleepSeconds(0.6);
+    SimulatorStatus during;
+    const bool slewing = status(during) && during.flag("slewing");
+    const int aborted = timed("abort", standard, [&] { return driver.abort(); });
+    slewTo->endSlewTo();
+    sleepSeconds(0.3);
+    SimulatorStatus after, later;
+    Position first, second;
+    if (status(after))
+    {
+        sleepSeconds(0.5);
+        status(later);
+        const double drift = astro::separation(after.ra(), after.dec(), later.ra(), later.dec());
+        const double short_ = astro::separation(after.ra(), after.dec(), far.ra, far.dec);
+        result("abort stops a slew",
+               farStart == SB_OK && slewing && aborted == SB_OK && !after.flag("slewing") && drift < 0.001 &&
+                   short_ > arrivalToleranceDegrees,
+               std::string("slewing before the abort ") + (slewing ? "yes" : "no") + ", abort " + codeText(aborted) +
+                   ", slewing after " + (after.flag("slewing") ? "yes" : "no") + ", stopped " + fixed(short_, 1) +
+                   "° short of the target");
+    }
+    else if (position(first, why))
+    {
+        sleepSeconds(0.5);
+        const bool read = position(second, why);
+        const double drift = read ? astro::separation(first.ra, first.dec, second.ra, second.dec) : 0;
+        result("abort stops a slew", farStart == SB_OK && aborted == SB_OK && read && drift < arrivalToleranceDegrees,
+               "abort " + codeText(aborted) + ", moved " + fixed(drift * 3600, 1) + "\" in the 0.5 s after it");
+    }
+}
+
+void Conformance::syncChecks()
+{
+    category = "sync";
+    if (!syncMount)
+    {
+        notOffered("sync", "SyncMountInterface");
+        return;
+    }
+    if (!needsMotion("position after sync is the sync target", "a sync changes the mount's alignment"))
+        return;
+    Position start;
+    std::string why;
+    if (!position(start, why))
+    {
+        result("position after sync is the sync target", false, why);
+        return;
+    }
+    const Position target = {wrapHours(start.ra + 0.02), start.dec > 80 ? start.dec - 0.2 : start.dec + 0.2};
+    const int code = timed("syncMount", standard, [&] { return syncMount->syncMount(target.ra, target.dec); });
+    Position after;
+    const bool read = position(after, why);
+    const double off = read ? astro::separation(after.ra, after.dec, target.ra, target.dec) : 0;
+    result("position after sync is the sync target", code == SB_OK && read && off <= arrivalToleranceDegrees,
+           "syncMount " + codeText(code) +
+               (read ? ", raDec " + fixed(off * 3600, 1) + "\" from the target" : ", " + why));
+    SimulatorStatus mount;
+    if (status(mount))
+    {
+        const double mountOff = astro::separation(mount.ra(), mount.dec(), target.ra, target.dec);
+        result("the mount is on the sync target", mountOff <= arrivalToleranceDegrees,
+               "the simulator is " + fixed(mountOff * 3600, 1) + "\" from the target, alignment " +
+                   mount.text("aligned"));
+    }
+    const bool synced = timed("isSynced", standard, [&] { return syncMount->isSynced(); });
+    result("synced after a sync", synced, std::string("isSynced ") + (synced ? "true" : "false"));
+}
+} // namespace conform

@@ -1,0 +1,133 @@
+#include "conform/conformance.h"
+
+#include "asymmetricalequatorialinterface.h"
+#include "asymmetricalequatorialinterface2.h"
+#include "beyondthepoleinterface.h"
+#include "licensedinterfaces/modalsettingsdialoginterface.h"
+#include "licensedinterfaces/parkinterface.h"
+#include "licensedinterfaces/sberrorx.h"
+#include "licensedinterfaces/serialportparams2interface.h"
+#include "licensedinterfaces/unparkinterface.h"
+#include "licensedinterfaces/x2guiinterface.h"
+#include "linkfromuithreadinterface.h"
+#include "openloopmoveinterface.h"
+#include "plugin_library.h"
+#include "slewtointerface.h"
+#include "symmetricalequatorialinterface.h"
+#include "syncmountinterface.h"
+#include "trackingratesinterface.h"
+
+namespace conform
+{
+void Conformance::probe()
+{
+    category = "probe";
+    report.interfacesBeforeLink = answeredInterfaces("queryAbstraction");
+    result("asking again gives the same interfaces",
+           answeredInterfaces("queryAbstraction") == report.interfacesBeforeLink,
+           std::to_string(report.interfacesBeforeLink.size()) + " identifiers answered");
+    void* unknown = reinterpret_cast<void*>(&report);
+    const int code = timed("queryAbstraction", fast,
+                           [&] { return driver.queryAbstraction("com.example.NoSuchInterface/1.0", &unknown); });
+    result("unknown identifier gives null", code == SB_OK && !unknown,
+           "result " + codeText(code) + ", " + (unknown ? "not null" : "null"));
+
+    syncMount = lookUp<SyncMountInterface>(SyncMountInterface_Name);
+    slewTo = lookUp<SlewToInterface>(SlewToInterface_Name);
+    equatorial = lookUp<AsymmetricalEquatorialInterface>(AsymmetricalEquatorialInterface_Name);
+    equatorial2 = lookUp<AsymmetricalEquatorialInterface2>(AsymmetricalEquatorialInterface2_Name);
+    symmetrical = lookUp<SymmetricalEquatorialInterface>(SymmetricalEquatorialInterface_Name);
+    beyondThePole = lookUp<BeyondThePoleInterface>(BeyondThePoleInterface_Name);
+    linkFromUIThread = lookUp<LinkFromUIThreadInterface>(LinkFromUIThreadInterface_Name);
+    openLoopMove = lookUp<OpenLoopMoveInterface>(OpenLoopMoveInterface_Name);
+    trackingRates = lookUp<TrackingRatesInterface>(TrackingRatesInterface_Name);
+    parkInterface = lookUp<ParkInterface>(ParkInterface_Name);
+    unparkInterface = lookUp<UnparkInterface>(UnparkInterface_Name);
+    settingsDialog = lookUp<ModalSettingsDialogInterface>(ModalSettingsDialogInterface_Name);
+    guiEvents = lookUp<X2GUIEventInterface>(X2GUIEventInterface_Name);
+    serialParams = lookUp<SerialPortParams2Interface>(SerialPortParams2Interface_Name);
+
+    HostString pluginName;
+    library.name(pluginName);
+    const std::string detailed = text("driverInfoDetailedInfo", &MountDriverInterface::driverInfoDetailedInfo, false);
+    const double version = timed("driverInfoVersion", fast, [&] { return driver.driverInfoVersion(); });
+    const std::string nameLong = text("deviceInfoNameLong", &MountDriverInterface::deviceInfoNameLong, false);
+    const std::string description =
+        text("deviceInfoDetailedDescription", &MountDriverInterface::deviceInfoDetailedDescription, false);
+    const std::string nameShort = text("deviceInfoNameShort", &MountDriverInterface::deviceInfoNameShort, true);
+    const std::string model = text("deviceInfoModel", &MountDriverInterface::deviceInfoModel, true);
+    const std::string firmware =
+        text("deviceInfoFirmwareVersion", &MountDriverInterface::deviceInfoFirmwareVersion, true);
+    report.information = {{"plug-in", pluginName.str()},
+                          {"driver", detailed + ", version " + fixed(version, 2)},
+                          {"device", nameLong + " - " + description}};
+    result("driver and device texts are present", !detailed.empty() && !nameLong.empty(),
+           "driver \"" + detailed + "\", device \"" + nameLong + "\"");
+    result("not-linked device texts agree", nameShort == model && model == firmware,
+           "short name \"" + nameShort + "\", model \"" + model + "\", firmware \"" + firmware + "\"");
+    mountType();
+
+    if (!serialParams)
+    {
+        notOffered("serial-port parameters", "SerialPortParams2Interface");
+        return;
+    }
+    static const char* const parities[] = {"none", "odd", "even", "mark", "space"};
+    auto parityName = [](int parity) { return parity >= 0 && parity < 5 ? parities[parity] : "?"; };
+    const unsigned int baud = timed("baudRate", fast, [&] { return serialParams->baudRate(); });
+    const int parity = timed("parity", fast, [&] { return static_cast<int>(serialParams->parity()); });
+    report.serialPort = {{"serial port", std::to_string(baud) + " baud, " + std::to_string(serialParams->dataBits()) +
+                                             " data bits, " + "parity " + parityName(parity) + ", " +
+                                             std::to_string(serialParams->stopBits()) + " stop bit, flow control " +
+                                             std::to_string(serialParams->flowControl())},
+                         {"fixed", std::string("baud rate ") + (serialParams->isBaudRateFixed() ? "yes" : "no") +
+                                       ", parity " + (serialParams->isParityFixed() ? "yes" : "no") + ", data bits " +
+                                       (serialParams->isDataBitsFixed() ? "yes" : "no") + ", stop bits " +
+                                       (serialParams->isStopBitsFixed() ? "yes" : "no") + ", flow control " +
+                                       (serialParams->isFlowControlFixed() ? "yes" : "no")}};
+    if (serialParams->isBaudRateFixed())
+    {
+        timed("setBaudRate", fast, [&] { serialParams->setBaudRate(baud == 9600 ? 19200 : 9600); });
+        result("fixed baud rate stays fixed", serialParams->baudRate() == baud,
+               "set another rate, reads back " + std::to_string(serialParams->baudRate()));
+    }
+    if (serialParams->isParityFixed())
+    {
+        timed("setParity", fast,
+              [&] { serialParams->setParity(parity == 0 ? SerXInterface::B_ODDPARITY : SerXInterface::B_NOPARITY); });
+        result("fixed parity stays fixed", static_cast<int>(serialParams->parity()) == parity,
+               std::string("set another parity, reads back ") + parityName(serialParams->parity()));
+    }
+    HostString original, changed;
+    timed("portName", fast, [&] { serialParams->portName(original); });
+    const std::string probeName = original.str() + "-conform-probe";
+    timed("setPortName", fast, [&] { serialParams->setPortName(probeName.c_str()); });
+    serialParams->portName(changed);
+    serialParams->setPortName(original.str().c_str());
+    HostString restored;
+    serialParams->portName(restored);
+    result("port name round-trips", changed.str() == probeName && restored.str() == original.str(),
+           "\"" + probeName + "\" read back as \"" + changed.str() + "\", restored to \"" + restored.str() + "\"");
+}
+
+// The type the application infers from the interfaces offered: fork when none names one.
+void Conformance::mountType()
+{
+    const bool german = equatorial || equatorial2;
+    std::string named;
+    for (const auto& [offered, name] : {std::pair{equatorial != nullptr, "AsymmetricalEquatorialInterface"},
+                                        std::pair{equatorial2 != nullptr, "AsymmetricalEquatorialInterface2"},
+                                        std::pair{symmetrical != nullptr, "SymmetricalEquatorialInterface"}})
+        if (offered)
+            named += (named.empty() ? "" : ", ") + std::string(name);
+    report.information.push_back(
+        {"mount type", std::string(german ? "German equatorial" : "fork (symmetrical equatorial)") + " (" +
+                           (named.empty() ? "no mount-type interface offered" : named) + ")"});
+    result("mount-type interfaces agree", !(german && symmetrical),
+           named.empty() ? "none offered: the default, fork" : named);
+    if (!equatorial2)
+        return;
+    result("AsymmetricalEquatorialInterface2 comes with BeyondThePoleInterface", beyondThePole != nullptr,
+           std::string("BeyondThePoleInterface ") + (beyondThePole ? "offered" : "not offered"));
+}
+} // namespace conform

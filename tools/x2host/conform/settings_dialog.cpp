@@ -1,0 +1,89 @@
+#include "conform/conformance.h"
+
+#include "dialog.h"
+#include "facade.h"
+#include "licensedinterfaces/modalsettingsdialoginterface.h"
+#include "licensedinterfaces/sberrorx.h"
+
+namespace conform
+{
+void Conformance::dialogChecks(bool linked)
+{
+    category = "settings dialog";
+    const std::string state = linked ? "" : " without a link";
+    if (!settingsDialog)
+    {
+        notOffered("opens" + state, "ModalSettingsDialogInterface");
+        return;
+    }
+    auto open = [&](std::vector<std::string> events, int& code) -> const HeadlessDialog*
+    {
+        facade.setNextDialogEvents(std::move(events));
+        timed("initModalSettingsDialog", fast, [&] { return settingsDialog->initModalSettingsDialog(); });
+        code = timed("execModalSettingsDialog", extended, [&] { return settingsDialog->execModalSettingsDialog(); });
+        return facade.lastDialog();
+    };
+    int code = 0;
+    const HeadlessDialog* dialog = open({"on_timer"}, code);
+    if (code != SB_OK || !dialog || !dialog->loadError().empty())
+    {
+        result("opens" + state, false,
+               "execModalSettingsDialog " + codeText(code) + (dialog ? " " + dialog->loadError() : ", no dialog"));
+        return;
+    }
+    UiForm described;
+    std::string error;
+    parseUiFile(dialog->loadedPath(), described, error);
+    std::vector<std::string> buttons, disabled, filled;
+    for (const UiControl& control : dialog->form().controls)
+    {
+        if (control.className == "QPushButton")
+            (control.enabled ? buttons : disabled).push_back(control.name);
+        for (const UiControl& original : described.controls)
+            if (original.name == control.name && original.text != control.text)
+                filled.push_back(control.name);
+    }
+    auto list = [](const std::vector<std::string>& names)
+    {
+        std::string text;
+        for (const std::string& name : names)
+            text += (text.empty() ? "" : " ") + name;
+        return text.empty() ? std::string("none") : text;
+    };
+    result("opens" + state, true,
+           "loads " + dialog->loadedPath().substr(dialog->loadedPath().rfind('/') + 1) + " with " +
+               std::to_string(dialog->form().controls.size()) + " controls");
+    if (!linked)
+    {
+        result("buttons are disabled without a link", buttons.empty(),
+               "disabled: " + list(disabled) + "; enabled: " + list(buttons));
+        return;
+    }
+    result("fills its controls", !filled.empty(), "set: " + list(filled));
+    if (!simulator)
+    {
+        notApplicable("buttons act", "the buttons change the controller's settings: pressed only on the simulator");
+        return;
+    }
+    auto commandsReceived = [&]
+    {
+        SimulatorStatus mount;
+        return status(mount) ? mount.number("commandsReceived") : 0.0;
+    };
+    double before = commandsReceived();
+    open({}, code);
+    const double opening = commandsReceived() - before;
+    for (const std::string& button : buttons)
+    {
+        before = commandsReceived();
+        dialog = open({button}, code);
+        const double sent = commandsReceived() - before - opening;
+        const bool clicked = code == SB_OK && dialog && dialog->refusedClicks() == 0;
+        if (clicked && sent <= 0)
+            notApplicable(button + " acts", "clicked; it sends nothing to the controller");
+        else
+            result(button + " acts", clicked,
+                   "execModalSettingsDialog " + codeText(code) + ", " + fixed(sent, 0) + " commands sent by the click");
+    }
+}
+} // namespace conform
