@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fstream>
 #include <malloc.h>
@@ -29,13 +30,14 @@ constexpr double kExchangeDeadline = 3.0;      // seconds: three reply timeouts,
 constexpr double kCallMargin = 0.25;           // seconds per call for scheduling and the last poll's overshoot
 constexpr double kRaTolerance = 0.1 / 3600.0;  // hours: the last digit of "HH:MM:SS.S" (1.5" at the equator)
 constexpr double kDecTolerance = 1.0 / 3600.0; // degrees: the last digit of "sDD:MM:SS"
-constexpr double kLateSettle = 3.0;            // seconds: a late or long reply still on its way has arrived
+constexpr double kLateSettle = 4.0;            // seconds: a late (2.5 s) or long reply behind a 0.9 s delay has arrived
 constexpr double kGotoGate = 2.05;             // seconds after a goto before its polls ask the controller
 constexpr long kRssSlackKiB = 1024;
 constexpr std::size_t kHeapSlackBytes = 64 * 1024;
 constexpr std::size_t kDetailedViolations = 20;
-constexpr int kSlowPhaseCalls = 6;    // most calls under a long reply delay or many status messages
-constexpr long kProgressEvery = 1000; // calls between progress lines on standard error
+constexpr int kSlowPhaseCalls = 6;      // most calls under a long reply delay or many status messages
+constexpr std::size_t kRecentCalls = 6; // calls shown before a violating one
+constexpr long kProgressEvery = 1000;   // calls between progress lines on standard error
 
 struct Options
 {
@@ -323,6 +325,9 @@ private:
     std::string simulatorPid;
 
     std::string phase = "none";
+    std::string previousPhase = "none";
+    Clock::time_point phaseStart;
+    std::deque<std::string> recentCalls;
     bool phaseBenign = true;
     bool phaseLeavesBytes = false;
     bool phaseSlow = false;       // every exchange takes most of a second: a few calls only
@@ -375,6 +380,8 @@ void Soak::switchFaults()
     if (phaseLeavesBytes)
         strictFrom = Clock::now() + std::chrono::milliseconds(static_cast<int>(kLateSettle * 1000));
     ++switches;
+    previousPhase = phase;
+    phaseStart = Clock::now();
     control("fault clear");
     control("set reply-delay 0");
     std::vector<std::string> parts;
@@ -652,15 +659,23 @@ void Soak::check(long index, Kind kind, const Outcome& outcome, double seconds, 
         problems.emplace_back("wrong answer with success", "returned " + outcome.wrong);
     if (outcome.result != 0 && mustSucceed)
         problems.emplace_back("failed under faults it must bear", "failed with only the faults it must bear");
+    char line[200];
+    std::snprintf(line, sizeof line, "call %ld %s: result %d in %.3f s: ", index, kKinds[kind].name, outcome.result,
+                  seconds);
+    const std::string call = line + printable(outcome.values);
     for (const auto& [category, problem] : problems)
     {
-        char line[200];
-        std::snprintf(line, sizeof line, "\n    result %d in %.3f s: ", outcome.result, seconds);
-        violation(category, "call " + std::to_string(index) + " " + kKinds[kind].name + ": " + problem + line +
-                                printable(outcome.values) + "\n    faults: " + phase + "\n    before " +
-                                describe(before) + "\n    after  " + describe(after) +
-                                "\n    last commands: " + lastCommands(after.json));
+        std::string calls;
+        for (const std::string& recent : recentCalls)
+            calls += "\n      " + recent;
+        std::snprintf(line, sizeof line, " (for %.1f s; before them: ", secondsSince(phaseStart));
+        violation(category, call + "\n    " + problem + "\n    faults: " + phase + line + previousPhase + ")" +
+                                "\n    before " + describe(before) + "\n    after  " + describe(after) +
+                                "\n    calls before it:" + calls + "\n    last commands: " + lastCommands(after.json));
     }
+    recentCalls.push_back(call);
+    if (recentCalls.size() > kRecentCalls)
+        recentCalls.pop_front();
 }
 
 Snapshot Soak::snapshot() const
