@@ -24,7 +24,7 @@ void keepLastAnswer(std::string& reply)
     if (reply.empty() || static_cast<unsigned char>(reply[0]) == kModeAcknowledge)
         return;
     std::size_t end = reply.size();
-    for (;;)
+    while (end > 0)
     {
         const std::size_t separator = reply.rfind(';', end - 1);
         const std::size_t start = separator == std::string::npos ? 0 : separator + 1;
@@ -33,7 +33,7 @@ void keepLastAnswer(std::string& reply)
             reply = reply.substr(start, end - start);
             return;
         }
-        if (start == 0)
+        if (separator == std::string::npos)
             return;
         end = separator;
     }

@@ -44,8 +44,8 @@ public:
     // A whole exchange, the clearing of the line before it included, ends after this
     // many reply timeouts even while bytes keep arriving.
     static constexpr int kExchangeDeadlineTimeouts = 3;
-    // After a failed exchange the line must stay quiet this long before the next command, so that
-    // a late reply, or one still on its way behind it, is dropped rather than taken as its answer.
+    // After a failed exchange the line must stay quiet this long before the next command and behind
+    // its answer, so that a late reply, or one still on its way, is not taken for that answer.
     static constexpr int kSettleQuietMs = 4 * kPollIntervalMs;
     static constexpr std::size_t kReceiveBufferSize = 1024;
     static constexpr std::array<const char*, 5> kOpenLoopRateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4",

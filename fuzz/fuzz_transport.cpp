@@ -112,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string reply = "stale";
     const int result = vork.VORKSendCommand(command, reply, timeoutMs);
 
-    fuzzCheck(port.written == command, "the command written whole");
+    // A line that never empties fails the exchange at its deadline before anything is written.
+    fuzzCheck(port.written == command || (result == 5 && port.written.empty()),
+              "the command written whole, or not at all");
     fuzzCheck(result == 0 || result == 3 || result == 5 || result == 209 || port.portCodes.count(result) != 0,
               "a specified result code");
     fuzzCheck(reply.size() <= VORK::kReceiveBufferSize, "reply within 1024 bytes");

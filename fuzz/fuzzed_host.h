@@ -26,9 +26,11 @@ inline void fuzzCheck(bool holds, const char* what)
     }
 }
 
-// A controller whose replies come from the fuzzer. Whenever the driver polls
-// an empty line, the next piece of input goes on it, ended by ";", so no
-// exchange waits for silence; once the input is used up every piece is "0;".
+// A controller whose replies come from the fuzzer. Every command written is
+// answered at once with the next piece of input, ended by ";", and with more
+// pieces while a piece is none the driver takes for an answer (a status
+// message, an empty reply), so no exchange waits for silence; once the input
+// is used up every piece is "0;". Between answers the line is quiet.
 // The mode entry is always acknowledged, so a link does not retry it for seconds.
 class FuzzedReplyPort : public FakeSerialPort
 {
@@ -53,17 +55,25 @@ public:
             deliver("OK;");
             modeEntered = false;
         }
+        else
+        {
+            std::string piece;
+            do
+            {
+                piece = input.remaining_bytes() == 0 ? std::string("0;") : input.ConsumeRandomLengthString(64) + ";";
+                deliver(piece);
+            } while (!takenForAnAnswer(piece));
+        }
         return 0;
     }
 
-    int bytesWaitingRx(int& nBytesWaiting) override
+private:
+    static bool takenForAnAnswer(const std::string& piece)
     {
-        if (fuzzing && bytesOnLine() == 0)
-            deliver(input.remaining_bytes() == 0 ? std::string("0;") : input.ConsumeRandomLengthString(64) + ";");
-        return FakeSerialPort::bytesWaitingRx(nBytesWaiting);
+        const unsigned char first = static_cast<unsigned char>(piece[0]);
+        return first != ';' && first != 0 && (first < 0x9A || first > 0x9F || first == 0x9E);
     }
 
-private:
     FuzzedDataProvider& input;
     bool fuzzing = false;
     bool modeEntered = false;

@@ -309,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AnswersAfterAFailureCase{"LateAndOwnInOnePiece", {"+10:00:00;03:30:00.0;"}, "03:30:00.0"},
                       AnswersAfterAFailureCase{"ThreeInOnePiece", {"OK;+10:00:00;03:30:00.0%;"}, "03:30:00.0"},
                       AnswersAfterAFailureCase{"StatusBehindTheAnswer", {"03:30:00.0;\x9AStatus;"}, "03:30:00.0"},
-                      AnswersAfterAFailureCase{"OneAnswerOnly", {"03:30:00.0;"}, "03:30:00.0"}),
+                      AnswersAfterAFailureCase{"OneAnswerOnly", {"03:30:00.0;"}, "03:30:00.0"},
+                      AnswersAfterAFailureCase{"NoAnswerAmongThemIsKeptWhole", {";\x9A\xF8x;"}, ";\x9A\xF8x"}),
     [](const ::testing::TestParamInfo<AnswersAfterAFailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, AfterAFailureAStatusMessageBehindTheAnswerDoesNotReplaceIt)

@@ -23,6 +23,14 @@ std::string row(const char* outcome, const std::string& name, const std::string&
            std::string(name.size() < 50 ? 50 - name.size() : 1, ' ') + reason + "\n";
 }
 
+// The null identifier crashes the newer mount: a segmentation fault, or an abort where a
+// sanitizer catches the null argument first.
+std::string crashedOnNullIdentifier()
+{
+    const std::string line = row("fail", "queryAbstraction with a null identifier", "the plug-in crashed: ");
+    return line.substr(0, line.size() - 1);
+}
+
 // Operations of interfaces the test plug-ins do not offer: no timing row may show them.
 const char* const neverReached[] = {
     "startSlewTo",       "isCompleteSlewTo", "syncMount", "isSynced",    "setTrackingRates", "trackingRates",
@@ -102,8 +110,7 @@ TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashingSlo
           row("pass", "flipHourAngle is within 12 h", "0.250 h"),
           row("pass", "hourAngleLimits are usable", "result 0, east 2.000 h, west 1.500 h"),
           row("pass", "setFlipHourAngle takes effect", "set 0.750 h, reads back 0.750 h, restored to 0.250 h"),
-          row("fail", "queryAbstraction with a null identifier", "the plug-in crashed: Segmentation fault"),
-          row("pass", "queryAbstraction with an empty identifier", "result 0, null"),
+          crashedOnNullIdentifier(), row("pass", "queryAbstraction with an empty identifier", "result 0, null"),
           row("fail", "not-linked device texts agree",
               "short name \"offline\", model \"not linked\", firmware \"not linked\"")})
         EXPECT_OUTPUT(run, expected);
@@ -169,8 +176,7 @@ TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailu
     EXPECT_OUTPUT(run, row("n/a", "not-linked device texts agree",
                            "it says offline for its short name (short name \"offline\", model \"not linked\", "
                            "firmware \"not linked\")"));
-    EXPECT_OUTPUT(run,
-                  row("fail", "queryAbstraction with a null identifier", "the plug-in crashed: Segmentation fault"));
+    EXPECT_OUTPUT(run, crashedOnNullIdentifier());
     EXPECT_OUTPUT(run, "deviations   " + std::string(path) +
                            ": 2 declared, 1 applied; not applied: queryAbstraction with a null identifier\n");
     EXPECT_OUTPUT(run, "summary: 43 passed, 1 failed, 13 not applicable");

@@ -9,11 +9,22 @@ extern "C"
         return SB_OK;
     }
 
-    PLUGIN_EXPORT int sbPlugInFactory2(const char* pszDisplayName, const int&, SerXInterface*,
-                                       TheSkyXFacadeForDriversInterface*, SleeperInterface*, BasicIniUtilInterface*,
-                                       LoggerInterface*, MutexInterface*, TickCountInterface*, void** ppObjectOut)
+    PLUGIN_EXPORT int sbPlugInFactory2(const char* pszDisplayName, const int&, SerXInterface* pSerXIn,
+                                       TheSkyXFacadeForDriversInterface* pTheSkyXIn, SleeperInterface* pSleeperIn,
+                                       BasicIniUtilInterface* pIniUtilIn, LoggerInterface* pLoggerIn,
+                                       MutexInterface* pIOMutexIn, TickCountInterface* pTickCountIn, void** ppObjectOut)
     {
-        *ppObjectOut = makeTestMount(pszDisplayName);
+        if (!ppObjectOut)
+            return ERR_POINTER;
+        HostServices services;
+        services.serialPort.reset(pSerXIn);
+        services.facade.reset(pTheSkyXIn);
+        services.sleeper.reset(pSleeperIn);
+        services.settings.reset(pIniUtilIn);
+        services.logger.reset(pLoggerIn);
+        services.mutex.reset(pIOMutexIn);
+        services.tickCount.reset(pTickCountIn);
+        *ppObjectOut = makeTestMount(pszDisplayName, std::move(services));
         return SB_OK;
     }
 }

@@ -17,7 +17,7 @@ public:
 };
 } // namespace
 
-MountDriverInterface* makeTestMount(const char* displayName)
+MountDriverInterface* makeTestMount(const char* displayName, HostServices services)
 {
-    return new MinimalMount(displayName);
+    return new MinimalMount(displayName, std::move(services));
 }

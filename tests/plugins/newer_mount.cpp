@@ -60,7 +60,7 @@ private:
 };
 } // namespace
 
-MountDriverInterface* makeTestMount(const char* displayName)
+MountDriverInterface* makeTestMount(const char* displayName, HostServices services)
 {
-    return new NewerMount(displayName);
+    return new NewerMount(displayName, std::move(services));
 }

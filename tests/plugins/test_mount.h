@@ -1,13 +1,33 @@
 #ifndef TEST_PLUGINS_TEST_MOUNT_H
 #define TEST_PLUGINS_TEST_MOUNT_H
 
+#include <memory>
 #include <string>
 #include <thread>
 
 #include <cstddef>
+#include "licensedinterfaces/basiciniutilinterface.h"
 #include "licensedinterfaces/basicstringinterface.h"
+#include "licensedinterfaces/loggerinterface.h"
 #include "licensedinterfaces/mountdriverinterface.h"
+#include "licensedinterfaces/mutexinterface.h"
 #include "licensedinterfaces/sberrorx.h"
+#include "licensedinterfaces/serxinterface.h"
+#include "licensedinterfaces/sleeperinterface.h"
+#include "licensedinterfaces/theskyxfacadefordriversinterface.h"
+#include "licensedinterfaces/tickcountinterface.h"
+
+// The services the factory is handed belong to the plug-in from then on, as to any X2 plug-in.
+struct HostServices
+{
+    std::unique_ptr<SerXInterface> serialPort;
+    std::unique_ptr<TheSkyXFacadeForDriversInterface> facade;
+    std::unique_ptr<SleeperInterface> sleeper;
+    std::unique_ptr<BasicIniUtilInterface> settings;
+    std::unique_ptr<LoggerInterface> logger;
+    std::unique_ptr<MutexInterface> mutex;
+    std::unique_ptr<TickCountInterface> tickCount;
+};
 
 // A mount without a controller for the host's own tests: it links at once (or never, when
 // its selection text says "unreachable") and stands still at one position. Words in the
@@ -15,7 +35,10 @@
 class TestMount : public MountDriverInterface
 {
 public:
-    explicit TestMount(const char* displayName) : selection(displayName ? displayName : "") {}
+    TestMount(const char* displayName, HostServices services)
+        : selection(displayName ? displayName : ""), services(std::move(services))
+    {
+    }
 
     int establishLink() override
     {
@@ -64,12 +87,13 @@ protected:
 
 private:
     const std::string selection;
+    const HostServices services;
     const std::thread::id factoryThread = std::this_thread::get_id();
     bool linked = false;
     bool linkedFromFactoryThread = false;
 };
 
 // Made by the plug-in's factory; each test plug-in defines it.
-MountDriverInterface* makeTestMount(const char* displayName);
+MountDriverInterface* makeTestMount(const char* displayName, HostServices services);
 
 #endif
