@@ -17,7 +17,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "live_host.h"
@@ -225,34 +224,6 @@ ProcessUse processUse(const std::string& pid)
     return use;
 }
 
-// The pid of this process's child running the given program.
-std::string childRunning(const std::string& program)
-{
-    const std::string parent = std::to_string(getpid());
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return "";
-    std::string found;
-    while (const dirent* entry = readdir(proc))
-    {
-        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
-            continue;
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (ppid == parent && line.substr(open + 1, close - open - 1) == program)
-            found = entry->d_name;
-    }
-    closedir(proc);
-    return found;
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kMemoryMeasurable = false;
 #elif defined(__has_feature)
@@ -374,7 +345,8 @@ const std::vector<std::string> kFaultedCommands = {
 
 // A new set of faults: those the driver must bear without a failure (split replies, status
 // messages, replies late within the silence timeout), half of the time with one-shot faults that
-// make an exchange fail (a reply later than the timeout, dropped, too long, 0xA5, malformed, cut).
+// make an exchange fail (a reply later than the timeout, dropped, too long, 0xA5). Malformed and
+// zero-byte replies are left out: the driver reads them by the words they hold, which is not a fault.
 void Soak::switchFaults()
 {
     if (phaseLeavesBytes)
@@ -420,7 +392,7 @@ void Soak::switchFaults()
         {
             const std::string command = kFaultedCommands[integer(0, static_cast<int>(kFaultedCommands.size()) - 1)];
             const std::string times = std::to_string(integer(1, 2));
-            switch (integer(0, 5))
+            switch (integer(0, 4))
             {
             case 0:
             case 1:
@@ -435,16 +407,9 @@ void Soak::switchFaults()
                 apply("long reply", "fault long-reply " + command + " " + times);
                 phaseLeavesBytes = true;
                 break;
-            case 4:
+            default:
                 apply("0xA5 piece", "fault abort-piece " + command + " " + times);
                 break;
-            default:
-            {
-                const bool malformed = chance(0.5);
-                apply(malformed ? "malformed" : "zero byte",
-                      (malformed ? "fault malformed " : "fault zero-byte ") + command + " " + times);
-                break;
-            }
             }
         }
     }
@@ -687,12 +652,7 @@ Snapshot Soak::snapshot() const
 
 int Soak::run()
 {
-    simulatorPid = childRunning("vorksim");
-    if (simulatorPid.empty())
-    {
-        std::fprintf(stderr, "soak: cannot find the simulator's process\n");
-        return 2;
-    }
+    simulatorPid = std::to_string(simulator.processId());
     if (live.driver().establishLink() != 0)
     {
         std::fprintf(stderr, "soak: the first link failed\n");
