@@ -30,7 +30,8 @@ constexpr double kCallMargin = 0.25;           // seconds per call for schedulin
 constexpr double kRaTolerance = 0.1 / 3600.0;  // hours: the last digit of "HH:MM:SS.S" (1.5" at the equator)
 constexpr double kDecTolerance = 1.0 / 3600.0; // degrees: the last digit of "sDD:MM:SS"
 constexpr double kLateSettle = 4.0;            // seconds: a late (2.5 s) or long reply behind a 0.9 s delay has arrived
-constexpr double kGotoGate = 2.05;             // seconds after a goto before its polls ask the controller
+constexpr double kSiderealArcsecondsPerSecond = 15.041; // right ascension of a still mount
+constexpr double kGotoGate = 2.05;                      // seconds after a goto before its polls ask the controller
 constexpr long kRssSlackKiB = 1024;
 constexpr std::size_t kHeapSlackBytes = 64 * 1024;
 constexpr std::size_t kDetailedViolations = 20;
@@ -143,6 +144,8 @@ struct MountState
     bool parked = false;
     std::string slew;
     std::string tracking;
+    double offsetRa = 0; // arc-seconds per second
+    double offsetDec = 0;
     std::string model;
     std::string firmware;
     std::string json;
@@ -158,6 +161,8 @@ MountState readState(const std::string& json)
     state.parked = statusField(json, "parked") == "true";
     state.slew = statusField(json, "slew");
     state.tracking = statusField(json, "tracking");
+    state.offsetRa = statusNumber(json, "offsetRa");
+    state.offsetDec = statusNumber(json, "offsetDec");
     state.model = statusField(json, "model");
     state.firmware = statusField(json, "firmware");
     state.json = json;
@@ -612,8 +617,18 @@ void Soak::check(long index, Kind kind, const Outcome& outcome, double seconds, 
     {
         double ra = 0, dec = 0;
         std::sscanf(outcome.values.c_str(), "ra %lf h, dec %lf deg", &ra, &dec);
-        if (!between(ra, before.ra, after.ra, kRaTolerance, 24) ||
-            !between(dec, before.dec, after.dec, kDecTolerance, 0))
+        // A slew that ends during the call turns back with the tracking: the end of the slew lies
+        // outside the two states by at most what tracking moved since.
+        double trackedRa = 0, trackedDec = 0;
+        if (before.slewing && !after.slewing)
+        {
+            trackedRa = after.tracking == "Drift"    ? kSiderealArcsecondsPerSecond
+                        : after.tracking == "Custom" ? std::fabs(after.offsetRa)
+                                                     : 0;
+            trackedDec = after.tracking == "Custom" ? std::fabs(after.offsetDec) : 0;
+        }
+        if (!between(ra, before.ra, after.ra, kRaTolerance + trackedRa * seconds / 15 / 3600, 24) ||
+            !between(dec, before.dec, after.dec, kDecTolerance + trackedDec * seconds / 3600, 0))
             problems.emplace_back("wrong position with success",
                                   "returned 0 with a position away from the simulator's");
     }
