@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -425,6 +427,41 @@ TEST_F(EndToEnd, SettingsDialogButtonsChangeTheControllersSiteClockAndParkPositi
     EXPECT_OUTPUT(again, "\"151:12:55E\"");
     EXPECT_OUTPUT(again, "\"33:51:24S\"");
     EXPECT_OUTPUT(again, "\"10:00E\"");
+}
+
+// Hours from a "05h16m22.13s" or "05:16:22.1" text.
+double hoursFrom(const std::string& text)
+{
+    int hours = 0, minutes = 0;
+    double seconds = 0;
+    if (std::sscanf(text.c_str(), "%d%*c%d%*c%lf", &hours, &minutes, &seconds) != 3)
+        return -1;
+    return hours + minutes / 60.0 + seconds / 3600;
+}
+
+// "Send site" and "Set controller clock" give the controller the site's zone and civil time, so
+// its sidereal time is the one x2host computes, whatever the computer's own zone.
+TEST_F(EndToEnd, TheControllersClockSetFromTheDialogAgreesWithTheHostsSiderealTime)
+{
+    startController({"--aligned", "yes", "--clock-set", "yes", "--clock", "2001-01-01T00:00:00"});
+    for (const char* zone : {"UTC0", "JST-9"})
+    {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        const HostRun run = host("connect; settings pushButton pushButton_2; position",
+                                 {"--latitude", "42.3601N", "--longitude", "71.0589W", "--timezone", "-5"});
+        unsetenv("TZ");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string marker = "(local sidereal time ";
+        const std::size_t at = run.output.find(marker);
+        ASSERT_NE(at, std::string::npos) << run.output;
+        const double hostSidereal = hoursFrom(run.output.substr(at + marker.size()));
+        const std::string status = state();
+        EXPECT_EQ(field(status, "siteTimezone"), "05:00W");
+        double apart = std::fabs(hoursFrom(field(status, "localSiderealTime")) - hostSidereal);
+        apart = std::min(apart, 24 - apart);
+        EXPECT_LT(apart * 3600, 20) << status << "\n" << run.output;
+    }
 }
 
 TEST_F(EndToEnd, SettingsDialogWithTheLinkDownShowsDisabledButtons)
