@@ -6,10 +6,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -30,13 +33,15 @@ struct HostRun
 using OutputWatcher = std::function<void(pid_t, const std::string&)>;
 
 // x2host with the given arguments, standard output and error together; killed after limitSeconds.
+// Standard input is /dev/null unless a text to pipe in is given.
 HostRun runX2host(const std::vector<std::string>& arguments, const OutputWatcher& watcher = nullptr,
-                  int limitSeconds = 60)
+                  int limitSeconds = 60, const std::optional<std::string>& input = std::nullopt)
 {
     std::vector<std::string> words = {X2HOST_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
     int output[2];
-    if (pipe(output) != 0)
+    int inputPipe[2] = {-1, -1};
+    if (pipe(output) != 0 || (input && pipe(inputPipe) != 0))
         return {};
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -45,8 +50,13 @@ HostRun runX2host(const std::vector<std::string>& arguments, const OutputWatcher
         dup2(output[1], STDOUT_FILENO);
         dup2(output[1], STDERR_FILENO);
         close(output[0]);
-        const int nothing = open("/dev/null", O_RDONLY);
-        dup2(nothing, STDIN_FILENO);
+        if (input)
+        {
+            dup2(inputPipe[0], STDIN_FILENO);
+            close(inputPipe[1]);
+        }
+        else
+            dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
         std::vector<char*> argv;
         for (std::string& word : words)
             argv.push_back(word.data());
@@ -55,6 +65,13 @@ HostRun runX2host(const std::vector<std::string>& arguments, const OutputWatcher
         _exit(127);
     }
     close(output[1]);
+    if (input)
+    {
+        close(inputPipe[0]);
+        // A few commands fit the pipe's buffer.
+        [[maybe_unused]] const ssize_t written = write(inputPipe[1], input->data(), input->size());
+        close(inputPipe[1]);
+    }
     HostRun run;
     const auto deadline = start + std::chrono::seconds(limitSeconds);
     for (;;)
@@ -269,14 +286,25 @@ TEST_F(EndToEnd, GotoRunsToTheTargetAndCompletes)
     EXPECT_EQ(field(status, "slewing"), "false");
 }
 
-// The controller refuses the goto of a parked mount; the plug-in still reports it complete.
-TEST_F(EndToEnd, AGotoThatGoesNowhereIsPointedOut)
+// The controller refuses the goto of a parked mount; the plug-in still reports it complete, which
+// fails the command and the run, in a one-shot run and in a script alike.
+TEST_F(EndToEnd, AGotoThatEndsAwayFromItsTargetFailsTheRun)
 {
     startController({"--aligned", "yes", "--parked", "yes"});
-    const HostRun run = host("connect; goto 05:00:00 +10:00:00");
+    const HostRun run = host("connect; goto 05:00:00 +10:00:00; position");
+    EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_OUTPUT(run, "slew complete after");
-    EXPECT_OUTPUT(run, "warning: the mount reports a position");
+    EXPECT_OUTPUT(run, "error: goto failed: the plug-in reported it complete, but the mount is");
+    EXPECT_OUTPUT(run, "(tolerance 0.1\xC2\xB0)");
+    EXPECT_EQ(run.output.find("local sidereal time"), std::string::npos) << run.output;
     EXPECT_EQ(field(state(), "parked"), "true");
+
+    const std::string script = simulator.folder() + "/goto.x2h";
+    std::ofstream(script) << "connect\ngoto 05:00:00 +10:00:00\n";
+    const HostRun scripted = runX2host({"--plugin", VORK_PLUGIN, "--settings", simulator.folder() + "/settings.ini",
+                                        "--port", simulator.linkPath(), "--script", script});
+    EXPECT_EQ(scripted.status, 1) << scripted.output;
+    EXPECT_OUTPUT(scripted, "error: goto failed: the plug-in reported it complete");
 }
 
 TEST_F(EndToEnd, CtrlCAbortsASlewInProgress)
@@ -580,6 +608,66 @@ TEST(EndToEndSlowDemonstration, SimulatedSessionRunsEveryStep)
           "(event on_pushButton_3_clicked)", "\"71:03:32W\"", "> disconnect\nlink closed"})
         EXPECT_OUTPUT(run, step);
     EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
+}
+
+// A plug-in call that never returns cannot keep x2host alive: SIGTERM ends it after a short grace,
+// a second Ctrl-C at once, each with 128 + the signal.
+TEST(EndToEndStuckPlugin, SigtermOrASecondCtrlCEndsTheHost)
+{
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(strsignal(signal));
+        bool sent = false;
+        const HostRun run =
+            runX2host({"--plugin", HANGING_PLUGIN, "--simulate", "--vorksim", VORKSIM_PROGRAM, "connect"},
+                      [&](pid_t pid, const std::string& out)
+                      {
+                          if (sent || out.find("simulator ") == std::string::npos)
+                              return;
+                          sent = true;
+                          kill(pid, signal);
+                          // Two signals sent at once may arrive as one, as two Ctrl-C typed never do.
+                          if (signal == SIGINT)
+                          {
+                              std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                              kill(pid, SIGINT);
+                          }
+                      });
+        ASSERT_TRUE(sent) << run.output;
+        EXPECT_EQ(run.status, 128 + signal) << run.output;
+        EXPECT_OUTPUT(run, "x2host: ended without waiting for the plug-in's call in progress");
+    }
+}
+
+// A user's own simulated session starts from an aligned mount like the demonstration; --sim-arg
+// adds to that and can undo it; commands piped in are a script, not a cue for the demonstration.
+TEST(EndToEndSimulatedSession, StartsAlignedUnlessToldOtherwiseAndReadsPipedCommands)
+{
+    const std::vector<std::string> simulate = {"--plugin", VORK_PLUGIN, "--simulate", "--vorksim", VORKSIM_PROGRAM};
+    auto with = [&](std::vector<std::string> more)
+    {
+        more.insert(more.begin(), simulate.begin(), simulate.end());
+        return more;
+    };
+    HostRun run = runX2host(with({"connect; info; goto 02:00:00 +25:30:00"}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "synced       yes");
+
+    run = runX2host(with({"--sim-arg=--position", "--sim-arg=3", "--sim-arg=20", "connect; info; position"}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "synced       yes");
+    EXPECT_OUTPUT(run, "Dec +20\xC2\xB0"
+                       "00'00.0\"");
+
+    run = runX2host(with({"--sim-arg=--aligned", "--sim-arg=no", "connect; info"}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "synced       no");
+
+    run = runX2host(simulate, nullptr, 60, "connect\ninfo\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "> connect\nlinked to");
+    EXPECT_OUTPUT(run, "synced       yes");
+    EXPECT_EQ(run.output.find("> goto"), std::string::npos) << run.output;
 }
 
 // The conformance run takes about half a minute: in a suite of its own.

@@ -107,6 +107,7 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
                 return false;
             }
             options.*(flag->second) = true;
+            options.given.insert(name);
             continue;
         }
         const auto setter = valueOptions().find(name);
@@ -126,6 +127,7 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
             error = "bad value for " + name + ": \"" + value + "\"";
             return false;
         }
+        options.given.insert(name);
     }
     // The words are read as one command line, so "connect; position" and connect ";" position both work.
     for (; i < arguments.size(); ++i)
@@ -140,6 +142,34 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
     return true;
 }
 
+std::vector<std::string> ineffectiveOptions(const Options& options, const RunMode& mode)
+{
+    const bool realConformance = mode.conformance && !options.simulate;
+    const struct
+    {
+        const char* name;
+        bool unused;
+        const char* reason;
+    } rules[] = {
+        {"--vorksim", !options.simulate, "without --simulate"},
+        {"--sim-arg", !options.simulate, "without --simulate"},
+        {"--sim-log", !options.simulate, "without --simulate"},
+        {"--port", options.simulate, "with the simulator: the plug-in gets the simulator's line"},
+        {"--port", realConformance, "in conform: --controller names the port"},
+        {"--json", !mode.conformance, "outside conform"},
+        {"--controller", !mode.conformance, "outside conform"},
+        {"--allow-motion", !realConformance, "outside conform on a real port (the simulator may always move)"},
+        {"--keep-going", mode.conformance, "in conform, which runs every check anyway"},
+        {"--keep-going", mode.demonstration, "in the demonstration, which stops at the first failure"},
+        {"--keep-going", mode.prompt, "at the prompt, which always goes on"},
+    };
+    std::vector<std::string> warnings;
+    for (const auto& rule : rules)
+        if (rule.unused && options.given.count(rule.name))
+            warnings.push_back(std::string(rule.name) + " has no effect " + rule.reason);
+    return warnings;
+}
+
 std::string usage()
 {
     return R"(Usage: x2host [OPTIONS] [COMMAND [ARGS...] [; COMMAND ...]]
@@ -149,7 +179,7 @@ Without commands it reads commands from standard input (a prompt on a terminal).
 
 Options:
   --plugin PATH       the plug-in library (default: libVORK.so of the build tree)
-  --select TEXT       selection text given to the plug-in (default "VORK Equatorial Mount")
+  --select TEXT       selection text given to the plug-in (default "VORK German Equatorial Mount")
   --instance N        instance index (default 0)
   --port NAME         serial port, stored in the settings file (e.g. /dev/ttyUSB0)
   --settings FILE     settings file (default ~/.config/x2host/settings.ini)

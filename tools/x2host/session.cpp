@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <iomanip>
 #include <iterator>
@@ -29,6 +28,7 @@
 #include "settings_store.h"
 #include "simulator.h"
 #include "slewtointerface.h"
+#include "stop_signals.h"
 #include "syncmountinterface.h"
 #include "text.h"
 #include "trackingratesinterface.h"
@@ -42,40 +42,7 @@ std::string shortName(const std::string& identifier)
     return path.substr(path.rfind('.') + 1);
 }
 
-volatile std::sig_atomic_t interruptSignal = 0;
-
-void onInterrupt(int signal)
-{
-    interruptSignal = signal;
-}
-
-// Ctrl-C stops the command in progress instead of the program. A request to end the program
-// stops the command too, and is passed on once the command has cleaned up.
-class InterruptScope
-{
-public:
-    InterruptScope()
-    {
-        interruptSignal = 0;
-        struct sigaction action = {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(signals); ++i)
-            sigaction(signals[i], &action, &previous[i]);
-    }
-    ~InterruptScope()
-    {
-        for (std::size_t i = 0; i < std::size(signals); ++i)
-            sigaction(signals[i], &previous[i], nullptr);
-        if (interruptSignal == SIGTERM || interruptSignal == SIGHUP)
-            raise(interruptSignal);
-    }
-    bool interrupted() const { return interruptSignal != 0; }
-
-private:
-    static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction previous[std::size(signals)];
-};
+using stop_signals::InterruptScope;
 
 using Clock = std::chrono::steady_clock;
 
@@ -203,6 +170,8 @@ bool Session::start(const std::string& pluginPath, const Site& site, const std::
         driver->queryAbstraction(name, &found);
         if (found)
             answered.push_back(shortName(name));
+        if (found && std::string(name) == DriverSlewsToParkPositionInterface_Name)
+            driverChoosesParkPosition = true;
     }
     return true;
 }
@@ -448,14 +417,22 @@ bool Session::gotoTarget(const std::vector<std::string>& args)
     slewTo->endSlewTo();
     if (!done)
         return false;
-    printPositionLine("now at ");
     // A controller may refuse a goto (not aligned, parked) while the plug-in reports it done.
     double nowRa = 0, nowDec = 0;
-    constexpr double closeEnough = 0.1;
-    if (driver->raDec(nowRa, nowDec) == SB_OK && astro::separation(nowRa, nowDec, ra, dec) > closeEnough)
-        out << "warning: the mount reports a position " << fixed(astro::separation(nowRa, nowDec, ra, dec), 2)
-            << "\xC2\xB0 from the target\n";
-    return true;
+    if (!check("reading the position after the goto", driver->raDec(nowRa, nowDec)))
+        return false;
+    out << "now at RA " << formatHours(nowRa) << "  Dec " << formatDegrees(nowDec) << "\n";
+    return arrived("goto", astro::separation(nowRa, nowDec, ra, dec));
+}
+
+bool Session::arrived(const std::string& what, double degreesFromTarget)
+{
+    if (degreesFromTarget <= arrivalTolerance)
+        return true;
+    out << "error: " << what << " failed: the plug-in reported it complete, but the mount is "
+        << fixed(degreesFromTarget, 2) << "\xC2\xB0 from the target (tolerance " << fixed(arrivalTolerance, 1)
+        << "\xC2\xB0)\n";
+    return false;
 }
 
 bool Session::sync(const std::vector<std::string>& args)
@@ -531,15 +508,31 @@ bool Session::park(const std::vector<std::string>& args)
         return usageError("bad altitude \"" + args[1] + "\" (-90 to 90)");
     if (!parkInterface)
         return missing("ParkInterface");
-    out << "park at azimuth " << fixed(azimuth, 2) << "\xC2\xB0 altitude " << fixed(altitude, 2) << "\xC2\xB0\n";
+    out << "park: handing the plug-in azimuth " << fixed(azimuth, 2) << "\xC2\xB0 altitude " << fixed(altitude, 2)
+        << "\xC2\xB0 "
+        << (driverChoosesParkPosition ? "(it offers DriverSlewsToParkPositionInterface: it parks where it chooses)"
+                                      : "(what it does with them is its own)")
+        << "\n";
     if (!check("park", parkInterface->startPark(azimuth, altitude)))
         return false;
     const bool done = waitFor(
         "park", [this](bool& complete) { return parkInterface->isCompletePark(complete); }, false);
     parkInterface->endPark();
-    if (done)
-        out << "parked: " << (parkInterface->isParked() ? "yes" : "no") << "\n";
-    return done;
+    if (!done)
+        return false;
+    const bool parked = parkInterface->isParked();
+    out << "parked: " << (parked ? "yes" : "no") << "\n";
+    if (driverChoosesParkPosition)
+        return parked || usageError("park failed: the plug-in reported it complete, but it does not count the "
+                                    "mount as parked");
+    double ra = 0, dec = 0;
+    if (!check("reading the position after the park", driver->raDec(ra, dec)))
+        return false;
+    double nowAzimuth = 0, nowAltitude = 0;
+    facade->EqToHz(ra, dec, nowAzimuth, nowAltitude);
+    out << "now at azimuth " << fixed(nowAzimuth, 2) << "\xC2\xB0 altitude " << fixed(nowAltitude, 2) << "\xC2\xB0\n";
+    // Azimuth and altitude are a longitude and latitude on the sky like right ascension and declination.
+    return arrived("park", astro::separation(nowAzimuth / 15, nowAltitude, azimuth / 15, altitude));
 }
 
 bool Session::unpark(const std::vector<std::string>&)
