@@ -223,6 +223,21 @@ TEST_F(EndToEnd, NoPortNoLink)
     EXPECT_EQ(number(state(), "commandsReceived"), 0);
 }
 
+// Texts from the controller reach the terminal with their control bytes escaped; a port name too
+// long for the plug-in is refused with the reason.
+TEST_F(EndToEnd, ControllerTextsAreEscapedAndAnOverLongPortIsExplained)
+{
+    startController({"--model", "VORK\x1b[2J\x07"});
+    HostRun run = host("connect; info");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "model \"VORK<1B>[2J<07>\"");
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+
+    run = host("info", {"--port", "/dev/" + std::string(1200, 'p')});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "error: the plug-in did not keep the port name given (1205 bytes): it reads back its first 999");
+}
+
 struct MountTypeCase
 {
     const char* selection;
@@ -575,7 +590,8 @@ TEST_F(EndToEndSlow, SilentControllerGives215AfterAboutFourSecondsAndTheHostGoes
     startController({"--silent"});
     const HostRun run = host("connect; info", {"--keep-going"});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_OUTPUT(run, "215 ERR_NOLINK");
+    EXPECT_OUTPUT(run, "failed: 215 ERR_NOLINK: the link did not come up (the controller did not answer");
+    EXPECT_EQ(run.output.find("connect first"), std::string::npos) << run.output;
     EXPECT_OUTPUT(run, "linked       no");
     const std::size_t after = run.output.find("(after ");
     ASSERT_NE(after, std::string::npos) << run.output;

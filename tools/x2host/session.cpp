@@ -262,18 +262,19 @@ bool Session::info(const std::vector<std::string>&)
     driver->deviceInfoNameShort(nameShort);
     driver->deviceInfoModel(model);
     driver->deviceInfoFirmwareVersion(firmware);
-    out << "plug-in      " << library.path() << " (" << name.str() << ")\n";
+    out << "plug-in      " << library.path() << " (" << printableText(name.str()) << ")\n";
     out << "selection    \"" << options.selection << "\", instance " << options.instance << "\n";
-    out << "driver       " << detailed.str() << ", version " << fixed(driver->driverInfoVersion(), 2) << "\n";
-    out << "device       " << nameLong.str() << " - " << description.str() << "\n";
-    out << "controller   model \"" << model.str() << "\", firmware \"" << firmware.str() << "\", short name \""
-        << nameShort.str() << "\"\n";
+    out << "driver       " << printableText(detailed.str()) << ", version " << fixed(driver->driverInfoVersion(), 2)
+        << "\n";
+    out << "device       " << printableText(nameLong.str()) << " - " << printableText(description.str()) << "\n";
+    out << "controller   model \"" << printableText(model.str()) << "\", firmware \"" << printableText(firmware.str())
+        << "\", short name \"" << printableText(nameShort.str()) << "\"\n";
     if (serialParams)
     {
         serialParams->portName(port);
         static const char* const parities[] = {"none", "odd", "even", "mark", "space"};
         const int parity = static_cast<int>(serialParams->parity());
-        out << "port         " << port.str() << " (shown as " << serialParams->baudRate() << " baud, "
+        out << "port         " << printableText(port.str()) << " (shown as " << serialParams->baudRate() << " baud, "
             << serialParams->dataBits() << " data bits, parity " << (parity >= 0 && parity < 5 ? parities[parity] : "?")
             << ", " << serialParams->stopBits() << " stop bit)\n";
     }
@@ -306,9 +307,14 @@ bool Session::connect(const std::vector<std::string>&)
     HostString port;
     if (serialParams)
         serialParams->portName(port);
-    if (!check("connect to " + port.str() + " (after " + fixed(took, 1) + " s)", result))
+    const std::string what = "connect to " + printableText(port.str()) + " (after " + fixed(took, 1) + " s)";
+    // 215 usually means "connect first", which is no answer to a connect.
+    if (result == ERR_NOLINK)
+        return usageError(what + " failed: 215 ERR_NOLINK: the link did not come up (the controller did not "
+                                 "answer, or did not enter command mode)");
+    if (!check(what, result))
         return false;
-    out << "linked to " << port.str() << " in " << fixed(took, 1) << " s\n";
+    out << "linked to " << printableText(port.str()) << " in " << fixed(took, 1) << " s\n";
     return true;
 }
 
@@ -559,7 +565,8 @@ bool Session::rates(const std::vector<std::string>&)
     {
         char name[128] = {};
         const int result = openLoopMove->rateNameFromIndexOpenLoopMove(i, name, sizeof name - 1);
-        out << "  " << i << "  " << (result == SB_OK ? name : "(" + describeResult(result) + ")") << "\n";
+        out << "  " << i << "  " << (result == SB_OK ? printableText(name) : "(" + describeResult(result) + ")")
+            << "\n";
     }
     return true;
 }
@@ -590,7 +597,7 @@ bool Session::move(const std::vector<std::string>& args)
     openLoopMove->rateNameFromIndexOpenLoopMove(rate, rateName, sizeof rateName - 1);
     if (driver->isLinked())
         printPositionLine("from ");
-    out << "moving " << args[0] << " at \"" << rateName << "\" for " << fixed(seconds, 1) << " s\n";
+    out << "moving " << args[0] << " at \"" << printableText(rateName) << "\" for " << fixed(seconds, 1) << " s\n";
     if (!check("move", openLoopMove->startOpenLoopMove(direction, rate)))
         return false;
     InterruptScope scope;
@@ -652,8 +659,13 @@ bool Session::port(const std::vector<std::string>& args)
     }
     HostString name;
     serialParams->portName(name);
-    out << "port " << name.str() << " (settings file " << settingsStore->path() << ")\n";
-    return args.empty() || name.str() == args[0];
+    if (!args.empty() && name.str() != args[0])
+        return usageError("the plug-in did not keep the port name given (" + std::to_string(args[0].size()) +
+                          " bytes): it reads back " +
+                          (args[0].rfind(name.str(), 0) == 0 ? "its first " + std::to_string(name.str().size())
+                                                             : "\"" + printableText(name.str()) + "\""));
+    out << "port " << printableText(name.str()) << " (settings file " << settingsStore->path() << ")\n";
+    return true;
 }
 
 bool Session::wait(const std::vector<std::string>& args)
@@ -672,7 +684,7 @@ bool Session::sim(const std::vector<std::string>& args)
     std::string answer, error;
     if (!simulator->control(join(args, 0), answer, error))
         return usageError(error);
-    out << "simulator: " << answer << "\n";
+    out << "simulator: " << printableText(answer) << "\n";
     return answer.rfind("ERR", 0) != 0 && answer.rfind("error", 0) != 0;
 }
 
