@@ -15,6 +15,7 @@
 #include <thread>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -684,6 +685,69 @@ TEST(EndToEndSimulatedSession, StartsAlignedUnlessToldOtherwiseAndReadsPipedComm
     EXPECT_OUTPUT(run, "> connect\nlinked to");
     EXPECT_OUTPUT(run, "synced       yes");
     EXPECT_EQ(run.output.find("> goto"), std::string::npos) << run.output;
+}
+
+// At a terminal the prompt edits lines and recalls them: Ctrl-A goes to the start of the line,
+// the up arrow brings back the line before; Ctrl-D ends the session.
+TEST(EndToEndPrompt, EditsLinesAndKeepsAHistoryAtATerminal)
+{
+#ifndef X2HOST_LINE_EDITING
+    GTEST_SKIP() << "x2host was built without libedit";
+#endif
+    char folder[] = "/tmp/x2host-prompt-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        const std::string settings = std::string(folder) + "/settings.ini";
+        execl(X2HOST_PROGRAM, X2HOST_PROGRAM, "--plugin", VORK_PLUGIN, "--settings", settings.c_str(), nullptr);
+        _exit(127);
+    }
+    std::string screen;
+    // Reads what the terminal shows for up to 100 ms; false once it is closed.
+    auto readSome = [&]
+    {
+        pollfd wait = {terminal, POLLIN, 0};
+        char buffer[1024];
+        if (poll(&wait, 1, 100) <= 0)
+            return true;
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got > 0)
+            screen.append(buffer, static_cast<std::size_t>(got));
+        return got > 0;
+    };
+    // Reads until text appears after from, for at most 20 s.
+    auto readUntil = [&](const std::string& text, std::size_t from)
+    {
+        for (int tries = 0; tries < 200 && screen.find(text, from) == std::string::npos; ++tries)
+            if (!readSome())
+                break;
+        return screen.find(text, from) != std::string::npos;
+    };
+    auto type = [&](const std::string& keys)
+    { ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); };
+
+    ASSERT_TRUE(readUntil("x2host> ", 0)) << screen;
+    type("ort /tmp/first\x01p\r");
+    ASSERT_TRUE(readUntil("port /tmp/first (settings file", 0)) << screen;
+    const std::size_t afterFirst = screen.size();
+    type("\x1b[A\r");
+    EXPECT_TRUE(readUntil("port /tmp/first (settings file", afterFirst)) << screen;
+    type("\x04");
+    int status = 0;
+    pid_t ended = 0;
+    for (int tries = 0; tries < 200 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++tries)
+        readSome();
+    if (ended == 0)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << screen;
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 // The conformance run takes about half a minute: in a suite of its own.

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "facade.h"
 #include "options.h"
+#include "prompt.h"
 #include "session.h"
 #include "settings_store.h"
 #include "simulator.h"
@@ -146,16 +148,16 @@ bool runCommands(Session& session, const std::vector<std::vector<std::string>>& 
     return allWorked;
 }
 
-bool runStream(Session& session, std::istream& in, bool prompt, bool echo, bool keepGoing)
+// Runs the commands of each line that nextLine gives; at the prompt a failure does not end it.
+bool runLines(Session& session, const std::function<bool(std::string&)>& nextLine, bool prompt, bool echo,
+              bool keepGoing)
 {
     bool allWorked = true;
     bool lastWorked = true;
     std::string line;
     for (int number = 1;; ++number)
     {
-        if (prompt)
-            std::cout << "x2host> " << std::flush;
-        if (!std::getline(in, line) || stop_signals::endRequested())
+        if (!nextLine(line) || stop_signals::endRequested())
             break;
         std::vector<std::vector<std::string>> commands;
         std::string error;
@@ -173,6 +175,12 @@ bool runStream(Session& session, std::istream& in, bool prompt, bool echo, bool 
     if (prompt)
         std::cout << "\n";
     return prompt ? lastWorked : allWorked;
+}
+
+bool runScript(Session& session, std::istream& in, bool keepGoing)
+{
+    return runLines(
+        session, [&](std::string& line) { return static_cast<bool>(std::getline(in, line)); }, false, true, keepGoing);
 }
 } // namespace
 
@@ -282,10 +290,16 @@ int main(int argc, char** argv)
                 std::cerr << "x2host: cannot read " << options.script << "\n";
                 return exitUsage;
             }
-            worked = runStream(session, script, false, true, options.keepGoing);
+            worked = runScript(session, script, options.keepGoing);
+        }
+        else if (mode.prompt)
+        {
+            Prompt prompt("x2host> ");
+            worked = runLines(
+                session, [&](std::string& line) { return prompt.read(line); }, true, false, false);
         }
         else
-            worked = runStream(session, std::cin, mode.prompt, !mode.prompt, options.keepGoing);
+            worked = runScript(session, std::cin, options.keepGoing);
     }
     if (options.simulate)
         simulator.stop();
