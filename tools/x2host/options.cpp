@@ -188,13 +188,13 @@ Options:
   --longitude DEG     site longitude, east positive or with E/W (e.g. 71.0589W)
   --timezone HOURS    site time zone, hours east of Greenwich (e.g. -5)
   --elevation M       site elevation in metres
-  --script FILE       run the commands of FILE ("-" for standard input)
+  --script FILE       run the commands of FILE ("-" for standard input; piped input is read anyway)
   --keep-going        go on after a failed command
   --timeout SECONDS   limit for goto, park and unpark (default 120)
   --trace             print every byte on the line, with timestamps, to standard error
-  --simulate          run against vorksim on a pseudo-terminal (default: a demonstration session)
+  --simulate          run against vorksim on an aligned mount (without commands: a demonstration)
   --vorksim PATH      the simulator program (default: found next to x2host)
-  --sim-arg ARG       pass ARG to the simulator (repeatable)
+  --sim-arg ARG       pass ARG to the simulator after "--aligned yes --slew-rate 15" (repeatable)
   --sim-log FILE      write the simulator's log to FILE
   --json FILE         conform: also write the report as JSON to FILE
   --controller C      conform: "sim" (default, starts vorksim) or a serial port
@@ -222,7 +222,8 @@ Commands:
   conform                       conformance run of the plug-in, alone on the command line
   help | quit
 
-RA as 5.5832 or 05:34:59.5 or 5h34m59.5s; DEC as -12.5 or -12:30:00 or -12d30m00s.
-Exit status: 0 when every command worked, 1 when one failed (for conform: a check failed), 2 for bad usage.
+RA as 5.5832 or 05:34:59.5 or 5h34m59.5s; DEC as -12.5 or -12:30:00 or -12d30m00s or -12°30'00".
+Exit status: 0 when every command worked, 1 when one failed (for conform: a check failed), 2 for bad usage,
+128 + the signal number when a signal ended the session.
 )";
 }
