@@ -236,7 +236,6 @@ int main(int argc, char** argv)
     mode.conformance = conformance;
     mode.demonstration = options.simulate && commandsFromStandardInput && !scriptOnStandardInput;
     mode.prompt = commandsFromStandardInput && !mode.demonstration && isatty(STDIN_FILENO);
-    const bool demonstration = mode.demonstration;
     for (const std::string& warning : ineffectiveOptions(options, mode))
         std::cerr << "x2host: warning: " << warning << "\n";
     std::string settingsFile = options.settingsFile.empty() ? defaultSettingsFile() : options.settingsFile;
@@ -278,7 +277,7 @@ int main(int argc, char** argv)
         const std::optional<std::string> port = options.simulate ? simulator.linkPath() : options.port;
         if (port && !session.run({"port", *port}))
             return exitFailed;
-        if (demonstration)
+        if (mode.demonstration)
             worked = runCommands(session, demonstrationSession(), true, false);
         else if (!options.commands.empty())
             worked = runCommands(session, options.commands, options.simulate, options.keepGoing);
