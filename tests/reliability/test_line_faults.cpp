@@ -273,8 +273,8 @@ TEST_F(LineFaults, ALinkOverADroppedAndRestoredLineWorksWithoutUnlinkingFirst)
 }
 
 // Sixteen status messages before every reply make each exchange last longer than the silence
-// timeout; they are all passed over and every reply is still read.
-TEST_F(LineFaultsSlow, StatusMessagesBeforeEveryReplyArePassedOverWithoutLimit)
+// timeout but not than its deadline; they are all passed over and every reply is still read.
+TEST_F(LineFaultsSlow, StatusMessagesBeforeEveryReplyArePassedOverWithinTheDeadline)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(link(), 0);
@@ -285,6 +285,7 @@ TEST_F(LineFaultsSlow, StatusMessagesBeforeEveryReplyArePassedOverWithoutLimit)
     EXPECT_EQ(model(), "VORK-SIM");
     EXPECT_TRUE(live.sync->isSynced());
 }
+
 // Replies later than their timeout: a call either fails or reports the controller's position,
 // never another command's answer.
 TEST_F(LineFaultsSlow, RepliesLaterThanTheirTimeoutNeverBecomeAPosition)
