@@ -26,6 +26,8 @@ int VORK::Connect(const char* portName)
     }
 
     connected = true;
+    // Another controller may be on the line now.
+    slowestAnswerMs = 0;
     slewStartTime = Clock::now();
     while (kelmEnter() != 0)
     {

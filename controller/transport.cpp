@@ -54,10 +54,18 @@ int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs
         result = serialPort->writeFile(&command[0], command.size(), written);
         serialPort->flushTx();
     }
+    const Clock::time_point writtenAt = Clock::now();
     if (result == VORK_OK)
         result = receiveAnswer(reply, timeoutMs, deadline);
     if (result == VORK_OK && confirmAnswer)
-        result = confirmLastAnswer(reply, deadline);
+    {
+        result = confirmLastAnswer(reply, timeoutMs, deadline);
+    }
+    else if (result == VORK_OK)
+    {
+        const auto answerMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - writtenAt).count();
+        slowestAnswerMs = std::max(slowestAnswerMs, static_cast<int>(answerMs));
+    }
     lineUnsettled = result != VORK_OK;
     if (result != VORK_OK)
         return result;
@@ -77,13 +85,20 @@ int VORK::receiveAnswer(std::string& reply, int timeoutMs, Clock::time_point dea
     }
 }
 
-int VORK::confirmLastAnswer(std::string& reply, Clock::time_point deadline)
+int VORK::settleQuietMs(int timeoutMs) const
+{
+    // A slow controller's answer to this command may come that long after a late one.
+    return std::clamp(2 * slowestAnswerMs + kPollIntervalMs, kSettleQuietMs, std::max(timeoutMs, kSettleQuietMs));
+}
+
+int VORK::confirmLastAnswer(std::string& reply, int timeoutMs, Clock::time_point deadline)
 {
     keepLastAnswer(reply);
+    const int quietMs = settleQuietMs(timeoutMs);
     for (;;)
     {
         std::string later;
-        const int result = receiveAnswer(later, kSettleQuietMs, deadline);
+        const int result = receiveAnswer(later, quietMs, deadline);
         if (result == VORK_TIMEOUT && later.empty())
             return VORK_OK;
         if (result != VORK_OK)
@@ -105,6 +120,7 @@ int VORK::clearLine(int timeoutMs, Clock::time_point deadline)
     std::array<char, kReceiveBufferSize> discarded;
     // A line that stays busy must not hold back the next command for longer than a reply timeout.
     const Clock::time_point settleEnd = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const int settleMs = settleQuietMs(timeoutMs);
     int quietMs = 0;
     for (;;)
     {
@@ -123,7 +139,7 @@ int VORK::clearLine(int timeoutMs, Clock::time_point deadline)
                 continue;
             }
         }
-        if (!lineUnsettled || quietMs >= kSettleQuietMs || Clock::now() >= settleEnd)
+        if (!lineUnsettled || quietMs >= settleMs || Clock::now() >= settleEnd)
             return VORK_OK;
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
         quietMs += kPollIntervalMs;

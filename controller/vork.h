@@ -44,8 +44,9 @@ public:
     // A whole exchange, the clearing of the line before it included, ends after this
     // many reply timeouts even while bytes keep arriving.
     static constexpr int kExchangeDeadlineTimeouts = 3;
-    // After a failed exchange the line must stay quiet this long before the next command and behind
-    // its answer, so that a late reply, or one still on its way, is not taken for that answer.
+    // After a failed exchange the line must stay quiet before the next command and behind its
+    // answer, so that a late reply, or one still on its way, is not taken for that answer: at
+    // least this long, and longer than twice the slowest answer seen, up to a reply timeout.
     static constexpr int kSettleQuietMs = 4 * kPollIntervalMs;
     static constexpr std::size_t kReceiveBufferSize = 1024;
     static constexpr std::array<const char*, 5> kOpenLoopRateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4",
@@ -167,11 +168,13 @@ private:
     int receiveAnswer(std::string& reply, int timeoutMs, Clock::time_point deadline);
     // While the line is unsettled an answer stands only once the line stays quiet after it;
     // a later answer replaces it.
-    int confirmLastAnswer(std::string& reply, Clock::time_point deadline);
+    int confirmLastAnswer(std::string& reply, int timeoutMs, Clock::time_point deadline);
     // A reply that cannot answer its command shows the line out of step with the commands.
     int markLineOutOfStep(int code);
+    // How long the line must stay quiet after a failed exchange.
+    int settleQuietMs(int timeoutMs) const;
     // Takes off the line what is waiting before a command is written; after a failed
-    // exchange also waits for the line to stay quiet for kSettleQuietMs.
+    // exchange also waits for the line to stay quiet.
     int clearLine(int timeoutMs, Clock::time_point deadline);
 
     // Locale-independent number reading: leading white space, optional sign,
@@ -211,6 +214,8 @@ private:
     bool siteTimeDateSetOnce = false;
     // A reply of the last, failed exchange may still be on its way.
     bool lineUnsettled = false;
+    // From the write to the answer, the longest of the exchanges on a settled line since the link.
+    int slowestAnswerMs = 0;
     // Starts outside the four directions, so a stop before any start sends nothing.
     unsigned int lastMoveDirection = 4;
     // Axes started since the last stop; a stop ends each of them.

@@ -118,6 +118,20 @@ TEST_F(LineLeftoversTest, AReplyThatCameTooLateIsNoLaterPosition)
     }
 }
 
+TEST_F(LineLeftoversTest, StatusMessagesWithoutEndFailThePositionInsteadOfHoldingTheHost)
+{
+    port().queueReply("!CGra;", Response::silence());
+    port().streamUnprompted("\x9CStatus;", 8);
+    double ra = 9.0;
+    double dec = 9.0;
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(mount().raDec(ra, dec), 206);
+    // The bound of the one exchange made, with room for a loaded machine.
+    EXPECT_LE(std::chrono::duration<double>(Clock::now() - start).count(), 6.0);
+    EXPECT_EQ(ra, 9.0);
+    EXPECT_EQ(dec, 9.0);
+}
+
 struct GotoCase
 {
     const char* name;

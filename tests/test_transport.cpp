@@ -265,18 +265,6 @@ TEST_F(TransportTest, OnlyAFailedExchangeMakesTheNextOneWaitForQuiet)
     EXPECT_EQ(port.pollCount() - pollsBefore, 2);
 }
 
-TEST_F(TransportTest, AfterAFailureTheLastOfSeveralAnswersIsTheOneThatCounts)
-{
-    port.queueReply("!CGra;", FakeSerialPort::Response::silence());
-    // The late answer to "!CGra;" comes only after "!CGde;" was written, just before its own.
-    port.queueReply("!CGde;", FakeSerialPort::Response::inPieces({"03:30:00.0;", "+45:00:00;"}));
-
-    std::string reply;
-    ASSERT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
-    EXPECT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 0);
-    EXPECT_EQ(reply, "+45:00:00");
-}
-
 struct AnswersAfterAFailureCase
 {
     const char* name;
@@ -306,23 +294,16 @@ TEST_P(AnswersAfterAFailureTest, TheLastAnswerCounts)
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, AnswersAfterAFailureTest,
-    ::testing::Values(AnswersAfterAFailureCase{"LateAndOwnInOnePiece", {"+10:00:00;03:30:00.0;"}, "03:30:00.0"},
-                      AnswersAfterAFailureCase{"ThreeInOnePiece", {"OK;+10:00:00;03:30:00.0%;"}, "03:30:00.0"},
-                      AnswersAfterAFailureCase{"StatusBehindTheAnswer", {"03:30:00.0;\x9AStatus;"}, "03:30:00.0"},
-                      AnswersAfterAFailureCase{"OneAnswerOnly", {"03:30:00.0;"}, "03:30:00.0"},
-                      AnswersAfterAFailureCase{"NoAnswerAmongThemIsKeptWhole", {";\x9A\xF8x;"}, ";\x9A\xF8x"}),
+    // The late answer to the failed command comes only after this one was written, just before its own.
+    ::testing::Values(
+        AnswersAfterAFailureCase{"LateThenOwn", {"+10:00:00;", "03:30:00.0;"}, "03:30:00.0"},
+        AnswersAfterAFailureCase{"LateAndOwnInOnePiece", {"+10:00:00;03:30:00.0;"}, "03:30:00.0"},
+        AnswersAfterAFailureCase{"StatusMessageBehindTheAnswer", {"03:30:00.0;", "\x9AStatus;"}, "03:30:00.0"},
+        AnswersAfterAFailureCase{"ThreeInOnePiece", {"OK;+10:00:00;03:30:00.0%;"}, "03:30:00.0"},
+        AnswersAfterAFailureCase{"StatusBehindTheAnswerInOnePiece", {"03:30:00.0;\x9AStatus;"}, "03:30:00.0"},
+        AnswersAfterAFailureCase{"OneAnswerOnly", {"03:30:00.0;"}, "03:30:00.0"},
+        AnswersAfterAFailureCase{"NoAnswerAmongThemIsKeptWhole", {";\x9A\xF8x;"}, ";\x9A\xF8x"}),
     [](const ::testing::TestParamInfo<AnswersAfterAFailureCase>& info) { return std::string(info.param.name); });
-
-TEST_F(TransportTest, AfterAFailureAStatusMessageBehindTheAnswerDoesNotReplaceIt)
-{
-    port.queueReply("!CGra;", FakeSerialPort::Response::silence());
-    port.queueReply("!CGde;", FakeSerialPort::Response::inPieces({"+45:00:00;", "\x9AStatus;"}));
-
-    std::string reply;
-    ASSERT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
-    EXPECT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 0);
-    EXPECT_EQ(reply, "+45:00:00");
-}
 
 TEST_F(TransportTest, StatusMessagesWithoutEndFailTheExchangeAtItsDeadline)
 {

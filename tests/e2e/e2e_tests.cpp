@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +144,21 @@ TEST_F(EndToEnd, NoPortNoLink)
     EXPECT_EQ(number(state(), "commandsReceived"), 0);
 }
 
+// Texts from the controller reach the terminal with their control bytes escaped; a port name too
+// long for the plug-in is refused with the reason.
+TEST_F(EndToEnd, ControllerTextsAreEscapedAndAnOverLongPortIsExplained)
+{
+    startController({"--model", "VORK\x1b[2J\x07"});
+    HostRun run = host("connect; info");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "model \"VORK<1B>[2J<07>\"");
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+
+    run = host("info", {"--port", "/dev/" + std::string(1200, 'p')});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "error: the plug-in did not keep the port name given (1205 bytes): it reads back its first 999");
+}
+
 struct MountTypeCase
 {
     const char* selection;
@@ -201,14 +222,25 @@ TEST_F(EndToEnd, GotoRunsToTheTargetAndCompletes)
     EXPECT_EQ(field(status, "slewing"), "false");
 }
 
-// The controller refuses the goto of a parked mount; the plug-in still reports it complete.
-TEST_F(EndToEnd, AGotoThatGoesNowhereIsPointedOut)
+// The controller refuses the goto of a parked mount; the plug-in still reports it complete, which
+// fails the command and the run, in a one-shot run and in a script alike.
+TEST_F(EndToEnd, AGotoThatEndsAwayFromItsTargetFailsTheRun)
 {
     startController({"--aligned", "yes", "--parked", "yes"});
-    const HostRun run = host("connect; goto 05:00:00 +10:00:00");
+    const HostRun run = host("connect; goto 05:00:00 +10:00:00; position");
+    EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_OUTPUT(run, "slew complete after");
-    EXPECT_OUTPUT(run, "warning: the mount reports a position");
+    EXPECT_OUTPUT(run, "error: goto failed: the plug-in reported it complete, but the mount is");
+    EXPECT_OUTPUT(run, "(tolerance 0.1\xC2\xB0)");
+    EXPECT_EQ(run.output.find("local sidereal time"), std::string::npos) << run.output;
     EXPECT_EQ(field(state(), "parked"), "true");
+
+    const std::string script = simulator.folder() + "/goto.x2h";
+    std::ofstream(script) << "connect\ngoto 05:00:00 +10:00:00\n";
+    const HostRun scripted = runX2host({"--plugin", VORK_PLUGIN, "--settings", simulator.folder() + "/settings.ini",
+                                        "--port", simulator.linkPath(), "--script", script});
+    EXPECT_EQ(scripted.status, 1) << scripted.output;
+    EXPECT_OUTPUT(scripted, "error: goto failed: the plug-in reported it complete");
 }
 
 TEST_F(EndToEnd, CtrlCAbortsASlewInProgress)
@@ -305,6 +337,21 @@ TEST_F(EndToEnd, ParkGoesToTheParkPositionAndUnparkResumesTracking)
     EXPECT_EQ(field(status, "tracking"), "Sidereal");
 }
 
+// The VORK plug-in parks where the controller's park position is, whatever position it is handed;
+// a park it reports complete but does not then count as parked fails the run. Here the tracking
+// query, which its isParked needs, gets a malformed reply.
+TEST_F(EndToEnd, AParkThatEndsNotParkedFailsTheRun)
+{
+    startController({"--aligned", "yes", "--slew-rate", "90", "--malformed", "!RGtr;"});
+    const HostRun run = host("connect; park 180 30");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "park: handing the plug-in azimuth 180.00\xC2\xB0 altitude 30.00\xC2\xB0 (it offers "
+                       "DriverSlewsToParkPositionInterface: it parks where it chooses)");
+    EXPECT_OUTPUT(run, "park complete after");
+    EXPECT_OUTPUT(run,
+                  "error: park failed: the plug-in reported it complete, but it does not count the mount as parked");
+}
+
 TEST_F(EndToEnd, OpenLoopMovesGoTheWayAskedAndStop)
 {
     startController({"--aligned", "yes", "--slew-rate", "5", "--position", "6", "0"});
@@ -359,6 +406,41 @@ TEST_F(EndToEnd, SettingsDialogButtonsChangeTheControllersSiteClockAndParkPositi
     EXPECT_OUTPUT(again, "\"151:12:55E\"");
     EXPECT_OUTPUT(again, "\"33:51:24S\"");
     EXPECT_OUTPUT(again, "\"10:00E\"");
+}
+
+// Hours from a "05h16m22.13s" or "05:16:22.1" text.
+double hoursFrom(const std::string& text)
+{
+    int hours = 0, minutes = 0;
+    double seconds = 0;
+    if (std::sscanf(text.c_str(), "%d%*c%d%*c%lf", &hours, &minutes, &seconds) != 3)
+        return -1;
+    return hours + minutes / 60.0 + seconds / 3600;
+}
+
+// "Send site" and "Set controller clock" give the controller the site's zone and civil time, so
+// its sidereal time is the one x2host computes, whatever the computer's own zone.
+TEST_F(EndToEnd, TheControllersClockSetFromTheDialogAgreesWithTheHostsSiderealTime)
+{
+    startController({"--aligned", "yes", "--clock-set", "yes", "--clock", "2001-01-01T00:00:00"});
+    for (const char* zone : {"UTC0", "JST-9"})
+    {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        const HostRun run = host("connect; settings pushButton pushButton_2; position",
+                                 {"--latitude", "42.3601N", "--longitude", "71.0589W", "--timezone", "-5"});
+        unsetenv("TZ");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string marker = "(local sidereal time ";
+        const std::size_t at = run.output.find(marker);
+        ASSERT_NE(at, std::string::npos) << run.output;
+        const double hostSidereal = hoursFrom(run.output.substr(at + marker.size()));
+        const std::string status = state();
+        EXPECT_EQ(field(status, "siteTimezone"), "05:00W");
+        double apart = std::fabs(hoursFrom(field(status, "localSiderealTime")) - hostSidereal);
+        apart = std::min(apart, 24 - apart);
+        EXPECT_LT(apart * 3600, 20) << status << "\n" << run.output;
+    }
 }
 
 TEST_F(EndToEnd, SettingsDialogWithTheLinkDownShowsDisabledButtons)
@@ -463,7 +545,8 @@ TEST_F(EndToEndSlow, SilentControllerGives215AfterAboutFourSecondsAndTheHostGoes
     startController({"--silent"});
     const HostRun run = host("connect; info", {"--keep-going"});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_OUTPUT(run, "215 ERR_NOLINK");
+    EXPECT_OUTPUT(run, "failed: 215 ERR_NOLINK: the link did not come up (the controller did not answer");
+    EXPECT_EQ(run.output.find("connect first"), std::string::npos) << run.output;
     EXPECT_OUTPUT(run, "linked       no");
     const std::size_t after = run.output.find("(after ");
     ASSERT_NE(after, std::string::npos) << run.output;
@@ -496,6 +579,136 @@ TEST(EndToEndSlowDemonstration, SimulatedSessionRunsEveryStep)
           "(event on_pushButton_3_clicked)", "\"71:03:32W\"", "> disconnect\nlink closed"})
         EXPECT_OUTPUT(run, step);
     EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
+}
+
+// A plug-in call that never returns cannot keep x2host alive: SIGTERM ends it after a short grace,
+// a second Ctrl-C at once, each with 128 + the signal.
+TEST(EndToEndStuckPlugin, SigtermOrASecondCtrlCEndsTheHost)
+{
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(strsignal(signal));
+        bool sent = false;
+        const HostRun run =
+            runX2host({"--plugin", HANGING_PLUGIN, "--simulate", "--vorksim", VORKSIM_PROGRAM, "connect"},
+                      [&](pid_t pid, const std::string& out)
+                      {
+                          if (sent || out.find("simulator ") == std::string::npos)
+                              return;
+                          sent = true;
+                          kill(pid, signal);
+                          // Two signals sent at once may arrive as one, as two Ctrl-C typed never do.
+                          if (signal == SIGINT)
+                          {
+                              std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                              kill(pid, SIGINT);
+                          }
+                      });
+        ASSERT_TRUE(sent) << run.output;
+        EXPECT_EQ(run.status, 128 + signal) << run.output;
+        EXPECT_OUTPUT(run, "x2host: ended without waiting for the plug-in's call in progress");
+    }
+}
+
+// A user's own simulated session starts from an aligned mount like the demonstration; --sim-arg
+// adds to that and can undo it; commands piped in are a script, not a cue for the demonstration.
+TEST(EndToEndSimulatedSession, StartsAlignedUnlessToldOtherwiseAndReadsPipedCommands)
+{
+    const std::vector<std::string> simulate = {"--plugin", VORK_PLUGIN, "--simulate", "--vorksim", VORKSIM_PROGRAM};
+    auto with = [&](std::vector<std::string> more)
+    {
+        more.insert(more.begin(), simulate.begin(), simulate.end());
+        return more;
+    };
+    HostRun run = runX2host(with({"connect; info; goto 02:00:00 +25:30:00"}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "synced       yes");
+
+    run = runX2host(with({"--sim-arg=--position", "--sim-arg=3", "--sim-arg=20", "connect; info; position"}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "synced       yes");
+    EXPECT_OUTPUT(run, "Dec +20\xC2\xB0"
+                       "00'00.0\"");
+
+    run = runX2host(with({"--sim-arg=--aligned", "--sim-arg=no", "connect; info"}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "synced       no");
+
+    run = runX2host(simulate, nullptr, 60, "connect\ninfo\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "> connect\nlinked to");
+    EXPECT_OUTPUT(run, "synced       yes");
+    EXPECT_EQ(run.output.find("> goto"), std::string::npos) << run.output;
+}
+
+// At a terminal the prompt edits lines and recalls them: Ctrl-A goes to the start of the line,
+// the up arrow brings back the line before; Ctrl-D ends the session.
+TEST(EndToEndPrompt, EditsLinesAndKeepsAHistoryAtATerminal)
+{
+#ifndef X2HOST_LINE_EDITING
+    GTEST_SKIP() << "x2host was built without libedit";
+#endif
+    char folder[] = "/tmp/x2host-prompt-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        const std::string settings = std::string(folder) + "/settings.ini";
+        execl(X2HOST_PROGRAM, X2HOST_PROGRAM, "--plugin", VORK_PLUGIN, "--settings", settings.c_str(), nullptr);
+        _exit(127);
+    }
+    std::string screen;
+    // Reads what the terminal shows for up to 100 ms; false once it is closed.
+    auto readSome = [&]
+    {
+        pollfd wait = {terminal, POLLIN, 0};
+        char buffer[1024];
+        if (poll(&wait, 1, 100) <= 0)
+            return true;
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got > 0)
+            screen.append(buffer, static_cast<std::size_t>(got));
+        return got > 0;
+    };
+    // Reads until text appears after from, for at most 20 s.
+    auto readUntil = [&](const std::string& text, std::size_t from)
+    {
+        for (int tries = 0; tries < 200 && screen.find(text, from) == std::string::npos; ++tries)
+            if (!readSome())
+                break;
+        return screen.find(text, from) != std::string::npos;
+    };
+    // Keys typed while the prompt is still being drawn can reach the terminal before the line
+    // editor has put it into its own mode, and be lost: give it a moment first.
+    auto type = [&](const std::string& keys)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    };
+
+    ASSERT_TRUE(readUntil("x2host> ", 0)) << screen;
+    type("ort /tmp/first\x01p\r");
+    ASSERT_TRUE(readUntil("port /tmp/first (settings file", 0)) << screen;
+    ASSERT_TRUE(readUntil("x2host> ", screen.find("port /tmp/first (settings file"))) << screen;
+    const std::size_t afterFirst = screen.size();
+    type("\x1b[A\r");
+    EXPECT_TRUE(readUntil("port /tmp/first (settings file", afterFirst)) << screen;
+    EXPECT_TRUE(readUntil("x2host> ", screen.find("port /tmp/first (settings file", afterFirst))) << screen;
+    type("\x04");
+    int status = 0;
+    pid_t ended = 0;
+    for (int tries = 0; tries < 200 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++tries)
+        readSome();
+    if (ended == 0)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << screen;
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 // The conformance run takes about half a minute: in a suite of its own.

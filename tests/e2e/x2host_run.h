@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -22,13 +23,15 @@ struct HostRun
 using OutputWatcher = std::function<void(pid_t, const std::string&)>;
 
 // x2host with the given arguments, standard output and error together; killed after limitSeconds.
+// Standard input is /dev/null unless a text to pipe in is given.
 inline HostRun runX2host(const std::vector<std::string>& arguments, const OutputWatcher& watcher = nullptr,
-                         int limitSeconds = 60)
+                         int limitSeconds = 60, const std::optional<std::string>& input = std::nullopt)
 {
     std::vector<std::string> words = {X2HOST_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
     int output[2];
-    if (pipe(output) != 0)
+    int inputPipe[2] = {-1, -1};
+    if (pipe(output) != 0 || (input && pipe(inputPipe) != 0))
         return {};
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -37,8 +40,13 @@ inline HostRun runX2host(const std::vector<std::string>& arguments, const Output
         dup2(output[1], STDOUT_FILENO);
         dup2(output[1], STDERR_FILENO);
         close(output[0]);
-        const int nothing = open("/dev/null", O_RDONLY);
-        dup2(nothing, STDIN_FILENO);
+        if (input)
+        {
+            dup2(inputPipe[0], STDIN_FILENO);
+            close(inputPipe[1]);
+        }
+        else
+            dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
         std::vector<char*> argv;
         for (std::string& word : words)
             argv.push_back(word.data());
@@ -47,6 +55,13 @@ inline HostRun runX2host(const std::vector<std::string>& arguments, const Output
         _exit(127);
     }
     close(output[1]);
+    if (input)
+    {
+        close(inputPipe[0]);
+        // A few commands fit the pipe's buffer.
+        [[maybe_unused]] const ssize_t written = write(inputPipe[1], input->data(), input->size());
+        close(inputPipe[1]);
+    }
     HostRun run;
     const auto deadline = start + std::chrono::seconds(limitSeconds);
     for (;;)

@@ -193,7 +193,7 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
         },
     };
     // Long enough for the goto thread to poll past the first 2 s even when the lock is busy.
-    const std::vector<ThreadReport> reports = runTogether(bodies, 4.5);
+    const std::vector<ThreadReport> reports = runTogether(bodies, 6.0);
 
     expectNoSurprises(reports, names);
     RecordProperty("lock waits", std::to_string(live.mutex->waits));

@@ -273,8 +273,8 @@ TEST_F(LineFaults, ALinkOverADroppedAndRestoredLineWorksWithoutUnlinkingFirst)
 }
 
 // Sixteen status messages before every reply make each exchange last longer than the silence
-// timeout; they are all passed over and every reply is still read.
-TEST_F(LineFaultsSlow, StatusMessagesBeforeEveryReplyArePassedOverWithoutLimit)
+// timeout but not than its deadline; they are all passed over and every reply is still read.
+TEST_F(LineFaultsSlow, StatusMessagesBeforeEveryReplyArePassedOverWithinTheDeadline)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(link(), 0);
@@ -285,29 +285,33 @@ TEST_F(LineFaultsSlow, StatusMessagesBeforeEveryReplyArePassedOverWithoutLimit)
     EXPECT_EQ(model(), "VORK-SIM");
     EXPECT_TRUE(live.sync->isSynced());
 }
+
 // Replies later than their timeout: a call either fails or reports the controller's position,
 // never another command's answer.
 TEST_F(LineFaultsSlow, RepliesLaterThanTheirTimeoutNeverBecomeAPosition)
 {
     ASSERT_NO_FATAL_FAILURE(start({"--aligned", "yes", "--position", "3.5", "45", "--tracking", "sidereal"}));
     ASSERT_EQ(link(), 0);
-    for (const char* lateness : {"990", "1100", "1600"})
-    {
-        control("set reply-delay 30");
-        control(std::string("set reply-delay ") + lateness);
-        double ra = -1, dec = -1;
-        EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED) << lateness;
-        control("set reply-delay 30");
-        for (int call = 0; call < 6; ++call)
+    // A quick controller, and a slow one whose own answer comes well after the late one.
+    for (const std::string usual : {"30", "200"})
+        for (const std::string lateness : {"990", "1100", "1600"})
         {
-            ra = -1;
-            dec = -1;
-            if (live.driver().raDec(ra, dec) != 0)
-                continue;
-            EXPECT_NEAR(ra, 3.5, 0.01) << lateness << " ms late, call " << call;
-            EXPECT_NEAR(dec, 45, 0.01) << lateness << " ms late, call " << call;
+            control("set reply-delay " + usual);
+            double ra = -1, dec = -1;
+            EXPECT_EQ(live.driver().raDec(ra, dec), 0);
+            control("set reply-delay " + lateness);
+            EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED) << lateness;
+            control("set reply-delay " + usual);
+            for (int call = 0; call < 6; ++call)
+            {
+                ra = -1;
+                dec = -1;
+                if (live.driver().raDec(ra, dec) != 0)
+                    continue;
+                EXPECT_NEAR(ra, 3.5, 0.01) << lateness << " ms late, usually " << usual << " ms, call " << call;
+                EXPECT_NEAR(dec, 45, 0.01) << lateness << " ms late, usually " << usual << " ms, call " << call;
+            }
         }
-    }
 }
 
 // A controller that stops for seconds answers the commands sent meanwhile all at once when it

@@ -256,3 +256,30 @@ TEST(VorksimProgram, PacedRepliesTakeTheirByteTimeAfterTheDelay)
 }
 
 } // namespace
+
+TEST(VorksimProgram, HelpPrintsTheOptionsAndABadOptionFails)
+{
+    const struct
+    {
+        const char* arguments;
+        int status;
+        const char* printed;
+    } cases[] = {
+        {"--help", 0, "--aligned no|preliminary|yes"},
+        {"-h", 0, "--slew-rate DEG_PER_S"},
+        {"--no-such-option 2>&1", 2, "bad option: --no-such-option"},
+    };
+    for (const auto& example : cases)
+    {
+        const std::string command = std::string(VORKSIM_PROGRAM) + " " + example.arguments;
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string printed;
+        char buffer[4096];
+        for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            printed.append(buffer, got);
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == example.status) << command << ": " << status;
+        EXPECT_NE(printed.find(example.printed), std::string::npos) << printed;
+    }
+}

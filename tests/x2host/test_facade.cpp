@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "astro.h"
 #include "facade.h"
@@ -70,21 +74,74 @@ TEST(HostFacade, UniversalTimeText)
     EXPECT_STREQ(small, "1987");
 }
 
-TEST(HostFacade, LocalDateTimeComesFromTheClock)
+// The computer's zone for one test: New York's rules, written out so that no zone database is needed.
+class ComputerInNewYork : public ::testing::Test
 {
-    HostFacade facade(washington, "/tmp/", {}, [] { return observedAt + 0.25; });
-    int year, month, day, hour, minute, dst;
-    double second;
-    ASSERT_EQ(facade.localDateTime(year, month, day, hour, minute, second, dst), SB_OK);
-    time_t whole = static_cast<time_t>(observedAt);
-    tm local;
-    localtime_r(&whole, &local);
-    EXPECT_EQ(year, local.tm_year + 1900);
-    EXPECT_EQ(month, local.tm_mon + 1);
-    EXPECT_EQ(day, local.tm_mday);
-    EXPECT_EQ(hour, local.tm_hour);
-    EXPECT_EQ(minute, local.tm_min);
-    EXPECT_DOUBLE_EQ(second, local.tm_sec + 0.25);
+protected:
+    void SetUp() override
+    {
+        if (const char* zone = std::getenv("TZ"))
+            previous = zone;
+        setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+        tzset();
+    }
+    void TearDown() override
+    {
+        if (previous)
+            setenv("TZ", previous->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> previous;
+};
+
+// The site's civil time is UTC plus the site's zone, whatever the computer's zone is; daylight
+// saving follows the computer's rules only when the site's zone is the computer's.
+TEST_F(ComputerInNewYork, LocalDateTimeIsUniversalTimePlusTheSitesZone)
+{
+    const double summer = observedAt + 0.25; // 1987-04-10 19:21:00.25 UTC
+    const double winter = astro::unixSecondsFromCivilUtc({2026, 1, 15, 12, 0, 0.5});
+    const struct
+    {
+        double utc;
+        double timeZone;
+        const char* local;
+        int daylightSaving;
+    } cases[] = {
+        {summer, -5, "1987-04-10 15:21:00", 1}, {winter, -5, "2026-01-15 07:00:00", 0},
+        {summer, 10, "1987-04-11 05:21:00", 0}, {summer, 5.5, "1987-04-11 00:51:00", 0},
+        {summer, 0, "1987-04-10 19:21:00", 0},  {winter, -3.5, "2026-01-15 08:30:00", 0},
+        {summer, -4, "1987-04-10 15:21:00", 0},
+    };
+    for (const auto& example : cases)
+    {
+        SCOPED_TRACE(std::string(example.local) + " at zone " + std::to_string(example.timeZone));
+        Site site = washington;
+        site.timeZone = example.timeZone;
+        HostFacade facade(site, "/tmp/", {}, [&] { return example.utc; });
+        int year, month, day, hour, minute, daylightSaving;
+        double second;
+        ASSERT_EQ(facade.localDateTime(year, month, day, hour, minute, second, daylightSaving), SB_OK);
+        char numbers[32];
+        std::snprintf(numbers, sizeof numbers, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
+                      static_cast<int>(second));
+        EXPECT_STREQ(numbers, example.local);
+        EXPECT_NEAR(second - std::floor(second), example.utc - std::floor(example.utc), 1e-6);
+        EXPECT_EQ(daylightSaving, example.daylightSaving);
+        char text[32];
+        ASSERT_EQ(facade.localDateTime(text, sizeof text), SB_OK);
+        EXPECT_STREQ(text, example.local);
+
+        // A controller given this civil time and the site's zone has the facade's own sidereal time.
+        const double standardHour = hour - daylightSaving;
+        const double utcBack = astro::unixSecondsFromCivilUtc({year, month, day, 0, minute, second}) +
+                               (standardHour - site.timeZone) * 3600;
+        EXPECT_NEAR(astro::localSiderealHours(astro::julianDayFromUnixSeconds(utcBack), site.eastLongitude),
+                    facade.lst(), 1e-6);
+    }
 }
 
 // The driver's dialog helper gets the dialog with 101 and gives it back with 102.

@@ -16,7 +16,7 @@ Options parse(const std::vector<std::string>& arguments)
 TEST(Options, Defaults)
 {
     const Options options = parse({});
-    EXPECT_EQ(options.selection, "VORK Equatorial Mount");
+    EXPECT_EQ(options.selection, "VORK German Equatorial Mount");
     EXPECT_EQ(options.instance, 0);
     EXPECT_FALSE(options.port);
     EXPECT_FALSE(options.trace);
@@ -133,4 +133,53 @@ TEST(Options, ConformanceRunAgainstTheSimulatorUnlessAPortIsGiven)
     std::string error;
     EXPECT_FALSE(parseOptions({"--json"}, options, error));
     EXPECT_FALSE(parseOptions({"--allow-motion=yes"}, options, error));
+}
+
+// An option that does nothing in the run chosen is named with the reason; one that works is not.
+TEST(Options, OptionsWithoutEffectInTheChosenRunAreNamed)
+{
+    RunMode commands;
+    RunMode conformance;
+    conformance.conformance = true;
+    RunMode demonstration;
+    demonstration.demonstration = true;
+    RunMode prompt;
+    prompt.prompt = true;
+    const struct
+    {
+        std::vector<std::string> arguments;
+        RunMode mode;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{"--sim-arg=--split", "--sim-log", "/tmp/l", "connect"},
+         commands,
+         {"--sim-arg has no effect without --simulate", "--sim-log has no effect without --simulate"}},
+        {{"--simulate", "--sim-arg=--split", "--vorksim", "/x/vorksim", "connect"}, commands, {}},
+        {{"--simulate", "--port", "/dev/ttyUSB0", "connect"},
+         commands,
+         {"--port has no effect with the simulator: the plug-in gets the simulator's line"}},
+        {{"--port", "/dev/ttyUSB0", "--json", "r.json", "--allow-motion", "connect"},
+         commands,
+         {"--json has no effect outside conform",
+          "--allow-motion has no effect outside conform on a real port (the simulator may always move)"}},
+        {{"--controller", "/dev/ttyUSB0", "--allow-motion", "--json", "r.json", "conform"}, conformance, {}},
+        {{"--controller", "/dev/ttyUSB0", "--port", "/dev/ttyUSB1", "--keep-going", "conform"},
+         conformance,
+         {"--port has no effect in conform: --controller names the port",
+          "--keep-going has no effect in conform, which runs every check anyway"}},
+        {{"--simulate", "--keep-going"},
+         demonstration,
+         {"--keep-going has no effect in the demonstration, which stops at the first failure"}},
+        {{"--keep-going"}, prompt, {"--keep-going has no effect at the prompt, which always goes on"}},
+        {{"--keep-going", "--script", "night.x2h"}, commands, {}},
+    };
+    for (const auto& example : cases)
+    {
+        Options options = parse(example.arguments);
+        // main() runs conform against the simulator as a simulated session.
+        if (example.mode.conformance && options.controller == "sim")
+            options.simulate = true;
+        EXPECT_EQ(ineffectiveOptions(options, example.mode), example.expected)
+            << ::testing::PrintToString(example.arguments);
+    }
 }

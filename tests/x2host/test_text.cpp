@@ -18,6 +18,15 @@ TEST(Text, AnglesInDecimalAndSexagesimalForms)
          "30'00\"",
          -12.5},
         {"+45:15:30", 45.258333333333333},
+        // As x2host prints them, and with the prime and double prime.
+        {"05h35m17.30s", 5 + 35.0 / 60 + 17.3 / 3600},
+        {"-05\xC2\xB0"
+         "23'28.0\"",
+         -(5 + 23.0 / 60 + 28.0 / 3600)},
+        {"-05\xC2\xB0"
+         "23\xE2\x80\xB2"
+         "28.0\xE2\x80\xB3",
+         -(5 + 23.0 / 60 + 28.0 / 3600)},
         {"-0:30", -0.5},
         {"7", 7},
     };
@@ -81,6 +90,15 @@ TEST(Text, CommandLinesSplitIntoCommandsAndWords)
     ASSERT_TRUE(splitCommands("port \"/dev/my port\" ; move N 'ViewVel 4' 1", commands, error));
     EXPECT_EQ(commands,
               (std::vector<std::vector<std::string>>{{"port", "/dev/my port"}, {"move", "N", "ViewVel 4", "1"}}));
+    // A quote inside a word is a mark of the coordinate, not quoting.
+    ASSERT_TRUE(splitCommands("goto 05h35m17.30s -05\xC2\xB0"
+                              "23'28.0\"; sync 1 +10'30\"",
+                              commands, error))
+        << error;
+    EXPECT_EQ(commands, (std::vector<std::vector<std::string>>{{"goto", "05h35m17.30s",
+                                                                "-05\xC2\xB0"
+                                                                "23'28.0\""},
+                                                               {"sync", "1", "+10'30\""}}));
     ASSERT_TRUE(splitCommands("", commands, error));
     EXPECT_TRUE(commands.empty());
     EXPECT_FALSE(splitCommands("port \"/dev/ttyUSB0", commands, error));
@@ -94,4 +112,31 @@ TEST(Text, EveryHostCodeHasItsNameAndMeaning)
     EXPECT_EQ(describeResult(200).rfind("200 ERR_COMMNOLINK: ", 0), 0u);
     EXPECT_EQ(describeResult(0), "0 SB_OK: success");
     EXPECT_NE(describeResult(12345).find("does not know"), std::string::npos);
+}
+
+TEST(Text, TextsFromOutsideAreMadePrintable)
+{
+    const struct
+    {
+        std::string text;
+        const char* printable;
+    } cases[] = {
+        {"VORK-SIM 1.0", "VORK-SIM 1.0"},
+        {"+12\xC2\xB0"
+         "30'",
+         "+12\xC2\xB0"
+         "30'"},
+        {"a\x1b[2Jb", "a<1B>[2Jb"},
+        {"line\r\n\t", "line<0D><0A><09>"},
+        {std::string("nul\0byte", 8), "nul<00>byte"},
+        {"\x7f", "<7F>"},
+        {"\xC2\x9B", "<C2><9B>"},         // a C1 control
+        {"\xB0 alone", "<B0> alone"},     // a continuation byte without its lead
+        {"cut \xE2\x80", "cut <E2><80>"}, // a character cut short
+        {"\xC0\xAF", "<C0><AF>"},         // an overlong form
+        {"\xED\xA0\x80", "<ED><A0><80>"}, // a surrogate
+        {"\xF0\x9F\x94\xAD", "\xF0\x9F\x94\xAD"},
+    };
+    for (const auto& example : cases)
+        EXPECT_EQ(printableText(example.text), example.printable) << example.printable;
 }

@@ -132,6 +132,12 @@ int usage()
 
 int main(int argc, char** argv)
 {
+#ifndef Q_OS_MACOS
+    // Without a display the picture is drawn offscreen, as the check needs no window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication application(argc, argv);
     QString uiPath;
     QString pngPath;

@@ -576,7 +576,7 @@ private:
     double restoreAt_ = -1;
 };
 
-void usage()
+void usage(std::FILE* out)
 {
     std::fputs(
         "usage: vorksim [--pty | --device PATH] [--link PATH] [--control SOCKET] [--state-file FILE]\n"
@@ -591,8 +591,9 @@ void usage()
         "               [--silent] [--silent-for COMMAND] [--silent-after N] [--abort-piece COMMAND]\n"
         "               [--status-messages N] [--split] [--malformed COMMAND] [--long-reply COMMAND]\n"
         "               [--zero-byte COMMAND] [--drop-after N]\n"
-        "               [--restore-after MS]\n",
-        stderr);
+        "               [--restore-after MS] [--help]\n"
+        "Every option is described in tools/vorksim/README.md.\n",
+        out);
 }
 
 struct OptionToControl
@@ -639,7 +640,7 @@ const OptionToControl kControlOptions[] = {
     {"--drop-after", "fault drop-after", 1},
 };
 
-bool parseOptions(int argc, char** argv, Options& options)
+bool parseOptions(int argc, char** argv, Options& options, bool& help)
 {
     std::vector<std::string> positionLines;
     for (int i = 1; i < argc; ++i)
@@ -672,7 +673,7 @@ bool parseOptions(int argc, char** argv, Options& options)
         else if (option == "--restore-after" && value(text))
             options.restoreAfter = std::atof(text.c_str()) / 1000.0;
         else if (option == "--help" || option == "-h")
-            return false;
+            return help = true;
         else
         {
             auto entry = std::find_if(std::begin(kControlOptions), std::end(kControlOptions),
@@ -698,10 +699,16 @@ bool parseOptions(int argc, char** argv, Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parseOptions(argc, argv, options))
+    bool help = false;
+    if (!parseOptions(argc, argv, options, help))
     {
-        usage();
+        usage(stderr);
         return 2;
+    }
+    if (help)
+    {
+        usage(stdout);
+        return 0;
     }
     double start = steadyNow();
     vorksim::Simulator simulator(0.0, options.seed);

@@ -74,8 +74,15 @@ const tinyxml2::XMLElement* findX2Form(const tinyxml2::XMLElement& parent)
 std::string quoted(const std::string& text)
 {
     std::string out = "\"";
-    for (char c : text)
-        out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    for (std::size_t start = 0;;)
+    {
+        const std::size_t newline = text.find('\n', start);
+        out += printableText(text.substr(start, newline - start));
+        if (newline == std::string::npos)
+            break;
+        out += "\\n";
+        start = newline + 1;
+    }
     return out + "\"";
 }
 } // namespace
@@ -209,7 +216,8 @@ UiControl* HeadlessDialog::find(const char* name, const char* operation)
 {
     const UiControl* found = control(name ? name : "");
     if (!found)
-        remarks.push_back(std::string(operation) + " on unknown control \"" + (name ? name : "(null)") + "\"");
+        remarks.push_back(std::string(operation) + " on unknown control \"" + (name ? printableText(name) : "(null)") +
+                          "\"");
     return const_cast<UiControl*>(found);
 }
 

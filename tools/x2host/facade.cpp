@@ -62,30 +62,48 @@ int HostFacade::localDateTime(int& yy, int& mm, int& dd, int& h, int& min, doubl
     time_t whole;
     double fraction;
     splitSeconds(now(), whole, fraction);
-    tm local;
-    if (!localtime_r(&whole, &local))
-        return ERR_CMDFAILED;
+    bool daylightSaving = false;
+    const tm local = siteCivilTime(whole, daylightSaving);
     yy = local.tm_year + 1900;
     mm = local.tm_mon + 1;
     dd = local.tm_mday;
     h = local.tm_hour;
     min = local.tm_min;
     sec = local.tm_sec + fraction;
-    nIsDST = local.tm_isdst > 0 ? 1 : 0;
+    nIsDST = daylightSaving ? 1 : 0;
     return SB_OK;
 }
 
-// The clock's whole second as text, in UTC or local time.
+// UTC plus the site's zone. The computer's daylight-saving rules are known only for its own
+// zone, so they apply only when the site's zone is the computer's.
+tm HostFacade::siteCivilTime(time_t utc, bool& daylightSaving) const
+{
+    tm computer{};
+    localtime_r(&utc, &computer);
+    const long computerDaylightSaving = computer.tm_isdst > 0 ? 3600 : 0;
+    const long computerStandardOffset = computer.tm_gmtoff - computerDaylightSaving;
+    long offset = std::lround(site.timeZone * 3600);
+    daylightSaving = offset == computerStandardOffset && computerDaylightSaving != 0;
+    if (daylightSaving)
+        offset = computer.tm_gmtoff;
+    const time_t shifted = utc + offset;
+    tm civil{};
+    gmtime_r(&shifted, &civil);
+    return civil;
+}
+
+// The clock's whole second as text, in UTC or the site's civil time.
 void HostFacade::formatNow(bool utc, const char* format, char* pszOut, int nOutMaxSize) const
 {
     time_t whole;
     double fraction;
     splitSeconds(now(), whole, fraction);
     tm broken{};
+    bool daylightSaving = false;
     if (utc)
         gmtime_r(&whole, &broken);
     else
-        localtime_r(&whole, &broken);
+        broken = siteCivilTime(whole, daylightSaving);
     char text[64];
     std::strftime(text, sizeof text, format, &broken);
     copyBounded(text, pszOut, nOutMaxSize);

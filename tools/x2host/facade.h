@@ -1,6 +1,7 @@
 #ifndef X2HOST_FACADE_H
 #define X2HOST_FACADE_H
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,6 +57,7 @@ public:
     const HeadlessDialog* openDialog() const { return activeDialog.get(); }
 
 private:
+    tm siteCivilTime(time_t utc, bool& daylightSaving) const;
     void formatNow(bool utc, const char* format, char* pszOut, int nOutMaxSize) const;
 
     Site site;

@@ -5,37 +5,24 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "facade.h"
 #include "options.h"
+#include "prompt.h"
 #include "session.h"
 #include "settings_store.h"
 #include "simulator.h"
+#include "stop_signals.h"
 #include "text.h"
 
 namespace
 {
 constexpr int exitFailed = 1;
 
-volatile std::sig_atomic_t stopSignal = 0;
-
-void onStopSignal(int signal)
-{
-    stopSignal = signal;
-}
-
-// Ctrl-C at the prompt or between commands, or a request to end, lets the session end
-// properly: the driver disconnects and the simulator is stopped.
-void catchStopSignals()
-{
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
 constexpr int exitUsage = 2;
 
 std::string executableFolder()
@@ -73,6 +60,14 @@ std::string defaultSettingsFile()
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/.config/x2host/settings.ini";
     return "x2host-settings.ini";
+}
+
+// A pipe, a file or a socket on standard input holds commands; a terminal or /dev/null does not.
+bool standardInputIsPiped()
+{
+    struct stat input;
+    return fstat(STDIN_FILENO, &input) == 0 &&
+           (S_ISFIFO(input.st_mode) || S_ISREG(input.st_mode) || S_ISSOCK(input.st_mode));
 }
 
 double systemStandardTimeZone()
@@ -135,7 +130,7 @@ bool runCommands(Session& session, const std::vector<std::vector<std::string>>& 
     bool allWorked = true;
     for (const auto& words : commands)
     {
-        if (stopSignal)
+        if (stop_signals::endRequested())
             return false;
         if (echo)
         {
@@ -153,16 +148,16 @@ bool runCommands(Session& session, const std::vector<std::vector<std::string>>& 
     return allWorked;
 }
 
-bool runStream(Session& session, std::istream& in, bool prompt, bool echo, bool keepGoing)
+// Runs the commands of each line that nextLine gives; at the prompt a failure does not end it.
+bool runLines(Session& session, const std::function<bool(std::string&)>& nextLine, bool prompt, bool echo,
+              bool keepGoing)
 {
     bool allWorked = true;
     bool lastWorked = true;
     std::string line;
     for (int number = 1;; ++number)
     {
-        if (prompt)
-            std::cout << "x2host> " << std::flush;
-        if (!std::getline(in, line) || stopSignal)
+        if (!nextLine(line) || stop_signals::endRequested())
             break;
         std::vector<std::vector<std::string>> commands;
         std::string error;
@@ -181,6 +176,12 @@ bool runStream(Session& session, std::istream& in, bool prompt, bool echo, bool 
         std::cout << "\n";
     return prompt ? lastWorked : allWorked;
 }
+
+bool runScript(Session& session, std::istream& in, bool keepGoing)
+{
+    return runLines(
+        session, [&](std::string& line) { return static_cast<bool>(std::getline(in, line)); }, false, true, keepGoing);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -189,7 +190,8 @@ int main(int argc, char** argv)
     std::cout << std::unitbuf;
     // A simulator or reader that went away is reported as an error, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
-    catchStopSignals();
+    stop_signals::install();
+    stop_signals::saveTerminal(STDIN_FILENO);
     Options options;
     std::string error;
     if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
@@ -227,7 +229,15 @@ int main(int argc, char** argv)
 #endif
 
     Simulator simulator;
-    const bool demonstration = options.simulate && options.commands.empty() && options.script.empty();
+    const bool commandsFromStandardInput =
+        options.commands.empty() && (options.script.empty() || options.script == "-");
+    const bool scriptOnStandardInput = options.script == "-" || standardInputIsPiped();
+    RunMode mode;
+    mode.conformance = conformance;
+    mode.demonstration = options.simulate && commandsFromStandardInput && !scriptOnStandardInput;
+    mode.prompt = commandsFromStandardInput && !mode.demonstration && isatty(STDIN_FILENO);
+    for (const std::string& warning : ineffectiveOptions(options, mode))
+        std::cerr << "x2host: warning: " << warning << "\n";
     std::string settingsFile = options.settingsFile.empty() ? defaultSettingsFile() : options.settingsFile;
     if (options.simulate)
     {
@@ -238,12 +248,11 @@ int main(int argc, char** argv)
                                                          X2HOST_BUILT_VORKSIM,
 #endif
                                                          "vorksim"});
-        // The demonstration and the conformance run start from an aligned mount that slews briskly.
-        std::vector<std::string> simulatorArguments = options.simulatorArguments;
-        if (demonstration && simulatorArguments.empty())
-            simulatorArguments = {"--aligned", "yes", "--slew-rate", "15"};
-        else if (conformance)
-            simulatorArguments.insert(simulatorArguments.begin(), {"--aligned", "yes", "--slew-rate", "20"});
+        // Every simulated session starts from an aligned mount that slews briskly; the simulator
+        // takes the last of repeated options, so --sim-arg can change that.
+        std::vector<std::string> simulatorArguments = {"--aligned", "yes", "--slew-rate", conformance ? "20" : "15"};
+        simulatorArguments.insert(simulatorArguments.end(), options.simulatorArguments.begin(),
+                                  options.simulatorArguments.end());
         if (!simulator.start(program, simulatorArguments, options.simulatorLog, error))
         {
             std::cerr << "x2host: " << error << "\n";
@@ -269,7 +278,7 @@ int main(int argc, char** argv)
         // conform reports a plug-in that cannot be told a port instead of stopping here.
         if (port && (session.namesPort() || !conformance) && !session.run({"port", *port}))
             return exitFailed;
-        if (demonstration)
+        if (mode.demonstration)
             worked = runCommands(session, demonstrationSession(), true, false);
         else if (!options.commands.empty())
             worked = runCommands(session, options.commands, options.simulate, options.keepGoing);
@@ -281,20 +290,23 @@ int main(int argc, char** argv)
                 std::cerr << "x2host: cannot read " << options.script << "\n";
                 return exitUsage;
             }
-            worked = runStream(session, script, false, true, options.keepGoing);
+            worked = runScript(session, script, options.keepGoing);
+        }
+        else if (mode.prompt)
+        {
+            Prompt prompt("x2host> ");
+            worked = runLines(
+                session, [&](std::string& line) { return prompt.read(line); }, true, false, false);
         }
         else
-        {
-            const bool interactive = isatty(STDIN_FILENO);
-            worked = runStream(session, std::cin, interactive, !interactive, options.keepGoing);
-        }
+            worked = runScript(session, std::cin, options.keepGoing);
     }
     if (options.simulate)
         simulator.stop();
-    if (stopSignal)
+    if (stop_signals::endRequested())
     {
-        std::cout << "stopped by signal " << stopSignal << "\n";
-        return 128 + stopSignal;
+        std::cout << "stopped by signal " << stop_signals::endRequested() << "\n";
+        return 128 + stop_signals::endRequested();
     }
     return worked ? 0 : exitFailed;
 }

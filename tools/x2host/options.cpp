@@ -108,6 +108,7 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
                 return false;
             }
             options.*(flag->second) = true;
+            options.given.insert(name);
             continue;
         }
         const auto setter = valueOptions().find(name);
@@ -127,6 +128,7 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
             error = "bad value for " + name + ": \"" + value + "\"";
             return false;
         }
+        options.given.insert(name);
     }
     // The words are read as one command line, so "connect; position" and connect ";" position both work.
     for (; i < arguments.size(); ++i)
@@ -141,6 +143,34 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
     return true;
 }
 
+std::vector<std::string> ineffectiveOptions(const Options& options, const RunMode& mode)
+{
+    const bool realConformance = mode.conformance && !options.simulate;
+    const struct
+    {
+        const char* name;
+        bool unused;
+        const char* reason;
+    } rules[] = {
+        {"--vorksim", !options.simulate, "without --simulate"},
+        {"--sim-arg", !options.simulate, "without --simulate"},
+        {"--sim-log", !options.simulate, "without --simulate"},
+        {"--port", options.simulate, "with the simulator: the plug-in gets the simulator's line"},
+        {"--port", realConformance, "in conform: --controller names the port"},
+        {"--json", !mode.conformance, "outside conform"},
+        {"--controller", !mode.conformance, "outside conform"},
+        {"--allow-motion", !realConformance, "outside conform on a real port (the simulator may always move)"},
+        {"--keep-going", mode.conformance, "in conform, which runs every check anyway"},
+        {"--keep-going", mode.demonstration, "in the demonstration, which stops at the first failure"},
+        {"--keep-going", mode.prompt, "at the prompt, which always goes on"},
+    };
+    std::vector<std::string> warnings;
+    for (const auto& rule : rules)
+        if (rule.unused && options.given.count(rule.name))
+            warnings.push_back(std::string(rule.name) + " has no effect " + rule.reason);
+    return warnings;
+}
+
 std::string usage()
 {
     return R"(Usage: x2host [OPTIONS] [COMMAND [ARGS...] [; COMMAND ...]]
@@ -150,7 +180,7 @@ Without commands it reads commands from standard input (a prompt on a terminal).
 
 Options:
   --plugin PATH       the plug-in library (default: libVORK.so of the build tree)
-  --select TEXT       selection text given to the plug-in (default "VORK Equatorial Mount")
+  --select TEXT       selection text given to the plug-in (default "VORK German Equatorial Mount")
   --instance N        instance index (default 0)
   --port NAME         serial port, stored in the settings file (e.g. /dev/ttyUSB0)
   --settings FILE     settings file (default ~/.config/x2host/settings.ini)
@@ -159,13 +189,13 @@ Options:
   --longitude DEG     site longitude, east positive or with E/W (e.g. 71.0589W)
   --timezone HOURS    site time zone, hours east of Greenwich (e.g. -5)
   --elevation M       site elevation in metres
-  --script FILE       run the commands of FILE ("-" for standard input)
+  --script FILE       run the commands of FILE ("-" for standard input; piped input is read anyway)
   --keep-going        go on after a failed command
   --timeout SECONDS   limit for goto, park and unpark (default 120)
   --trace             print every byte on the line, with timestamps, to standard error
-  --simulate          run against vorksim on a pseudo-terminal (default: a demonstration session)
+  --simulate          run against vorksim on an aligned mount (without commands: a demonstration)
   --vorksim PATH      the simulator program (default: found next to x2host)
-  --sim-arg ARG       pass ARG to the simulator (repeatable)
+  --sim-arg ARG       pass ARG to the simulator after "--aligned yes --slew-rate 15" (repeatable)
   --sim-log FILE      write the simulator's log to FILE
   --json FILE         conform: also write the report as JSON to FILE
   --controller C      conform: "sim" (default, starts vorksim) or a serial port
@@ -194,7 +224,8 @@ Commands:
   conform                       conformance run of the plug-in, alone on the command line
   help | quit
 
-RA as 5.5832 or 05:34:59.5 or 5h34m59.5s; DEC as -12.5 or -12:30:00 or -12d30m00s.
-Exit status: 0 when every command worked, 1 when one failed (for conform: a check failed), 2 for bad usage.
+RA as 5.5832 or 05:34:59.5 or 5h34m59.5s; DEC as -12.5 or -12:30:00 or -12d30m00s or -12°30'00".
+Exit status: 0 when every command worked, 1 when one failed (for conform: a check failed), 2 for bad usage,
+128 + the signal number when a signal ended the session.
 )";
 }

@@ -2,13 +2,14 @@
 #define X2HOST_OPTIONS_H
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 struct Options
 {
     std::string plugin;
-    std::string selection = "VORK Equatorial Mount";
+    std::string selection = "VORK German Equatorial Mount";
     int instance = 0;
     std::optional<std::string> port;
     std::string settingsFile;
@@ -34,7 +35,21 @@ struct Options
     std::string deviationsFile;
     // The commands given on the command line, split at ";".
     std::vector<std::vector<std::string>> commands;
+    // The names of the options given, "--port" for "--port=x" too.
+    std::set<std::string> given;
 };
+
+// How this run goes, as main() decides it from the options and standard input.
+struct RunMode
+{
+    bool conformance = false;
+    bool demonstration = false;
+    bool prompt = false;
+};
+
+bool parseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error);
+// "--json has no effect: ..." for each option given that this run does not use.
+std::vector<std::string> ineffectiveOptions(const Options& options, const RunMode& mode);
 
 bool parseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error);
 std::string usage();

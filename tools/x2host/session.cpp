@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <iomanip>
 #include <iterator>
@@ -32,6 +31,7 @@
 #include "settings_store.h"
 #include "simulator.h"
 #include "slewtointerface.h"
+#include "stop_signals.h"
 #include "symmetricalequatorialinterface.h"
 #include "syncmountinterface.h"
 #include "text.h"
@@ -46,40 +46,7 @@ std::string shortName(const std::string& identifier)
     return path.substr(path.rfind('.') + 1);
 }
 
-volatile std::sig_atomic_t interruptSignal = 0;
-
-void onInterrupt(int signal)
-{
-    interruptSignal = signal;
-}
-
-// Ctrl-C stops the command in progress instead of the program. A request to end the program
-// stops the command too, and is passed on once the command has cleaned up.
-class InterruptScope
-{
-public:
-    InterruptScope()
-    {
-        interruptSignal = 0;
-        struct sigaction action = {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(signals); ++i)
-            sigaction(signals[i], &action, &previous[i]);
-    }
-    ~InterruptScope()
-    {
-        for (std::size_t i = 0; i < std::size(signals); ++i)
-            sigaction(signals[i], &previous[i], nullptr);
-        if (interruptSignal == SIGTERM || interruptSignal == SIGHUP)
-            raise(interruptSignal);
-    }
-    bool interrupted() const { return interruptSignal != 0; }
-
-private:
-    static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction previous[std::size(signals)];
-};
+using stop_signals::InterruptScope;
 
 using Clock = std::chrono::steady_clock;
 
@@ -209,6 +176,8 @@ bool Session::start(const std::string& pluginPath, const Site& site, const std::
         driver->queryAbstraction(name, &found);
         if (found)
             answered.push_back(shortName(name));
+        if (found && std::string(name) == DriverSlewsToParkPositionInterface_Name)
+            driverChoosesParkPosition = true;
     }
     return true;
 }
@@ -299,18 +268,19 @@ bool Session::info(const std::vector<std::string>&)
     driver->deviceInfoNameShort(nameShort);
     driver->deviceInfoModel(model);
     driver->deviceInfoFirmwareVersion(firmware);
-    out << "plug-in      " << library.path() << " (" << name.str() << ")\n";
+    out << "plug-in      " << library.path() << " (" << printableText(name.str()) << ")\n";
     out << "selection    \"" << options.selection << "\", instance " << options.instance << "\n";
-    out << "driver       " << detailed.str() << ", version " << fixed(driver->driverInfoVersion(), 2) << "\n";
-    out << "device       " << nameLong.str() << " - " << description.str() << "\n";
-    out << "controller   model \"" << model.str() << "\", firmware \"" << firmware.str() << "\", short name \""
-        << nameShort.str() << "\"\n";
+    out << "driver       " << printableText(detailed.str()) << ", version " << fixed(driver->driverInfoVersion(), 2)
+        << "\n";
+    out << "device       " << printableText(nameLong.str()) << " - " << printableText(description.str()) << "\n";
+    out << "controller   model \"" << printableText(model.str()) << "\", firmware \"" << printableText(firmware.str())
+        << "\", short name \"" << printableText(nameShort.str()) << "\"\n";
     if (serialParams)
     {
         serialParams->portName(port);
         static const char* const parities[] = {"none", "odd", "even", "mark", "space"};
         const int parity = static_cast<int>(serialParams->parity());
-        out << "port         " << port.str() << " (shown as " << serialParams->baudRate() << " baud, "
+        out << "port         " << printableText(port.str()) << " (shown as " << serialParams->baudRate() << " baud, "
             << serialParams->dataBits() << " data bits, parity " << (parity >= 0 && parity < 5 ? parities[parity] : "?")
             << ", " << serialParams->stopBits() << " stop bit)\n";
     }
@@ -343,9 +313,14 @@ bool Session::connect(const std::vector<std::string>&)
     HostString port;
     if (serialParams)
         serialParams->portName(port);
-    if (!check("connect to " + port.str() + " (after " + fixed(took, 1) + " s)", result))
+    const std::string what = "connect to " + printableText(port.str()) + " (after " + fixed(took, 1) + " s)";
+    // 215 usually means "connect first", which is no answer to a connect.
+    if (result == ERR_NOLINK)
+        return usageError(what + " failed: 215 ERR_NOLINK: the link did not come up (the controller did not "
+                                 "answer, or did not enter command mode)");
+    if (!check(what, result))
         return false;
-    out << "linked to " << port.str() << " in " << fixed(took, 1) << " s\n";
+    out << "linked to " << printableText(port.str()) << " in " << fixed(took, 1) << " s\n";
     return true;
 }
 
@@ -454,14 +429,22 @@ bool Session::gotoTarget(const std::vector<std::string>& args)
     slewTo->endSlewTo();
     if (!done)
         return false;
-    printPositionLine("now at ");
     // A controller may refuse a goto (not aligned, parked) while the plug-in reports it done.
     double nowRa = 0, nowDec = 0;
-    constexpr double closeEnough = 0.1;
-    if (driver->raDec(nowRa, nowDec) == SB_OK && astro::separation(nowRa, nowDec, ra, dec) > closeEnough)
-        out << "warning: the mount reports a position " << fixed(astro::separation(nowRa, nowDec, ra, dec), 2)
-            << "\xC2\xB0 from the target\n";
-    return true;
+    if (!check("reading the position after the goto", driver->raDec(nowRa, nowDec)))
+        return false;
+    out << "now at RA " << formatHours(nowRa) << "  Dec " << formatDegrees(nowDec) << "\n";
+    return arrived("goto", astro::separation(nowRa, nowDec, ra, dec));
+}
+
+bool Session::arrived(const std::string& what, double degreesFromTarget)
+{
+    if (degreesFromTarget <= arrivalTolerance)
+        return true;
+    out << "error: " << what << " failed: the plug-in reported it complete, but the mount is "
+        << fixed(degreesFromTarget, 2) << "\xC2\xB0 from the target (tolerance " << fixed(arrivalTolerance, 1)
+        << "\xC2\xB0)\n";
+    return false;
 }
 
 bool Session::sync(const std::vector<std::string>& args)
@@ -537,15 +520,31 @@ bool Session::park(const std::vector<std::string>& args)
         return usageError("bad altitude \"" + args[1] + "\" (-90 to 90)");
     if (!parkInterface)
         return missing("ParkInterface");
-    out << "park at azimuth " << fixed(azimuth, 2) << "\xC2\xB0 altitude " << fixed(altitude, 2) << "\xC2\xB0\n";
+    out << "park: handing the plug-in azimuth " << fixed(azimuth, 2) << "\xC2\xB0 altitude " << fixed(altitude, 2)
+        << "\xC2\xB0 "
+        << (driverChoosesParkPosition ? "(it offers DriverSlewsToParkPositionInterface: it parks where it chooses)"
+                                      : "(what it does with them is its own)")
+        << "\n";
     if (!check("park", parkInterface->startPark(azimuth, altitude)))
         return false;
     const bool done = waitFor(
         "park", [this](bool& complete) { return parkInterface->isCompletePark(complete); }, false);
     parkInterface->endPark();
-    if (done)
-        out << "parked: " << (parkInterface->isParked() ? "yes" : "no") << "\n";
-    return done;
+    if (!done)
+        return false;
+    const bool parked = parkInterface->isParked();
+    out << "parked: " << (parked ? "yes" : "no") << "\n";
+    if (driverChoosesParkPosition)
+        return parked || usageError("park failed: the plug-in reported it complete, but it does not count the "
+                                    "mount as parked");
+    double ra = 0, dec = 0;
+    if (!check("reading the position after the park", driver->raDec(ra, dec)))
+        return false;
+    double nowAzimuth = 0, nowAltitude = 0;
+    facade->EqToHz(ra, dec, nowAzimuth, nowAltitude);
+    out << "now at azimuth " << fixed(nowAzimuth, 2) << "\xC2\xB0 altitude " << fixed(nowAltitude, 2) << "\xC2\xB0\n";
+    // Azimuth and altitude are a longitude and latitude on the sky like right ascension and declination.
+    return arrived("park", astro::separation(nowAzimuth / 15, nowAltitude, azimuth / 15, altitude));
 }
 
 bool Session::unpark(const std::vector<std::string>&)
@@ -572,7 +571,8 @@ bool Session::rates(const std::vector<std::string>&)
     {
         char name[128] = {};
         const int result = openLoopMove->rateNameFromIndexOpenLoopMove(i, name, sizeof name - 1);
-        out << "  " << i << "  " << (result == SB_OK ? name : "(" + describeResult(result) + ")") << "\n";
+        out << "  " << i << "  " << (result == SB_OK ? printableText(name) : "(" + describeResult(result) + ")")
+            << "\n";
     }
     return true;
 }
@@ -603,7 +603,7 @@ bool Session::move(const std::vector<std::string>& args)
     openLoopMove->rateNameFromIndexOpenLoopMove(rate, rateName, sizeof rateName - 1);
     if (driver->isLinked())
         printPositionLine("from ");
-    out << "moving " << args[0] << " at \"" << rateName << "\" for " << fixed(seconds, 1) << " s\n";
+    out << "moving " << args[0] << " at \"" << printableText(rateName) << "\" for " << fixed(seconds, 1) << " s\n";
     if (!check("move", openLoopMove->startOpenLoopMove(direction, rate)))
         return false;
     InterruptScope scope;
@@ -665,8 +665,13 @@ bool Session::port(const std::vector<std::string>& args)
     }
     HostString name;
     serialParams->portName(name);
-    out << "port " << name.str() << " (settings file " << settingsStore->path() << ")\n";
-    return args.empty() || name.str() == args[0];
+    if (!args.empty() && name.str() != args[0])
+        return usageError("the plug-in did not keep the port name given (" + std::to_string(args[0].size()) +
+                          " bytes): it reads back " +
+                          (args[0].rfind(name.str(), 0) == 0 ? "its first " + std::to_string(name.str().size())
+                                                             : "\"" + printableText(name.str()) + "\""));
+    out << "port " << printableText(name.str()) << " (settings file " << settingsStore->path() << ")\n";
+    return true;
 }
 
 bool Session::wait(const std::vector<std::string>& args)
@@ -685,7 +690,7 @@ bool Session::sim(const std::vector<std::string>& args)
     std::string answer, error;
     if (!simulator->control(join(args, 0), answer, error))
         return usageError(error);
-    out << "simulator: " << answer << "\n";
+    out << "simulator: " << printableText(answer) << "\n";
     return answer.rfind("ERR", 0) != 0 && answer.rfind("error", 0) != 0;
 }
 

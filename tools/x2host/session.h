@@ -78,6 +78,8 @@ private:
     bool check(const std::string& what, int code);
     bool missing(const char* interfaceName);
     bool usageError(const std::string& message);
+    // False, with the reason, when a motion the plug-in reported complete ended too far from its target.
+    bool arrived(const std::string& what, double degreesFromTarget);
     // Polls until done; false on failure, timeout or Ctrl-C (the motion is then aborted).
     bool waitFor(const std::string& what, const std::function<int(bool&)>& poll, bool showPosition, double targetRa = 0,
                  double targetDec = 0);
@@ -102,6 +104,8 @@ private:
     ModalSettingsDialogInterface* settingsDialog = nullptr;
     SerialPortParams2Interface* serialParams = nullptr;
     std::vector<std::string> answered;
+    bool driverChoosesParkPosition = false;
+    static constexpr double arrivalTolerance = 0.1; // degrees
     bool quit = false;
 };
 

@@ -42,8 +42,8 @@ bool parseSexagesimal(const std::string& text, double& value)
         negative = rest[0] == '-';
         rest.erase(0, 1);
     }
-    // Unit marks become field separators; "°" is two bytes in UTF-8.
-    for (const char* mark : {"\xC2\xB0", "h", "d", "m", "'", "s", "\""})
+    // Unit marks become field separators: "°" and the prime and double prime are UTF-8.
+    for (const char* mark : {"\xC2\xB0", "\xE2\x80\xB2", "\xE2\x80\xB3", "h", "d", "m", "'", "s", "\""})
         for (std::size_t at = rest.find(mark); at != std::string::npos; at = rest.find(mark, at))
             rest.replace(at, std::strlen(mark), ":");
     while (!rest.empty() && rest.back() == ':')
@@ -179,7 +179,8 @@ bool splitCommands(const std::string& line, std::vector<std::vector<std::string>
                 word += c;
             continue;
         }
-        if (c == '"' || c == '\'')
+        // Only a quote that starts a word quotes; inside a word it is a minute or second mark.
+        if ((c == '"' || c == '\'') && !inWord)
         {
             quote = c;
             inWord = true;
@@ -238,4 +239,60 @@ void copyBounded(const std::string& value, char* out, int size)
     const std::size_t length = std::min(value.size(), static_cast<std::size_t>(size - 1));
     std::memcpy(out, value.data(), length);
     out[length] = '\0';
+}
+
+namespace
+{
+// The length of the printable UTF-8 character at text[at], or 0 for a byte to escape.
+std::size_t printableCharacterLength(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead >= 0x20 && lead < 0x7f)
+        return 1;
+    std::size_t length = 0;
+    unsigned char secondLow = 0x80, secondHigh = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef)
+    {
+        length = 3;
+        secondLow = lead == 0xe0 ? 0xa0 : 0x80;
+        secondHigh = lead == 0xed ? 0x9f : 0xbf;
+    }
+    else if (lead >= 0xf0 && lead <= 0xf4)
+    {
+        length = 4;
+        secondLow = lead == 0xf0 ? 0x90 : 0x80;
+        secondHigh = lead == 0xf4 ? 0x8f : 0xbf;
+    }
+    if (length == 0 || at + length > text.size() || byte(at + 1) < secondLow || byte(at + 1) > secondHigh)
+        return 0;
+    for (std::size_t i = at + 2; i < at + length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xbf)
+            return 0;
+    // U+0080 to U+009F are control characters too.
+    if (lead == 0xc2 && byte(at + 1) < 0xa0)
+        return 0;
+    return length;
+}
+} // namespace
+
+std::string printableText(const std::string& text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();)
+    {
+        if (const std::size_t length = printableCharacterLength(text, at))
+        {
+            out.append(text, at, length);
+            at += length;
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "<%02X>", static_cast<unsigned char>(text[at]));
+        out += hex;
+        ++at;
+    }
+    return out;
 }
