@@ -673,7 +673,8 @@ int Soak::run()
         std::fprintf(stderr, "soak: the first link failed\n");
         return 2;
     }
-    const long warmCall = std::max(200L, options.calls / 10);
+    // After a tenth of the run, by calls or by the time limit, and at least 200 calls.
+    long warmCall = -1;
     Snapshot warm;
     for (long index = 0; index < options.calls; ++index)
     {
@@ -684,8 +685,13 @@ int Soak::run()
             switchFaults();
             nextSwitch = index + (phaseSlow ? integer(1, kSlowPhaseCalls) : integer(1, 2 * options.switchEvery));
         }
-        if (index == warmCall)
+        const bool warmedUp = index >= std::max(200L, options.calls / 10) ||
+                              (options.seconds > 0 && index >= 200 && secondsSince(start) >= options.seconds / 10.0);
+        if (warmCall < 0 && warmedUp)
+        {
+            warmCall = index;
             warm = snapshot();
+        }
         const MountState before = state();
         const Kind kind = choose(before);
         const long writtenBefore = live.port->written;
@@ -715,7 +721,7 @@ int Soak::run()
     long calls = 0;
     for (const KindStats& kindStats : stats)
         calls += kindStats.calls;
-    if (warmCall < calls)
+    if (warmCall >= 0)
     {
         auto grew = [&](const char* what, long from, long to, long slack)
         {
@@ -776,7 +782,9 @@ std::string Soak::summary(const Snapshot& warm, const Snapshot& end, long warmCa
     out << "\nlog lines of the plug-in:\n";
     for (const auto& [text, count] : logLines)
         out << "  \"" << text << "\": " << count << "\n";
-    if (warmCall < calls)
+    if (warmCall < 0)
+        out << "\nmemory and descriptors not compared: the run ended before its warm-up\n";
+    else
     {
         std::snprintf(line, sizeof line,
                       "\nafter call %ld -> at the end:\n"
