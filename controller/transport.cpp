@@ -99,8 +99,9 @@ int VORK::confirmLastAnswer(std::string& reply, int timeoutMs, Clock::time_point
     {
         std::string later;
         const int result = receiveAnswer(later, quietMs, deadline);
+        // Quiet for the whole window stands; a window the deadline cut short confirms nothing.
         if (result == VORK_TIMEOUT && later.empty())
-            return VORK_OK;
+            return Clock::now() < deadline ? VORK_OK : VORK_TIMEOUT;
         if (result != VORK_OK)
             return result;
         // Answers come in order: the earlier one belonged to a command before this one.

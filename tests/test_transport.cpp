@@ -265,6 +265,16 @@ TEST_F(TransportTest, OnlyAFailedExchangeMakesTheNextOneWaitForQuiet)
     EXPECT_EQ(port.pollCount() - pollsBefore, 2);
 }
 
+TEST_F(TransportTest, AfterAFailureAnAnswerTheLineNeverFallsQuietBehindFailsAtTheDeadline)
+{
+    port.queueReply("!CGde;", FakeSerialPort::Response::silence());
+    std::string reply;
+    ASSERT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 5);
+
+    port.streamUnprompted("\x9AStatus;", 2);
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
+}
+
 struct AnswersAfterAFailureCase
 {
     const char* name;
