@@ -28,7 +28,7 @@ int VORK::Connect(const char* portName)
     connected = true;
     // Another controller may be on the line now.
     slowestAnswerMs = 0;
-    slewStartTime = Clock::now();
+    slewStartTime = now();
     while (kelmEnter() != 0)
     {
         if (secondsSince(slewStartTime) > kModeEntryLimitSeconds)

@@ -94,7 +94,7 @@ int VORK::startSlewTo(double ra, double dec)
 int VORK::slewTargetRA_DecEpochNow()
 {
     const int result = sendCommand("!GTrn;");
-    slewStartTime = Clock::now();
+    slewStartTime = now();
     return result;
 }
 

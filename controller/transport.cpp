@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 #include <utility>
 
 #include "licensedinterfaces/serxinterface.h"
@@ -44,7 +43,7 @@ int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs
 {
     reply.clear();
     const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutMs) * kExchangeDeadlineTimeouts);
+        now() + std::chrono::milliseconds(static_cast<long long>(timeoutMs) * kExchangeDeadlineTimeouts);
     // After a failure the controller may still be answering earlier commands.
     const bool confirmAnswer = lineUnsettled;
     int result = clearLine(timeoutMs, deadline);
@@ -54,7 +53,7 @@ int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs
         result = serialPort->writeFile(&command[0], command.size(), written);
         serialPort->flushTx();
     }
-    const Clock::time_point writtenAt = Clock::now();
+    const Clock::time_point writtenAt = now();
     if (result == VORK_OK)
         result = receiveAnswer(reply, timeoutMs, deadline);
     if (result == VORK_OK && confirmAnswer)
@@ -63,7 +62,7 @@ int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs
     }
     else if (result == VORK_OK)
     {
-        const auto answerMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - writtenAt).count();
+        const auto answerMs = std::chrono::duration_cast<std::chrono::milliseconds>(now() - writtenAt).count();
         slowestAnswerMs = std::max(slowestAnswerMs, static_cast<int>(answerMs));
     }
     lineUnsettled = result != VORK_OK;
@@ -101,7 +100,7 @@ int VORK::confirmLastAnswer(std::string& reply, int timeoutMs, Clock::time_point
         const int result = receiveAnswer(later, quietMs, deadline);
         // Quiet for the whole window stands; a window the deadline cut short confirms nothing.
         if (result == VORK_TIMEOUT && later.empty())
-            return Clock::now() < deadline ? VORK_OK : VORK_TIMEOUT;
+            return now() < deadline ? VORK_OK : VORK_TIMEOUT;
         if (result != VORK_OK)
             return result;
         // Answers come in order: the earlier one belonged to a command before this one.
@@ -120,7 +119,7 @@ int VORK::clearLine(int timeoutMs, Clock::time_point deadline)
 {
     std::array<char, kReceiveBufferSize> discarded;
     // A line that stays busy must not hold back the next command for longer than a reply timeout.
-    const Clock::time_point settleEnd = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Clock::time_point settleEnd = now() + std::chrono::milliseconds(timeoutMs);
     const int settleMs = settleQuietMs(timeoutMs);
     int quietMs = 0;
     for (;;)
@@ -129,7 +128,7 @@ int VORK::clearLine(int timeoutMs, Clock::time_point deadline)
         serialPort->bytesWaitingRx(waiting);
         if (waiting > 0)
         {
-            if (Clock::now() >= deadline)
+            if (now() >= deadline)
                 return VORK_TIMEOUT;
             const unsigned long count = std::min<unsigned long>(static_cast<unsigned long>(waiting), discarded.size());
             unsigned long readCount = 0;
@@ -140,9 +139,9 @@ int VORK::clearLine(int timeoutMs, Clock::time_point deadline)
                 continue;
             }
         }
-        if (!lineUnsettled || quietMs >= settleMs || Clock::now() >= settleEnd)
+        if (!lineUnsettled || quietMs >= settleMs || now() >= settleEnd)
             return VORK_OK;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
+        sleepOnePoll();
         quietMs += kPollIntervalMs;
     }
 }
@@ -158,7 +157,7 @@ int VORK::VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point 
     for (;;)
     {
         // Bytes that keep coming must not hold the host past the exchange's deadline.
-        if (Clock::now() >= deadline)
+        if (now() >= deadline)
         {
             result = VORK_TIMEOUT;
             break;
@@ -200,7 +199,7 @@ int VORK::VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point 
                 result = VORK_TIMEOUT;
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
+            sleepOnePoll();
             continue;
         }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <thread>
 #include <type_traits>
 
 namespace
@@ -16,13 +17,31 @@ const char* numberStart(const std::string& text)
         ++p;
     return p;
 }
+
+class SteadyTimebase final : public VORK::Timebase
+{
+public:
+    VORK::Clock::time_point now() override { return VORK::Clock::now(); }
+    void sleepFor(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+};
+
+SteadyTimebase steadyTimebase;
 } // namespace
 
-VORK::VORK() : rateNames(kOpenLoopRateNames.begin(), kOpenLoopRateNames.end()), slewStartTime(Clock::now()) {}
-
-double VORK::secondsSince(Clock::time_point start)
+VORK::VORK()
+    : timebase(&steadyTimebase), rateNames(kOpenLoopRateNames.begin(), kOpenLoopRateNames.end()), slewStartTime(now())
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void VORK::setTimebase(Timebase* source)
+{
+    timebase = source ? source : &steadyTimebase;
+    slewStartTime = now();
+}
+
+double VORK::secondsSince(Clock::time_point start) const
+{
+    return std::chrono::duration<double>(now() - start).count();
 }
 
 bool VORK::isSkyPosition(double ra, double dec)

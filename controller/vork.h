@@ -39,6 +39,17 @@ class VORK
 public:
     using Clock = std::chrono::steady_clock;
 
+    // Where the controller object reads the time and waits between polls. The plug-in keeps the
+    // steady clock and a plain sleep of the calling thread; tests and fuzzers may give it a virtual
+    // time that advances when the driver sleeps.
+    class Timebase
+    {
+    public:
+        virtual ~Timebase() = default;
+        virtual Clock::time_point now() = 0;
+        virtual void sleepFor(std::chrono::milliseconds duration) = 0;
+    };
+
     static constexpr int kReplyTimeoutMs = 1000;
     static constexpr int kPollIntervalMs = 25;
     // A whole exchange, the clearing of the line before it included, ends after this
@@ -59,6 +70,8 @@ public:
     void setSerialPort(SerXInterface* port) { serialPort = port; }
     void setFacade(TheSkyXFacadeForDriversInterface* theSkyX) { facade = theSkyX; }
     void setSleeper(SleeperInterface* sleepService) { sleeper = sleepService; }
+    // Null restores the steady clock. The goto and mode-entry timers start again in the new time.
+    void setTimebase(Timebase* source);
     bool isConnected() const { return connected; }
 
     // Transport and text helpers.
@@ -163,7 +176,9 @@ private:
     static bool isSkyPosition(double ra, double dec);
     // 0 for a target the controller can be given whole, else why not.
     static int checkTarget(double ra, double dec);
-    static double secondsSince(Clock::time_point start);
+    Clock::time_point now() const { return timebase->now(); }
+    void sleepOnePoll() const { timebase->sleepFor(std::chrono::milliseconds(kPollIntervalMs)); }
+    double secondsSince(Clock::time_point start) const;
     // Receives replies until one that is not a status message, or a failure.
     int receiveAnswer(std::string& reply, int timeoutMs, Clock::time_point deadline);
     // While the line is unsettled an answer stands only once the line stays quiet after it;
@@ -200,6 +215,7 @@ private:
     SerXInterface* serialPort = nullptr;
     TheSkyXFacadeForDriversInterface* facade = nullptr;
     SleeperInterface* sleeper = nullptr;
+    Timebase* timebase;
     // Read by the host's isLinked without the lock.
     std::atomic<bool> connected{false};
     std::string firmwareVersion;

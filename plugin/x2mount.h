@@ -142,6 +142,8 @@ public:
 
     // The port name as stored, bounded by size and always terminated.
     void portNameOnToCharPtr(char* pszPort, const int& nMaxSize) const;
+    // Not called by the host: tests and fuzzers give the controller object a virtual time.
+    void setTimebase(VORK::Timebase* timebase) { controller.setTimebase(timebase); }
 
 private:
     // Link check, host lock, one controller operation, result mapping.
