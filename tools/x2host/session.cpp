@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "asymmetricalequatorialinterface2.h"
 #include "beyondthepoleinterface.h"
 #include "linkfromuithreadinterface.h"
+#include "mount_type.h"
 #include "openloopmoveinterface.h"
 #include "serial_port.h"
 #include "services.h"
@@ -298,6 +300,11 @@ bool Session::info(const std::vector<std::string>&)
     out << "site         latitude " << formatDegrees(std::fabs(latitude)).substr(1) << (latitude < 0 ? " S" : " N")
         << ", longitude " << formatDegrees(std::fabs(westLongitude)).substr(1) << (westLongitude > 0 ? " W" : " E")
         << ", time zone " << fixed(facade->timeZone(), 2) << " h\n";
+    auto offered = [this](const char* name) { return std::count(answered.begin(), answered.end(), name) > 0; };
+    out << "mount type   "
+        << inferredMountType(offered("AsymmetricalEquatorialInterface"), offered("AsymmetricalEquatorialInterface2"),
+                             offered("SymmetricalEquatorialInterface"))
+        << "\n";
     out << "interfaces  ";
     for (const std::string& interfaceName : answered)
         out << " " << interfaceName;
