@@ -799,7 +799,7 @@ bool Session::ports(const std::vector<std::string>&)
             << (heldDevice.empty() || heldDevice == held.str() ? "" : " -> " + heldDevice)
             << (heldPresent          ? " (marked *)"
                 : heldDevice.empty() ? " (not present)"
-                                     : "")
+                                     : " (not among the serial ports listed)")
             << "\n";
     out << "give TheSkyX the /dev/serial/by-id/ name of the controller's adapter: it stays the same when the adapter "
            "is plugged in again or into another socket\n";

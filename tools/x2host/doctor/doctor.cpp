@@ -49,7 +49,8 @@ std::string fixed(double value, int digits)
 
 std::string signedSeconds(double seconds)
 {
-    return (seconds >= 0 ? "+" : "") + fixed(seconds, 0) + " s";
+    const long whole = std::lround(seconds);
+    return (whole >= 0 ? "+" : "") + std::to_string(whole) + " s";
 }
 
 // Seconds on a calendar of its own (no zone): enough to subtract two civil times.
