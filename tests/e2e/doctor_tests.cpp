@@ -4,7 +4,9 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <regex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -227,4 +229,42 @@ TEST(Ports, SaysWhichPortTheSettingsHoldAndWhereItLeads)
     EXPECT_OUTPUT(run, "the settings hold " + simulator.linkPath() + " -> " + simulator.ptyPath() +
                            " (not among the serial ports listed)\n");
     EXPECT_OUTPUT(run, "give TheSkyX the /dev/serial/by-id/ name");
+}
+
+// A user's trace becomes a session a maintainer can run again: the sample trace, replayed by the
+// simulator at the computer's time it names, gives the report it was recorded with.
+TEST(DoctorReplay, TheSampleTraceReplayedGivesTheSameReport)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::string trace = readFile(VORK_DOCS_DIR "/doctor-trace.txt");
+    std::smatch header;
+    ASSERT_TRUE(std::regex_search(trace, header, std::regex("computer's time ([0-9TZ:-]+);"))) << trace;
+    Simulator simulator;
+    std::string error;
+    ASSERT_TRUE(simulator.start(VORKSIM_PROGRAM, {"--replay", VORK_DOCS_DIR "/doctor-trace.txt"}, "", error)) << error;
+    std::vector<std::string> arguments = {"--plugin",     VORK_PLUGIN,
+                                          "--settings",   simulator.folder() + "/settings.ini",
+                                          "--port",       simulator.linkPath(),
+                                          "--trace-file", simulator.folder() + "/replayed.trace",
+                                          "--now",        header[1]};
+    arguments.insert(arguments.end(), kBostonSite.begin(), kBostonSite.end());
+    arguments.push_back("doctor");
+    const HostRun run = runX2host(arguments, nullptr, 60);
+
+    EXPECT_EQ(run.status, 1) << run.output;
+    std::string report = run.output.substr(std::min(run.output.find("x2host doctor:"), run.output.size()));
+    for (const auto& [path, recorded] : {std::pair{simulator.folder() + "/replayed.trace", "/tmp/vork/doctor.trace"},
+                                         std::pair{simulator.linkPath(), "/tmp/vork/line"}})
+        for (std::size_t at; (at = report.find(path)) != std::string::npos;)
+            report.replace(at, path.size(), recorded);
+    EXPECT_EQ(report, readFile(VORK_DOCS_DIR "/doctor-report.txt"));
+
+    std::string status, statusError;
+    ASSERT_TRUE(simulator.control("status", status, statusError)) << statusError;
+    std::size_t commands = 0;
+    for (std::size_t at = trace.find(" -> "); at != std::string::npos; at = trace.find(" -> ", at + 1))
+        ++commands;
+    EXPECT_NE(status.find("\"commandsReceived\":" + std::to_string(commands) + ","), std::string::npos) << status;
+    EXPECT_NE(status.find("\"framingErrors\":0,"), std::string::npos) << status;
 }
