@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -202,38 +201,48 @@ private:
         }
     }
 
-    void timeFormat()
+    // One of the controller's two clock forms; the driver takes the second when it finds neither literal.
+    struct ClockForm
     {
-        Row& target = row("time format");
-        const Exchange& exchange = ask(target, "!TGlf;");
+        const char* row;
+        const char* command;
+        const char* first;
+        const char* second;
+        const char* firstText;
+        const char* secondText;
+        const char* neitherText;
+    };
+
+    // True when the answer names the first form.
+    bool clockForm(const ClockForm& form)
+    {
+        Row& target = row(form.row);
+        const Exchange& exchange = ask(target, form.command);
         if (unanswered(target, exchange))
-            return;
+            return false;
         const std::string text = answerText(exchange);
-        timeFormat24h = contains(text, "24hr");
-        if (timeFormat24h || contains(text, "12hr"))
-            target.detail = timeFormat24h ? "24-hour" : "12-hour";
+        const bool first = contains(text, form.first);
+        if (first || contains(text, form.second))
+            target.detail = first ? form.firstText : form.secondText;
         else
         {
             target.verdict = Verdict::differs;
-            target.detail = "neither 24hr nor 12hr: the driver writes the time in the 12-hour form";
+            target.detail = std::string("neither ") + form.first + " nor " + form.second + ": " + form.neitherText;
         }
+        return first;
+    }
+
+    void timeFormat()
+    {
+        // The time is read by its AM or PM, whichever form it is in.
+        clockForm({"time format", "!TGlf;", "24hr", "12hr", "24-hour", "12-hour",
+                   "the driver writes the time in the 12-hour form"});
     }
 
     void dateFormat()
     {
-        Row& target = row("date format");
-        const Exchange& exchange = ask(target, "!TGdf;");
-        if (unanswered(target, exchange))
-            return;
-        const std::string text = answerText(exchange);
-        dateDayFirst = contains(text, "dd/mm/yy");
-        if (dateDayFirst || contains(text, "mm/dd/yy"))
-            target.detail = dateDayFirst ? "day first (dd/mm/yy)" : "month first (mm/dd/yy)";
-        else
-        {
-            target.verdict = Verdict::differs;
-            target.detail = "neither dd/mm/yy nor mm/dd/yy: the driver writes the date month first";
-        }
+        dateDayFirst = clockForm({"date format", "!TGdf;", "dd/mm/yy", "mm/dd/yy", "day first (dd/mm/yy)",
+                                  "month first (mm/dd/yy)", "the driver writes the date month first"});
     }
 
     bool readDate(const std::string& text, astro::CivilTime& time) const
@@ -374,35 +383,33 @@ private:
             target.verdict = Verdict::differs;
     }
 
-    void alignment()
+    // A state the controller gives in one answer: ok when the answer says what the driver needs.
+    void stateRow(const char* name, const char* command, bool (*isOk)(const std::string&), const char* okText,
+                  const char* differsText)
     {
-        Row& target = row("alignment");
-        const Exchange& exchange = ask(target, "!AGas;");
+        Row& target = row(name);
+        const Exchange& exchange = ask(target, command);
         if (unanswered(target, exchange))
             return;
-        const std::string text = answerText(exchange);
-        if (contains(text, "Complete") && !contains(text, "NotAligned") && !contains(text, "Preliminary"))
-        {
-            target.detail = "aligned";
-            return;
-        }
-        target.verdict = Verdict::differs;
-        target.detail = "not aligned: the driver does not start tracking on link; sync on a star first";
+        const bool good = isOk(answerText(exchange));
+        target.verdict = good ? Verdict::ok : Verdict::differs;
+        target.detail = good ? okText : differsText;
+    }
+
+    void alignment()
+    {
+        stateRow(
+            "alignment", "!AGas;",
+            [](const std::string& text)
+            { return contains(text, "Complete") && !contains(text, "NotAligned") && !contains(text, "Preliminary"); },
+            "aligned", "not aligned: the driver does not start tracking on link; sync on a star first");
     }
 
     void park()
     {
-        Row& target = row("park");
-        const Exchange& exchange = ask(target, "!AGak;");
-        if (unanswered(target, exchange))
-            return;
-        if (!contains(answerText(exchange), "Yes"))
-        {
-            target.detail = "not parked";
-            return;
-        }
-        target.verdict = Verdict::differs;
-        target.detail = "parked: gotos and moves are refused and tracking stays off until an unpark";
+        stateRow(
+            "park", "!AGak;", [](const std::string& text) { return !contains(text, "Yes"); }, "not parked",
+            "parked: gotos and moves are refused and tracking stays off until an unpark");
     }
 
     void position()
@@ -469,7 +476,6 @@ private:
     const HostFacade& facade;
     Report& report;
     bool silent = false;
-    bool timeFormat24h = false;
     bool dateDayFirst = false;
     ControllerClock controllerClock;
     ControllerSite controllerSite;
