@@ -1,9 +1,17 @@
 #include "fakes/fake_serial_port.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "fakes/fake_mutex.h"
+#include "fakes/virtual_timebase.h"
+
+namespace
+{
+// Ten bits a byte at the driver's 19200 baud.
+constexpr std::chrono::microseconds lineTimePerByte(521);
+} // namespace
 
 FakeSerialPort::FakeSerialPort() : defaultReply("OK;") {}
 
@@ -54,6 +62,12 @@ void FakeSerialPort::watchMutex(const FakeMutex* mutex)
 {
     std::lock_guard<std::mutex> guard(stateMutex);
     watchedMutex = mutex;
+}
+
+void FakeSerialPort::takeLineTimeFrom(VirtualTimebase* timebase)
+{
+    std::lock_guard<std::mutex> guard(stateMutex);
+    lineTimebase = timebase;
 }
 
 std::vector<FakeSerialPort::Event> FakeSerialPort::events() const
@@ -204,6 +218,8 @@ int FakeSerialPort::readFile(void* lpBuf, const unsigned long dwTot, unsigned lo
         readOffset = 0;
     }
     Red = count;
+    if (lineTimebase)
+        lineTimebase->advance(count * lineTimePerByte);
     return 0;
 }
 
