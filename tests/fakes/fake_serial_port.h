@@ -103,7 +103,7 @@ public:
     int bytesWaitingRx(int& nBytesWaiting) override;
 
 private:
-    Response responseFor(const std::string& command);
+    void lineUpResponseTo(const std::string& command);
     void record(EventKind kind, std::string bytes = std::string());
 
     mutable std::mutex stateMutex;
