@@ -48,6 +48,7 @@ TEST(PlugInEntryTest, FactoryBuildsADriverThatUsesAndOwnsTheGivenServices)
     auto* driver = static_cast<MountDriverInterface*>(object);
     auto* mount = dynamic_cast<X2Mount*>(driver);
     ASSERT_NE(mount, nullptr);
+    mount->setTimebase(&services.timebase);
 
     EXPECT_EQ(driver->deviceType(), DriverRootInterface::DT_MOUNT);
     EXPECT_EQ(mount->mountType(), MountTypeInterface::Symmetrical_Equatorial);
