@@ -142,12 +142,32 @@ Conformance::Conformance(const ConformTarget& target, const Options& options, De
 
 void Conformance::result(const std::string& name, bool passed, const std::string& reason, bool broken)
 {
-    report.add(category, name, passed ? Outcome::pass : Outcome::fail, reason, broken);
+    add(name, passed ? Outcome::pass : Outcome::fail, reason, broken);
 }
 
 void Conformance::notApplicable(const std::string& name, const std::string& reason)
 {
-    report.add(category, name, Outcome::notApplicable, reason);
+    add(name, Outcome::notApplicable, reason, false);
+}
+
+void Conformance::add(const std::string& name, Outcome outcome, const std::string& reason, bool broken)
+{
+    CheckResult check;
+    check.category = category;
+    check.name = name;
+    check.outcome = outcome;
+    check.reason = reason;
+    check.broken = broken;
+    const FindingKind kind = findingKind(name);
+    check.severity = kind.severity;
+    check.basis = kind.basis;
+    // Refusing a bad argument is advice; moving the mount, crashing or hanging on it is not.
+    if (broken && kind.severity == Severity::issue)
+    {
+        check.severity = Severity::error;
+        check.basis = "the mount moved, or the plug-in crashed or hung, on a call the host may make";
+    }
+    report.add(check);
 }
 
 void Conformance::notOffered(const std::string& name, const char* interfaceName)
@@ -261,7 +281,7 @@ void Conformance::linkedChecks()
     driver.terminateLink();
 }
 
-void Conformance::notRunWithoutLink()
+void Conformance::notRunWithoutLink(const std::string& why)
 {
     // A category of an interface not offered says so, as it would with a link.
     struct Category
@@ -286,7 +306,7 @@ void Conformance::notRunWithoutLink()
     {
         category = linked.name;
         if (linked.offered)
-            notApplicable("checks with a link", "not run: the link failed");
+            notApplicable("checks with a link", "not run: " + why);
         else
             notOffered(linked.check, linked.interfaceName);
     }
@@ -297,22 +317,33 @@ ConformReport Conformance::run()
     const auto start = Clock::now();
     report.plugin = library.path();
     report.motionAllowed = motion;
+    report.strict = options.strict;
     probe();
+    if (serialParams && !simulator && !options.port)
+        report.motionAllowed = false;
     HostString port;
     if (serialParams)
         serialParams->portName(port);
-    report.controller = !serialParams ? "the plug-in's own (it offers no SerialPortParams2Interface to name a port)"
-                        : simulator   ? "simulator on " + port.str()
-                                      : port.str();
+    report.controller = !serialParams   ? "the plug-in's own (it offers no SerialPortParams2Interface to name a port)"
+                        : simulator     ? "simulator on " + port.str()
+                        : options.port ? port.str()
+                                        : "none";
     report.information.push_back(
         {"link thread", linkFromUIThread ? "establishLink from the main thread, as LinkFromUIThreadInterface asks"
                                          : "establishLink from a worker thread, as the application calls it"});
     notLinked();
     dialogChecks(false);
-    if (link())
+    unopenablePort();
+    // A plug-in that is told its port needs a device on it: the simulator, or one named.
+    if (serialParams && !simulator && !options.port)
+    {
+        report.noDevice = "needs a device: give --port (the checks that need one did not run)";
+        notRunWithoutLink("needs a device");
+    }
+    else if (link())
         linkedChecks();
     else
-        notRunWithoutLink();
+        notRunWithoutLink("the link failed");
     report.addTimingChecks();
     for (CheckResult& check : report.checks)
         if (check.outcome == Outcome::fail && !check.broken)

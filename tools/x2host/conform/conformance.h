@@ -79,6 +79,15 @@ private:
     std::string json;
 };
 
+// The kind of finding a check makes, and why.
+struct FindingKind
+{
+    Severity severity;
+    std::string basis;
+};
+// Checks of no declared kind are errors without a reason; the tests keep every check declared.
+FindingKind findingKind(const std::string& name);
+
 struct Position
 {
     double ra = 0;
@@ -113,6 +122,7 @@ private:
     // a broken finding (a crash, a hang, a moving mount) stays a failure.
     void result(const std::string& name, bool passed, const std::string& reason, bool broken = false);
     void notApplicable(const std::string& name, const std::string& reason);
+    void add(const std::string& name, Outcome outcome, const std::string& reason, bool broken);
     void notOffered(const std::string& name, const char* interfaceName);
     bool needsMotion(const std::string& name, const char* what);
 
@@ -147,9 +157,10 @@ private:
     void probe();
     void mountType();
     void notLinked();
+    void unopenablePort();
     bool link();
     void linkedChecks();
-    void notRunWithoutLink();
+    void notRunWithoutLink(const std::string& why);
     void positionChecks();
     void gotoChecks();
     void syncChecks();
