@@ -170,6 +170,11 @@ void Conformance::add(const std::string& name, Outcome outcome, const std::strin
     report.add(check);
 }
 
+void Conformance::sdkDefault(const std::string& name, const std::string& answer)
+{
+    notApplicable(name, "the SDK's default answer, nothing of the plug-in's own to check (" + answer + ")");
+}
+
 void Conformance::notOffered(const std::string& name, const char* interfaceName)
 {
     notApplicable(name, std::string(interfaceName) + " is not offered");
@@ -263,9 +268,21 @@ void Conformance::isolated(const std::string& name, const std::function<Finding(
     result(name, finding.passed, finding.reason, finding.broken);
 }
 
+void Conformance::noteChanged(const std::string& what)
+{
+    if (std::find(report.changed.begin(), report.changed.end(), what) == report.changed.end())
+        report.changed.push_back(what);
+}
+
+void Conformance::noteRestored(const std::string& what)
+{
+    report.restored.push_back(what);
+}
+
 void Conformance::linkedChecks()
 {
-    foundParked = parkInterface && parkInterface->isParked();
+    takeFound();
+    foundParked = found.parked;
     if (foundParked && motion && !simulator)
         unparkQuietly();
     positionChecks();
@@ -297,7 +314,7 @@ void Conformance::notRunWithoutLink(const std::string& why)
         {"sync", syncMount != nullptr, "sync", "SyncMountInterface"},
         {"tracking", trackingRates != nullptr, "tracking", "TrackingRatesInterface"},
         {"open-loop moves", openLoopMove != nullptr, "open-loop moves", "OpenLoopMoveInterface"},
-        {"park and unpark", parkInterface && unparkInterface, "park and unpark", "ParkInterface or UnparkInterface"},
+        {"park and unpark", parkInterface || unparkInterface, "park and unpark", "ParkInterface or UnparkInterface"},
         {"limits and pier side", true, "", ""},
         {"settings dialog", settingsDialog != nullptr, "opens", "ModalSettingsDialogInterface"},
         {"bad arguments", true, "", ""},

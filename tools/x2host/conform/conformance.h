@@ -124,6 +124,8 @@ private:
     void notApplicable(const std::string& name, const std::string& reason);
     void add(const std::string& name, Outcome outcome, const std::string& reason, bool broken);
     void notOffered(const std::string& name, const char* interfaceName);
+    // An answer equal to what the SDK's default body gives shows nothing of the plug-in.
+    void sdkDefault(const std::string& name, const std::string& answer);
     bool needsMotion(const std::string& name, const char* what);
 
     std::vector<std::string> answeredInterfaces(const std::string& operation);
@@ -171,8 +173,14 @@ private:
     void pierSideChecks();
     void dialogChecks(bool linked);
     void badArguments();
+    void park();
+    void unpark();
+    void takeFound();
     void restore();
     void unparkQuietly();
+    // What the run changed on the mount and what it put back, for the end of the report.
+    void noteChanged(const std::string& what);
+    void noteRestored(const std::string& what);
 
     MountDriverInterface& driver;
     const PluginLibrary& library;
@@ -182,6 +190,17 @@ private:
     Deviations& deviations;
     const bool motion;
     bool foundParked = false;
+    // The mount as the run found it once linked.
+    struct Found
+    {
+        bool positionRead = false;
+        Position where;
+        bool parked = false;
+        bool trackingRead = false;
+        bool tracking = false;
+        double trackingRa = 0;
+        double trackingDec = 0;
+    } found;
     std::string category;
     ConformReport report;
 

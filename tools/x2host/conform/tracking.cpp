@@ -48,6 +48,7 @@ void Conformance::trackingChecks()
          [&] { return timed("trackingOff", standard, [&] { return trackingRates->trackingOff(); }); }, false, 0, 0,
          "Drift"},
     };
+    noteChanged("tracking: sidereal, custom offsets and off");
     for (const Case& test : cases)
     {
         const int set = test.set();
