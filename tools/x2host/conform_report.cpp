@@ -211,14 +211,18 @@ std::string renderText(const ConformReport& report)
             category = check.category;
             out << "\n" << category << "\n";
         }
-        out << "  " << padded(outcomeName(check.outcome), 5) << padded(severityLabel(check.severity), 6)
+        // A check that was not judged made no finding of any kind.
+        const bool judged = check.outcome != Outcome::notApplicable || check.excused;
+        out << "  " << padded(outcomeName(check.outcome), 5) << padded(judged ? severityLabel(check.severity) : "-", 6)
             << padded(check.name, 50) << check.reason << "\n";
         if (check.outcome == Outcome::fail && !check.basis.empty())
             out << std::string(13, ' ') << "why " << articled(check.severity) << ": " << check.basis << "\n";
     }
-    if (!report.changed.empty() || !report.restored.empty())
+    if (report.linked || !report.changed.empty())
     {
         out << "\nleft as found\n";
+        if (report.changed.empty())
+            out << "  changed   nothing\n";
         for (const std::string& change : report.changed)
             out << "  changed   " << change << "\n";
         for (const std::string& restoration : report.restored)

@@ -47,6 +47,8 @@ struct CheckResult
     std::string basis;
     // A crash, a hang or a mount that moves: no declared deviation excuses it.
     bool broken = false;
+    // A failure that the plug-in's declared deviations turned into "not applicable".
+    bool excused = false;
 };
 
 // Every call of one operation, against the class it is allowed.

@@ -367,6 +367,7 @@ ConformReport Conformance::run()
             if (const std::string* declared = deviations.reasonFor(check.name))
             {
                 check.outcome = Outcome::notApplicable;
+                check.excused = true;
                 check.reason = *declared + " (" + check.reason + ")";
             }
     if (!options.deviationsFile.empty())
