@@ -158,6 +158,7 @@ std::vector<std::string> ineffectiveOptions(const Options& options, const RunMod
         {"--sim-arg", !options.simulate, "without --simulate"},
         {"--sim-log", !options.simulate, "without --simulate"},
         {"--port", options.simulate, "with the simulator: the plug-in gets the simulator's line"},
+        {"--port", mode.conformance && options.given.count("--controller") > 0, "in conform: --controller names the port"},
         {"--json", !mode.conformance, "outside conform"},
         {"--controller", !mode.conformance, "outside conform"},
         {"--strict", !mode.conformance, "outside conform"},
