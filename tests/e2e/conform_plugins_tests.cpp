@@ -227,3 +227,142 @@ TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
     EXPECT_OUTPUT(run,
                   "interfaces   AsymmetricalEquatorialInterface2 BeyondThePoleInterface LinkFromUIThreadInterface\n");
 }
+
+namespace
+{
+// The moving test mount keeps "RA Dec parked" in a file of a folder of its own.
+struct MovingMount
+{
+    MovingMount()
+    {
+        char made[] = "/tmp/x2host-moving-XXXXXX";
+        folder = mkdtemp(made) ? made : "";
+    }
+    ~MovingMount() { std::system(("rm -rf '" + folder + "'").c_str()); }
+    std::string state() const { return folder + "/state"; }
+    void write(const char* text) const { std::ofstream(state()) << text; }
+    bool read(double& ra, double& dec, bool& parked) const
+    {
+        std::ifstream in(state());
+        return static_cast<bool>(in >> ra >> dec >> parked);
+    }
+    std::string folder;
+};
+} // namespace
+
+TEST(ConformOtherPlugins, AMountThatMovesIsLeftWhereItWasFoundAndTheReportSaysWhatChangedAndWhatWasRestored)
+{
+    MovingMount mount;
+    ASSERT_FALSE(mount.folder.empty());
+    mount.write("6.5 20 0\n");
+    const HostRun run = conform(MOVING_MOUNT_PLUGIN, {"--select", "state=" + mount.state(), "--allow-motion"});
+
+    double ra = 0, dec = 0;
+    bool parked = true;
+    ASSERT_TRUE(mount.read(ra, dec, parked)) << run.output;
+    EXPECT_NEAR(ra, 6.5, 1e-6);
+    EXPECT_NEAR(dec, 20, 1e-6);
+    EXPECT_FALSE(parked);
+    // It takes a declination beyond the pole: the goto moves it, an error; the sync is put back.
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "\n  fail error goto to Dec -100° is refused" + std::string(22, ' ') +
+                           "result 0, the mount moved 648000.0\"\n");
+    // Each check compares with the mount just before its own call, not with one taken before them all.
+    EXPECT_OUTPUT(run, row("pass", "issue", "goto to a NaN position is refused",
+                           "result 206 ERR_CMDFAILED, the mount moved 0.0\""));
+    EXPECT_OUTPUT(run, "accepted, so synced back on where the mount said it was: 0\n");
+    // No slew is ever in progress: an abort has nothing to show.
+    EXPECT_OUTPUT(run, row("n/a", "-", "abort stops a slew",
+                           "isCompleteSlewTo reported the slew complete before the abort: nothing in progress to stop"));
+    for (const char* line :
+         {"\nleft as found\n  changed   position: gotos\n  changed   alignment: a sync ",
+          "\n  changed   park: parked\n  changed   park: unparked\n",
+          "\n  restored  alignment: synced back on RA ", "raDec now 0.0\" from it)\n",
+          "\n  restored  position: a goto back to where the mount was found (startSlewTo 0, now 0.0\" from it)\n"})
+        EXPECT_OUTPUT(run, line);
+}
+
+struct LeftAsFoundCase
+{
+    const char* name;
+    const char* state;
+    std::vector<std::string> options;
+    bool parkedAfter;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const LeftAsFoundCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class ConformLeftAsFound : public ::testing::TestWithParam<LeftAsFoundCase>
+{
+};
+
+TEST_P(ConformLeftAsFound, WhateverTheInterfacesOffered)
+{
+    MovingMount mount;
+    ASSERT_FALSE(mount.folder.empty());
+    mount.write(GetParam().state);
+    std::vector<std::string> options = {"--select", std::string(GetParam().name) + " state=" + mount.state()};
+    options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
+    const HostRun run = conform(MOVING_MOUNT_PLUGIN, options);
+
+    double ra = 0, dec = 0;
+    bool parked = false;
+    ASSERT_TRUE(mount.read(ra, dec, parked)) << run.output;
+    EXPECT_EQ(parked, GetParam().parkedAfter) << run.output;
+    for (const std::string& expected : GetParam().expected)
+        EXPECT_OUTPUT(run, expected);
+}
+
+// Found parked, with no TrackingRatesInterface: unparked for the run and parked again. Without
+// UnparkInterface a park could not be undone and is not made; without --allow-motion nothing moves.
+INSTANTIATE_TEST_SUITE_P(
+    ConformOtherPlugins, ConformLeftAsFound,
+    ::testing::Values(
+        LeftAsFoundCase{"parked",
+                        "6.5 20 1\n",
+                        {"--allow-motion"},
+                        true,
+                        {"\n  changed   park: unparked for the run\n",
+                         "\n  restored  park: parked again as found (startPark 0, isParked true)\n"}},
+        LeftAsFoundCase{"park only",
+                        "6.5 20 0\n",
+                        {"--allow-motion"},
+                        false,
+                        {row("n/a", "-", "park", "UnparkInterface is not offered: a park could not be undone"),
+                         row("n/a", "-", "unpark completes", "UnparkInterface is not offered")}},
+        LeftAsFoundCase{
+            "still", "6.5 20 0\n", {}, false, {"\nleft as found\n  changed   nothing\n\nsummary: "}}));
+
+TEST(ConformOtherPlugins, AnotherSerialPlugInWithoutAPortGetsNoSimulatorAndNoSelectionTextOfOurs)
+{
+    char made[] = "/tmp/x2host-other-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder = made;
+    const std::string other = folder + "/libOther.so";
+    {
+        std::ifstream in(VORK_PLUGIN, std::ios::binary);
+        std::ofstream(other, std::ios::binary) << in.rdbuf();
+    }
+    const HostRun run = conform(other.c_str(), {"--ui-dir", VORK_UI_DIR});
+    const HostRun plain = runX2host({"--plugin", other, "info"});
+    const HostRun listed = runX2host({"--plugin", other, "--mountlist", VORK_MOUNT_LIST, "info"});
+    std::system(("rm -rf '" + folder + "'").c_str());
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("simulator "), std::string::npos) << run.output;
+    EXPECT_OUTPUT(run, "controller   none (no motion)\nno device    needs a device: give --port (the checks that "
+                       "need one did not run)\n");
+    EXPECT_EQ(occurrences(run.output, "give --port"), 1u) << run.output;
+    for (const char* absent : {"links after a failed link", "a silent controller fails the link in time"})
+        EXPECT_EQ(run.output.find(absent), std::string::npos) << absent << "\n" << run.output;
+    EXPECT_OUTPUT(run, "position\n" + row("n/a", "-", "checks with a link", "not run: needs a device"));
+    const std::string unopenable =
+        row("pass", "error", "a port that cannot be opened fails the link", "result 200 ERR_COMMNOLINK after ");
+    EXPECT_OUTPUT(run, unopenable.substr(0, unopenable.size() - 1));
+    EXPECT_OUTPUT(plain, "selection    \"\", instance 0\n");
+    EXPECT_OUTPUT(listed, "selection    \"VORK Fork Mount\", instance 0\n");
+}
