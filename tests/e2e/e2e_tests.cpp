@@ -741,6 +741,10 @@ TEST_F(EndToEndConform, RunAgainstTheSimulatorFailsNothingAndWritesItsJsonReport
     // What the driver decides on purpose is reported as not applicable, not hidden.
     EXPECT_NE(json.find("\"name\": \"gemLimits reports usable limits\", \"outcome\": \"n/a\""), std::string::npos);
     EXPECT_NE(json.find("\"name\": \"goto arrives at the target\", \"outcome\": \"pass\""), std::string::npos);
+    // Every check says what kind of finding it makes, and why.
+    EXPECT_EQ(json.find("\"basis\": \"\""), std::string::npos) << json;
+    EXPECT_OUTPUT(run, "\nleft as found\n");
+    EXPECT_OUTPUT(run, "\n  restored  position: a goto back to where the mount was found (startSlewTo 0, now ");
 }
 
 TEST_F(EndToEndConform, OnARealPortWithoutAllowMotionTheParkedMountIsNeitherMovedNorUnparked)
@@ -751,6 +755,7 @@ TEST_F(EndToEndConform, OnARealPortWithoutAllowMotionTheParkedMountIsNeitherMove
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_OUTPUT(run, "(no motion)");
     EXPECT_OUTPUT(run, "a goto moves the mount (only with --allow-motion on a real port)");
+    EXPECT_OUTPUT(run, "\nleft as found\n  changed   nothing\n");
 
     const std::string status = state();
     EXPECT_EQ(field(status, "parked"), "true");

@@ -1,5 +1,8 @@
 #include "conform/conformance.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "astro.h"
 #include "licensedinterfaces/parkinterface.h"
 #include "licensedinterfaces/sberrorx.h"
@@ -201,14 +204,28 @@ void Conformance::restore()
     }
     if (found.trackingRead)
     {
-        const int code = found.tracking
-                             ? trackingRates->setTrackingRates(true, false, found.trackingRa, found.trackingDec)
-                             : trackingRates->trackingOff();
-        bool on = !found.tracking;
+        auto asFound = [&](bool on, double ra, double dec)
+        {
+            return on == found.tracking &&
+                   (!on || (std::fabs(ra - found.trackingRa) < 1e-9 && std::fabs(dec - found.trackingDec) < 1e-9));
+        };
+        bool on = false;
         double ra = 0, dec = 0;
-        const int readBack = trackingRates->trackingRates(on, ra, dec);
-        noteRestored(std::string("tracking: ") + (found.tracking ? "on" : "off") + " as found (" + codeText(code) +
-                     "; reads back " + codeText(readBack) + ", tracking " + (on ? "on" : "off") + ")");
+        // Only a tracking that differs is set: a parked mount found not tracking is not made to track.
+        if (trackingRates->trackingRates(on, ra, dec) == SB_OK && !asFound(on, ra, dec))
+        {
+            const int code = found.tracking
+                                 ? trackingRates->setTrackingRates(true, false, found.trackingRa, found.trackingDec)
+                                 : trackingRates->trackingOff();
+            const int readBack = trackingRates->trackingRates(on, ra, dec);
+            noteRestored(std::string("tracking: ") + (found.tracking ? "on" : "off") + " as found (" +
+                         codeText(code) + "; reads back " + codeText(readBack) + ", " +
+                         (asFound(on, ra, dec) ? "as found" : "not as found") + ")");
+        }
+        else if (std::find_if(report.changed.begin(), report.changed.end(), [](const std::string& change)
+                              { return change.rfind("tracking", 0) == 0; }) != report.changed.end())
+            noteRestored(std::string("tracking: ") + (found.tracking ? "on" : "off") +
+                         " as found (the checks ended so)");
     }
     if (found.parked && parkInterface && !parkInterface->isParked())
     {
