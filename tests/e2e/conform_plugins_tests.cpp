@@ -68,8 +68,8 @@ TEST(ConformOtherPlugins, AMountOfferingOnlyTheMountDriverPassesWithEveryOtherCa
           std::pair{"hourAngleLimits, flip hour angle and pier side", "BeyondThePoleInterface"},
           std::pair{"opens", "ModalSettingsDialogInterface"}})
         EXPECT_OUTPUT(run, row("n/a", "-", name, std::string(interfaceName) + " is not offered"));
-    EXPECT_OUTPUT(run,
-                  row("pass", "error", "operations without a link fail at once", "2 operations answered 215 ERR_NOLINK"));
+    EXPECT_OUTPUT(
+        run, row("pass", "error", "operations without a link fail at once", "2 operations answered 215 ERR_NOLINK"));
     expectNoTimingOfUnofferedInterfaces(run);
     EXPECT_OUTPUT(run, "mount type   fork (symmetrical equatorial) (no mount-type interface offered)\n");
     // The application links from a worker thread; the plug-in saw it.
@@ -86,10 +86,10 @@ TEST(ConformOtherPlugins, AFailedLinkIsStatedOnceAtTheTopAndTheLinkedCategoriesA
     EXPECT_OUTPUT(run, "\nnot linked   the checks that need a link did not run; " + reason);
     EXPECT_EQ(occurrences(run.output, reason), 1u) << run.output;
     // The time is the machine's: only its form is fixed.
-    EXPECT_TRUE(std::regex_search(run.output, std::regex(std::regex_replace(
-                                                  row("fail", "error", "links", "result 200 ERR_COMMNOLINK after "),
+    EXPECT_TRUE(std::regex_search(
+        run.output, std::regex(std::regex_replace(row("fail", "error", "links", "result 200 ERR_COMMNOLINK after "),
                                                   std::regex("\n"), "") +
-                                              R"(\d+\.\d\d s, isLinked false\n)")))
+                               R"(\d+\.\d\d s, isLinked false\n)")))
         << run.output;
     for (const char* category : {"position", "limits and pier side", "bad arguments"})
         EXPECT_OUTPUT(run,
@@ -119,9 +119,9 @@ TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashOnANul
               "knowsBeyondThePole true; beyondThePole 0/0, west of the pier: yes"),
           row("pass", "error", "flipHourAngle is within 12 h", "0.250 h"),
           row("pass", "error", "hourAngleLimits are usable", "result 0, east 2.000 h, west 1.500 h"),
-          row("pass", "error", "setFlipHourAngle takes effect",
-              "set 0.750 h, reads back 0.750 h, restored to 0.250 h"),
-          crashedOnNullIdentifier(), row("pass", "issue", "queryAbstraction with an empty identifier", "result 0, null"),
+          row("pass", "error", "setFlipHourAngle takes effect", "set 0.750 h, reads back 0.750 h, restored to 0.250 h"),
+          crashedOnNullIdentifier(),
+          row("pass", "issue", "queryAbstraction with an empty identifier", "result 0, null"),
           row("fail", "info", "not-linked device texts agree",
               "short name \"offline\", model \"not linked\", firmware \"not linked\"") +
               "             why information: the SDK asks nothing of the device texts while not linked\n"})
@@ -173,10 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                                          "knowsBeyondThePole false; beyondThePole 0/0, west of the pier: yes"),
                                      "pass pier side"},
                       // Not settable: never called, so never timed.
-                      NewerFaultCase{"fixed flip", 0,
-                                     row("n/a", "-", "setFlipHourAngle takes effect",
-                                         "canSetFlipHourAngle false: not called"),
-                                     " setFlipHourAngle   "}));
+                      NewerFaultCase{
+                          "fixed flip", 0,
+                          row("n/a", "-", "setFlipHourAngle takes effect", "canSetFlipHourAngle false: not called"),
+                          " setFlipHourAngle   "}));
 
 TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailure)
 {
@@ -210,8 +210,8 @@ TEST(ConformOtherPlugins, AFailedIssueFailsTheRunOnlyWithStrict)
     const HostRun lenient = conform(MINIMAL_MOUNT_PLUGIN, {"--select", "nameless"});
     const HostRun strict = conform(MINIMAL_MOUNT_PLUGIN, {"--select", "nameless", "--strict"});
 
-    const std::string failed = row("fail", "issue", "driver and device texts are present",
-                                   "driver \"x2host test plug-in\", device \"\"");
+    const std::string failed =
+        row("fail", "issue", "driver and device texts are present", "driver \"x2host test plug-in\", device \"\"");
     EXPECT_EQ(lenient.status, 0) << lenient.output;
     EXPECT_OUTPUT(lenient, failed);
     EXPECT_OUTPUT(lenient, "(0 errors, 1 issue, 0 information)");
@@ -272,12 +272,13 @@ TEST(ConformOtherPlugins, AMountThatMovesIsLeftWhereItWasFoundAndTheReportSaysWh
                            "result 206 ERR_CMDFAILED, the mount moved 0.0\""));
     EXPECT_OUTPUT(run, "accepted, so synced back on where the mount said it was: 0\n");
     // No slew is ever in progress: an abort has nothing to show.
-    EXPECT_OUTPUT(run, row("n/a", "-", "abort stops a slew",
-                           "isCompleteSlewTo reported the slew complete before the abort: nothing in progress to stop"));
+    EXPECT_OUTPUT(run,
+                  row("n/a", "-", "abort stops a slew",
+                      "isCompleteSlewTo reported the slew complete before the abort: nothing in progress to stop"));
     for (const char* line :
          {"\nleft as found\n  changed   position: gotos\n  changed   alignment: a sync ",
-          "\n  changed   park: parked\n  changed   park: unparked\n",
-          "\n  restored  alignment: synced back on RA ", "raDec now 0.0\" from it)\n",
+          "\n  changed   park: parked\n  changed   park: unparked\n", "\n  restored  alignment: synced back on RA ",
+          "raDec now 0.0\" from it)\n",
           "\n  restored  position: a goto back to where the mount was found (startSlewTo 0, now 0.0\" from it)\n"})
         EXPECT_OUTPUT(run, line);
 }
@@ -334,8 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                         false,
                         {row("n/a", "-", "park", "UnparkInterface is not offered: a park could not be undone"),
                          row("n/a", "-", "unpark completes", "UnparkInterface is not offered")}},
-        LeftAsFoundCase{
-            "still", "6.5 20 0\n", {}, false, {"\nleft as found\n  changed   nothing\n\nsummary: "}}));
+        LeftAsFoundCase{"still", "6.5 20 0\n", {}, false, {"\nleft as found\n  changed   nothing\n\nsummary: "}}));
 
 TEST(ConformOtherPlugins, AnotherSerialPlugInWithoutAPortGetsNoSimulatorAndNoSelectionTextOfOurs)
 {

@@ -59,7 +59,10 @@ public:
     void driverInfoDetailedInfo(BasicStringInterface& str) const override { str = "x2host test plug-in"; }
     double driverInfoVersion() const override { return 1.0; }
     void deviceInfoNameShort(BasicStringInterface& str) const override { str = linked ? "Test" : "not linked"; }
-    void deviceInfoNameLong(BasicStringInterface& str) const override { str = selected("nameless") ? "" : "Test mount"; }
+    void deviceInfoNameLong(BasicStringInterface& str) const override
+    {
+        str = selected("nameless") ? "" : "Test mount";
+    }
     void deviceInfoDetailedDescription(BasicStringInterface& str) const override
     {
         str = "a mount without a controller";

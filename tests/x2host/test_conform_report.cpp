@@ -258,19 +258,18 @@ TEST_P(FindingKinds, FollowTheSdk)
     EXPECT_FALSE(kind.basis.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Conform, FindingKinds,
-    ::testing::Values(KindCase{"move at rate index 5 is refused", Severity::issue},
-                      KindCase{"move north moves the declination axis", Severity::error},
-                      KindCase{"stop after west stops it", Severity::error},
-                      KindCase{"rate name into a buffer of 4 bytes", Severity::error},
-                      KindCase{"pushButton_4 acts", Severity::information},
-                      KindCase{"opens without a link", Severity::error},
-                      KindCase{"not-linked device texts agree", Severity::information},
-                      KindCase{"queryAbstraction with a null identifier", Severity::information},
-                      KindCase{"goto to Dec +95° is refused", Severity::issue},
-                      KindCase{"goto arrives at the target", Severity::issue},
-                      KindCase{"abort stops a slew", Severity::error}));
+INSTANTIATE_TEST_SUITE_P(Conform, FindingKinds,
+                         ::testing::Values(KindCase{"move at rate index 5 is refused", Severity::issue},
+                                           KindCase{"move north moves the declination axis", Severity::error},
+                                           KindCase{"stop after west stops it", Severity::error},
+                                           KindCase{"rate name into a buffer of 4 bytes", Severity::error},
+                                           KindCase{"pushButton_4 acts", Severity::information},
+                                           KindCase{"opens without a link", Severity::error},
+                                           KindCase{"not-linked device texts agree", Severity::information},
+                                           KindCase{"queryAbstraction with a null identifier", Severity::information},
+                                           KindCase{"goto to Dec +95° is refused", Severity::issue},
+                                           KindCase{"goto arrives at the target", Severity::issue},
+                                           KindCase{"abort stops a slew", Severity::error}));
 
 TEST(FindingKinds, AnUndeclaredCheckIsAnErrorWithoutAReason)
 {

@@ -124,8 +124,8 @@ const char* severityName(Severity severity)
     return "?";
 }
 
-void ConformReport::add(const std::string& category, const std::string& name, Outcome outcome,
-                        const std::string& reason, bool broken)
+CheckResult& ConformReport::add(const std::string& category, const std::string& name, Outcome outcome,
+                                const std::string& reason, bool broken)
 {
     CheckResult check;
     check.category = category;
@@ -134,6 +134,7 @@ void ConformReport::add(const std::string& category, const std::string& name, Ou
     check.reason = reason;
     check.broken = broken;
     checks.push_back(check);
+    return checks.back();
 }
 
 void ConformReport::recordCall(const std::string& operation, TimingClass allowed, double took)
@@ -157,14 +158,10 @@ void ConformReport::addTimingChecks()
         const std::string reason = std::to_string(timing.calls) + (timing.calls == 1 ? " call" : " calls") +
                                    ", longest " + decimals(timing.longest, 3) + " s (" + timingClassName(longest) +
                                    "), allowed " + timingClassName(timing.allowed);
-        CheckResult check;
-        check.category = "timing";
-        check.name = timing.operation;
-        check.outcome = longest <= timing.allowed ? Outcome::pass : Outcome::fail;
-        check.reason = reason;
+        CheckResult& check =
+            add("timing", timing.operation, longest <= timing.allowed ? Outcome::pass : Outcome::fail, reason);
         check.severity = Severity::information;
         check.basis = "a measurement: the SDK sets no time limit on a call";
-        checks.push_back(check);
     }
 }
 
@@ -234,8 +231,8 @@ std::string renderText(const ConformReport& report)
         << report.failures(Severity::information) << " information), " << report.count(Outcome::notApplicable)
         << " not applicable, in " << decimals(report.seconds, 1) << " s\n";
     out << "verdict: " << (report.passed() ? "conforms" : "does not conform") << " (failed "
-        << (report.strict ? "errors and issues" : "errors") << " count" << (report.strict ? "" : "; --strict counts issues too")
-        << ")\n";
+        << (report.strict ? "errors and issues" : "errors") << " count"
+        << (report.strict ? "" : "; --strict counts issues too") << ")\n";
     return out.str();
 }
 
@@ -281,8 +278,8 @@ std::string renderJson(const ConformReport& report)
         << ", \"issues\": " << report.failures(Severity::issue)
         << ", \"information\": " << report.failures(Severity::information)
         << ", \"notApplicable\": " << report.count(Outcome::notApplicable)
-        << ", \"seconds\": " << decimals(report.seconds, 2) << ", \"conforms\": " << (report.passed() ? "true" : "false")
-        << "}\n";
+        << ", \"seconds\": " << decimals(report.seconds, 2)
+        << ", \"conforms\": " << (report.passed() ? "true" : "false") << "}\n";
     out << "}\n";
     return out.str();
 }

@@ -86,8 +86,8 @@ struct ConformReport
     std::vector<std::string> restored;
     double seconds = 0;
 
-    void add(const std::string& category, const std::string& name, Outcome outcome, const std::string& reason,
-             bool broken = false);
+    CheckResult& add(const std::string& category, const std::string& name, Outcome outcome, const std::string& reason,
+                     bool broken = false);
     void add(const CheckResult& check) { checks.push_back(check); }
     void recordCall(const std::string& operation, TimingClass allowed, double seconds);
     // One check per timed operation: its longest call within its allowed class.

@@ -73,9 +73,12 @@ const std::map<std::string, Setter>& valueOptions()
 const std::map<std::string, bool Options::*>& flagOptions()
 {
     static const std::map<std::string, bool Options::*> table = {
-        {"--trace", &Options::trace},       {"--keep-going", &Options::keepGoing},
-        {"--simulate", &Options::simulate}, {"--allow-motion", &Options::allowMotion},
-        {"--strict", &Options::strict},     {"--help", &Options::help},
+        {"--trace", &Options::trace},
+        {"--keep-going", &Options::keepGoing},
+        {"--simulate", &Options::simulate},
+        {"--allow-motion", &Options::allowMotion},
+        {"--strict", &Options::strict},
+        {"--help", &Options::help},
         {"-h", &Options::help},
     };
     return table;
@@ -158,7 +161,8 @@ std::vector<std::string> ineffectiveOptions(const Options& options, const RunMod
         {"--sim-arg", !options.simulate, "without --simulate"},
         {"--sim-log", !options.simulate, "without --simulate"},
         {"--port", options.simulate, "with the simulator: the plug-in gets the simulator's line"},
-        {"--port", mode.conformance && options.given.count("--controller") > 0, "in conform: --controller names the port"},
+        {"--port", mode.conformance && options.given.count("--controller") > 0,
+         "in conform: --controller names the port"},
         {"--json", !mode.conformance, "outside conform"},
         {"--controller", !mode.conformance, "outside conform"},
         {"--strict", !mode.conformance, "outside conform"},

@@ -121,8 +121,8 @@ void Conformance::badArguments()
         bool bothBad;
     };
     const BadPosition gotos[] = {
-        {"goto to RA 25 h is refused", 25, nan, false},      {"goto to RA -1 h is refused", -1, nan, false},
-        {"goto to Dec +95° is refused", nan, 95, false},     {"goto to Dec -100° is refused", nan, -100, false},
+        {"goto to RA 25 h is refused", 25, nan, false},        {"goto to RA -1 h is refused", -1, nan, false},
+        {"goto to Dec +95° is refused", nan, 95, false},       {"goto to Dec -100° is refused", nan, -100, false},
         {"goto to a NaN position is refused", nan, nan, true},
     };
     // Each check compares with where the mount was just before its own call, so that an earlier

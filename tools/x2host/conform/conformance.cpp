@@ -152,12 +152,7 @@ void Conformance::notApplicable(const std::string& name, const std::string& reas
 
 void Conformance::add(const std::string& name, Outcome outcome, const std::string& reason, bool broken)
 {
-    CheckResult check;
-    check.category = category;
-    check.name = name;
-    check.outcome = outcome;
-    check.reason = reason;
-    check.broken = broken;
+    CheckResult& check = report.add(category, name, outcome, reason, broken);
     const FindingKind kind = findingKind(name);
     check.severity = kind.severity;
     check.basis = kind.basis;
@@ -167,7 +162,6 @@ void Conformance::add(const std::string& name, Outcome outcome, const std::strin
         check.severity = Severity::error;
         check.basis = "the mount moved, or the plug-in crashed or hung, on a call the host may make";
     }
-    report.add(check);
 }
 
 void Conformance::sdkDefault(const std::string& name, const std::string& answer)
@@ -341,10 +335,10 @@ ConformReport Conformance::run()
     HostString port;
     if (serialParams)
         serialParams->portName(port);
-    report.controller = !serialParams   ? "the plug-in's own (it offers no SerialPortParams2Interface to name a port)"
-                        : simulator     ? "simulator on " + port.str()
+    report.controller = !serialParams  ? "the plug-in's own (it offers no SerialPortParams2Interface to name a port)"
+                        : simulator    ? "simulator on " + port.str()
                         : options.port ? port.str()
-                                        : "none";
+                                       : "none";
     report.information.push_back(
         {"link thread", linkFromUIThread ? "establishLink from the main thread, as LinkFromUIThreadInterface asks"
                                          : "establishLink from a worker thread, as the application calls it"});

@@ -105,7 +105,6 @@ void Conformance::park()
                                   : "") +
                    ended);
     }
-
 }
 
 void Conformance::unpark()
@@ -121,11 +120,11 @@ void Conformance::unpark()
     const double unparkTook = secondsSince(unparkStart);
     const int unparkEnded = timed("endUnpark", fast, [&] { return unparkInterface->endUnpark(); });
     noteChanged("park: unparked");
-    const bool parkedAfter =
-        parkInterface && timed("isParked", standard, [&] { return parkInterface->isParked(); });
+    const bool parkedAfter = parkInterface && timed("isParked", standard, [&] { return parkInterface->isParked(); });
     std::string reason = "startUnpark " + codeText(unparkStarted) +
-             (unparked ? ", complete after " + fixed(unparkTook, 1) + " s" : ", " + why) + ", endUnpark " +
-             codeText(unparkEnded) + (parkInterface ? std::string(", isParked ") + (parkedAfter ? "true" : "false") : "");
+                         (unparked ? ", complete after " + fixed(unparkTook, 1) + " s" : ", " + why) + ", endUnpark " +
+                         codeText(unparkEnded) +
+                         (parkInterface ? std::string(", isParked ") + (parkedAfter ? "true" : "false") : "");
     bool passed = unparkStarted == SB_OK && unparked && unparkEnded == SB_OK && !parkedAfter;
     if (status(mount))
     {
@@ -182,21 +181,20 @@ void Conformance::restore()
         if (slewTo && motion)
         {
             const int code = slewTo->startSlewTo(found.where.ra, found.where.dec);
-            const bool arrived = code == SB_OK &&
-                                 waitUntilComplete(
-                                     "isCompleteSlewTo",
-                                     [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
+            const bool arrived =
+                code == SB_OK &&
+                waitUntilComplete(
+                    "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
             slewTo->endSlewTo();
             Position back;
             const bool readBack = position(back, why);
-            noteRestored("position: a goto back to where the mount was found (startSlewTo " + codeText(code) +
-                         (arrived ? "" : ", " + why) +
-                         (readBack ? ", now " +
-                                         fixed(astro::separation(back.ra, back.dec, found.where.ra, found.where.dec) *
-                                                   3600,
-                                               1) +
-                                         "\" from it)"
-                                   : ", " + why + ")"));
+            noteRestored(
+                "position: a goto back to where the mount was found (startSlewTo " + codeText(code) +
+                (arrived ? "" : ", " + why) +
+                (readBack ? ", now " +
+                                fixed(astro::separation(back.ra, back.dec, found.where.ra, found.where.dec) * 3600, 1) +
+                                "\" from it)"
+                          : ", " + why + ")"));
         }
         else
             noteRestored("position not restored: " + fixed(away, 2) + "° from where the mount was found, and " +
@@ -218,11 +216,12 @@ void Conformance::restore()
                                  ? trackingRates->setTrackingRates(true, false, found.trackingRa, found.trackingDec)
                                  : trackingRates->trackingOff();
             const int readBack = trackingRates->trackingRates(on, ra, dec);
-            noteRestored(std::string("tracking: ") + (found.tracking ? "on" : "off") + " as found (" +
-                         codeText(code) + "; reads back " + codeText(readBack) + ", " +
+            noteRestored(std::string("tracking: ") + (found.tracking ? "on" : "off") + " as found (" + codeText(code) +
+                         "; reads back " + codeText(readBack) + ", " +
                          (asFound(on, ra, dec) ? "as found" : "not as found") + ")");
         }
-        else if (std::find_if(report.changed.begin(), report.changed.end(), [](const std::string& change)
+        else if (std::find_if(report.changed.begin(), report.changed.end(),
+                              [](const std::string& change)
                               { return change.rfind("tracking", 0) == 0; }) != report.changed.end())
             noteRestored(std::string("tracking: ") + (found.tracking ? "on" : "off") +
                          " as found (the checks ended so)");

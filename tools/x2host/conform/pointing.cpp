@@ -189,10 +189,10 @@ void Conformance::syncChecks()
         const bool readBack = position(now, why);
         noteRestored("alignment: synced back on RA " + fixed(start.ra, 6) + " h, Dec " + fixed(start.dec, 5) +
                      "° (syncMount " + codeText(back) +
-                     (readBack ? ", raDec now " +
-                                     fixed(astro::separation(now.ra, now.dec, start.ra, start.dec) * 3600, 1) +
-                                     "\" from it)"
-                               : ", " + why + ")"));
+                     (readBack
+                          ? ", raDec now " + fixed(astro::separation(now.ra, now.dec, start.ra, start.dec) * 3600, 1) +
+                                "\" from it)"
+                          : ", " + why + ")"));
     }
 }
 } // namespace conform

@@ -37,7 +37,8 @@ const KindEntry kinds[] = {
     // link
     {"operations without a link fail at once", error,
      "without a link there is no answer to give: success would hand the host a made-up one"},
-    {"state queries without a link answer no", issue, "a mount that cannot be asked is not known to be parked or synced"},
+    {"state queries without a link answer no", issue,
+     "a mount that cannot be asked is not known to be parked or synced"},
     {"a port that cannot be opened fails the link", error, "a link that did not come up reported as success"},
     {"a silent controller fails the link in time", issue,
      "the SDK sets no limit, but a link that waits on a silent controller holds the host"},
