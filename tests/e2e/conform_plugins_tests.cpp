@@ -335,6 +335,15 @@ INSTANTIATE_TEST_SUITE_P(
                         false,
                         {row("n/a", "-", "park", "UnparkInterface is not offered: a park could not be undone"),
                          row("n/a", "-", "unpark completes", "UnparkInterface is not offered")}},
+        // Parked, and nothing to unpark it with: nothing that needs motion can run.
+        LeftAsFoundCase{"parked park only",
+                        "6.5 20 1\n",
+                        {"--allow-motion"},
+                        true,
+                        {row("n/a", "-", "goto arrives at the target",
+                             "a goto moves the mount, but the mount was found parked and UnparkInterface is not "
+                             "offered to unpark it"),
+                         "\nleft as found\n  changed   nothing\n"}},
         LeftAsFoundCase{"still", "6.5 20 0\n", {}, false, {"\nleft as found\n  changed   nothing\n\nsummary: "}}));
 
 TEST(ConformOtherPlugins, AnotherSerialPlugInWithoutAPortGetsNoSimulatorAndNoSelectionTextOfOurs)

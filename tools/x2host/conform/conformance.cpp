@@ -176,6 +176,12 @@ void Conformance::notOffered(const std::string& name, const char* interfaceName)
 
 bool Conformance::needsMotion(const std::string& name, const char* what)
 {
+    if (motion && foundParked && !unparkInterface)
+    {
+        notApplicable(name, std::string(what) + ", but the mount was found parked and UnparkInterface is not offered "
+                                                "to unpark it");
+        return false;
+    }
     if (motion)
         return true;
     notApplicable(name, std::string(what) + " (only with --allow-motion on a real port)");

@@ -151,13 +151,16 @@ void Conformance::unpark()
 // A parked mount found on a real port is unparked for the motion checks and parked again at the end.
 void Conformance::unparkQuietly()
 {
+    if (!unparkInterface)
+        return;
     std::string why;
-    if (unparkInterface && unparkInterface->startUnpark() == SB_OK)
+    if (unparkInterface->startUnpark() == SB_OK)
+    {
+        noteChanged("park: unparked for the run");
         waitUntilComplete(
             "isCompleteUnpark", [&](bool& complete) { return unparkInterface->isCompleteUnpark(complete); }, why);
-    if (unparkInterface)
-        unparkInterface->endUnpark();
-    noteChanged("park: unparked for the run");
+    }
+    unparkInterface->endUnpark();
 }
 
 void Conformance::takeFound()

@@ -66,7 +66,8 @@ void Conformance::gotoChecks()
     }
     const Position target = {wrapHours(start.ra - 1.0), start.dec > 0 ? start.dec - 15 : start.dec + 15};
     const int started = timed("startSlewTo", standard, [&] { return slewTo->startSlewTo(target.ra, target.dec); });
-    noteChanged("position: gotos");
+    if (started == SB_OK)
+        noteChanged("position: gotos");
     const auto slewStart = Clock::now();
     const bool completed =
         started == SB_OK &&
@@ -75,7 +76,10 @@ void Conformance::gotoChecks()
     const double took = secondsSince(slewStart);
     const int ended = timed("endSlewTo", fast, [&] { return slewTo->endSlewTo(); });
     result("goto starts, completes and ends", started == SB_OK && completed && ended == SB_OK,
-           "startSlewTo " + codeText(started) + (completed ? ", complete after " + fixed(took, 1) + " s" : ", " + why) +
+           "startSlewTo " + codeText(started) +
+               (completed     ? ", complete after " + fixed(took, 1) + " s"
+                : why.empty() ? ""
+                              : ", " + why) +
                ", endSlewTo " + codeText(ended));
     Position arrived;
     SimulatorStatus mount;
@@ -127,7 +131,9 @@ void Conformance::gotoChecks()
                    ", slewing after " + (after.flag("slewing") ? "yes" : "no") + ", stopped " + fixed(short_, 1) +
                    "° short of the target");
     }
-    else if (farStart == SB_OK && !slewingBefore)
+    else if (farStart != SB_OK)
+        result("abort stops a slew", false, "startSlewTo " + codeText(farStart) + ": no slew to abort");
+    else if (!slewingBefore)
         notApplicable("abort stops a slew", "isCompleteSlewTo reported the slew complete before the abort: "
                                             "nothing in progress to stop");
     else if (position(first, why))
