@@ -176,7 +176,7 @@ void Conformance::notOffered(const std::string& name, const char* interfaceName)
 
 bool Conformance::needsMotion(const std::string& name, const char* what)
 {
-    if (motion && foundParked && !unparkInterface)
+    if (motion && found.parked && !unparkInterface)
     {
         notApplicable(name, std::string(what) + ", but the mount was found parked and UnparkInterface is not offered "
                                                 "to unpark it");
@@ -282,8 +282,7 @@ void Conformance::noteRestored(const std::string& what)
 void Conformance::linkedChecks()
 {
     takeFound();
-    foundParked = found.parked;
-    if (foundParked && motion && !simulator)
+    if (found.parked && motion && !simulator)
         unparkQuietly();
     positionChecks();
     gotoChecks();

@@ -189,7 +189,6 @@ private:
     const Options& options;
     Deviations& deviations;
     const bool motion;
-    bool foundParked = false;
     // The mount as the run found it once linked.
     struct Found
     {

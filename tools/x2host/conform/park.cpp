@@ -32,7 +32,7 @@ void Conformance::parkChecks()
     std::string why;
     if (!parkInterface)
         notOffered("park", "ParkInterface");
-    else if (!unparkInterface && !foundParked && !simulator)
+    else if (!unparkInterface && !found.parked && !simulator)
         notApplicable("park", "UnparkInterface is not offered: a park could not be undone");
     else if (needsMotion("park completes at the park position", "parking moves the mount"))
         park();

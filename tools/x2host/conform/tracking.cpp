@@ -15,7 +15,7 @@ void Conformance::trackingChecks()
         notOffered("tracking", "TrackingRatesInterface");
         return;
     }
-    if (foundParked && !motion)
+    if (found.parked && !motion)
     {
         notApplicable("tracking",
                       "the mount is parked and tracking would take it off its park (only with --allow-motion)");
