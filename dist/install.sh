@@ -190,9 +190,12 @@ set_physical() {
 }
 
 find_host
+# Checked before anything changes: a run that could not write its record
+# would leave files it cannot name. The room covers the longest path the
+# installer makes below the host folder: a record below a folder under its
+# temporary name.
 max_path="$(getconf PATH_MAX / 2>/dev/null || echo 1024)"
-# Room for the longest name the installer adds below the host folder.
-[ $((${#host} + 96)) -lt "$max_path" ] ||
+[ $((${#host} + 128)) -lt "$max_path" ] ||
     fail "the path of TheSkyX's folder '$host' is ${#host} bytes long, too long to install below on this system (paths up to $((max_path - 1)) bytes); move TheSkyX to a shorter path"
 [ -d "$host/$common_dir" ] || fail "no TheSkyX found at '$host' (there is no $common_dir); give TheSkyX's folder with --prefix"
 set_physical "$host"
@@ -250,6 +253,7 @@ group_members() {
 # and root (or carry the sticky bit, which stops others renaming and deleting
 # entries that are not theirs).
 checked_writers=$'\n'
+walked_levels=$'\n'
 if stat -c '%u' / >/dev/null 2>&1; then stat_format=(-c '%u %g %a'); else stat_format=(-f '%u %g %Lp'); fi
 check_writers() {
     local folder="$1" owner group mode others
@@ -284,8 +288,8 @@ check_folder_writers() {
     check_folder "$level"
     while [ ! -e "$host/$level" ]; do level="${level%/*}"; done
     while :; do
-        case "$checked_writers" in *$'\n'"$host/$level"$'\n'*) break ;; esac
-        checked_writers+="$host/$level"$'\n'
+        case "$walked_levels" in *$'\n'"$level"$'\n'*) break ;; esac
+        walked_levels+="$level"$'\n'
         set_physical "$host/$level"
         while :; do
             check_writers "$physical"
@@ -355,15 +359,6 @@ done
 
 for folder in "${work_folders[@]}"; do
     check_folder_writers "$folder"
-done
-
-# Paths are checked before anything changes: a run that could not write its
-# record would leave files it cannot name. The bound leaves room for the
-# record below a folder under its temporary name.
-for folder in "${plugin_dirs[@]}" "$list_dir"; do
-    path="$host/$folder/$manifest_name/$manifest_name"
-    [ "${#path}" -lt "$max_path" ] ||
-        fail "paths below $host/$folder would be up to ${#path} bytes long, more than this system allows ($((max_path - 1))); nothing changed: move TheSkyX to a shorter path"
 done
 
 # Temporary files and folders are named .VORK.XXXXXX; the lock shows that no
