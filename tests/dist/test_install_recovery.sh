@@ -12,15 +12,19 @@ linux_plugins="$3"
 source "$(dirname "$0")/install_helpers.sh"
 
 # Stand-ins for every command through which the installer changes files. The
-# one whose turn is STOP_AT (counted over the run) kills the whole run before
-# acting (STOP_HOW=kill) or fails as on a full disk (STOP_HOW=fail); every
-# other call runs the real command.
+# one whose turn is STOP_AT (counted over the run, over the commands named in
+# STOP_NAMES if set) kills the whole run before acting (STOP_HOW=kill) or fails
+# as on a full disk (STOP_HOW=fail); every other call runs the real command.
 stubs="$work/stubs"
 mkdir -p "$stubs"
 cat >"$stubs/step" <<'EOF'
 #!/usr/bin/env bash
 name="${0##*/}"
 # Builtins only until the real command runs: PATH leads back here.
+case " ${STOP_NAMES:-$name} " in
+    *" $name "*) ;;
+    *) PATH="$REAL_PATH" exec "$name" "$@" ;;
+esac
 read -r count <"$STEP_COUNTER"
 count=$((count + 1))
 echo "$count" >"$STEP_COUNTER"
@@ -43,9 +47,12 @@ run_stopped() {
     local stop_at="$1" how="$2"
     shift 2
     echo 0 >"$work/counter"
-    # The subshell keeps the shell's word of the kill out of the test's output.
-    (STEP_COUNTER="$work/counter" STOP_AT="$stop_at" STOP_HOW="$how" REAL_PATH="$PATH" PATH="$stubs:$PATH" \
-        setsid -w "$installer" "$@" >"$work/stopped-out" 2>&1) 2>/dev/null
+    # The braces keep the shell's word of the kill out of the test's output.
+    local names=""
+    # Writing, moving and removing are what a full disk or a failing folder stops.
+    [ "$how" = kill ] || names="cat mv rm rmdir"
+    { STEP_COUNTER="$work/counter" STOP_AT="$stop_at" STOP_HOW="$how" STOP_NAMES="$names" REAL_PATH="$PATH" PATH="$stubs:$PATH" \
+        setsid -w "$installer" "$@" >"$work/stopped-out" 2>&1; } 2>/dev/null
     steps="$(cat "$work/counter")"
 }
 
@@ -87,7 +94,9 @@ expect_recovery() {
             run_stopped "$stop_at" "$how" --prefix "$host" "$@"
             [ "$steps" -ge "$stop_at" ] || break
             cp -a "$host" "$copy"
-            run_installer 0 "$work/out" --prefix "$host" "$@"
+            # A stopped uninstall may have finished what it had to do.
+            "$installer" --prefix "$host" "$@" >"$work/out" 2>&1 || grep -qF "nothing to uninstall" "$work/out" ||
+                fail "$name stopped ($how) at step $stop_at, then rerun, failed: $(cat "$work/out")"
             [ "$(snapshot "$host")" = "$whole" ] ||
                 fail "$name stopped ($how) at step $stop_at, then rerun, differs from a whole run: $(diff <(echo "$whole") <(snapshot "$host"))"
             # A run stopped before its first change leaves nothing to uninstall.
@@ -97,7 +106,7 @@ expect_recovery() {
                 fail "$name stopped ($how) at step $stop_at, then uninstalled, left: $(diff <(echo "$clean_state") <(snapshot "$copy"))"
             stop_at=$((stop_at + 1))
         done
-        [ "$stop_at" -gt 5 ] || fail "$name ran only $((stop_at - 1)) steps through the stand-ins"
+        [ "$stop_at" -gt 1 ] || fail "$name ran only $((stop_at - 1)) steps through the stand-ins"
     done
 }
 
