@@ -523,8 +523,7 @@ folder_mode="$(printf '%o' $((8#777 & ~8#$(umask))))"
 make_folder_with_record() {
     local top="$1"
     shift
-    report "create $host/$top" "creating $host/$top"
-    report "record the files to install in $host/$manifest" "recording the files to install in $host/$manifest"
+    report "create $host/$plugin_dir with the record of the files to install" "creating $host/$plugin_dir with the record of the files to install"
     $dry_run && return
     local parent="${top%/*}" below="${plugin_dir#"$top"}"
     check_folder "$parent"
