@@ -9,7 +9,6 @@ set -uo pipefail
 out="$1"
 x2host="$2"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-linux_plugins=unused
 source "$(dirname "$0")/install_helpers.sh"
 
 version="$(sed -n 's/^project(VORK VERSION \([0-9][0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the installer's tests: a scratch folder, fake TheSkyX folders,
 # tree snapshots and installer runs. Sourced after setting installer,
 # plugin_build_dir and linux_plugins.
