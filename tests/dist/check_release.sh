@@ -24,8 +24,7 @@ arch_cases=(
     "arm64|ELF64|AArch64|2 183|PlugInsARM64"
     "arm32|ELF32|ARM|1 40|PlugInsARM32"
 )
-members=(INSTALL VORK.ui install.sh libVORK.so "mountlist VORK.txt")
-[ ! -f "$root/LICENSE" ] || members+=(LICENSE)
+members=(INSTALL LICENSE VORK.ui install.sh libVORK.so "mountlist VORK.txt")
 for arch_case in "${arch_cases[@]}"; do
     IFS='|' read -r arch class machine elf_numbers plugin_folder <<<"$arch_case"
     name="VORK-X2-$version-linux-$arch"
