@@ -278,6 +278,28 @@ TEST_F(SimulatorTest, StatusIsOneJsonLineWithTheMountState)
         EXPECT_NE(status.find(member), std::string::npos) << member << " in " << status;
 }
 
+// Each piece names the command it answers; the status tells when that command arrived and how
+// much later than planned the latest of its pieces went out, and whether all of them have.
+TEST_F(SimulatorTest, ExchangesRecordTheArrivalAndTheLatenessOfTheirReplies)
+{
+    simulator.clockOrigin = 1000;
+    control("fault status-messages 1");
+    const LineOutput output = send("!AGas;!HGsm;", 2.5);
+    ASSERT_EQ(output.pieces.size(), 4u);
+    EXPECT_EQ(output.pieces[0].exchange, 1u);
+    EXPECT_EQ(output.pieces[1].exchange, 1u);
+    EXPECT_EQ(output.pieces[2].exchange, 2u);
+    EXPECT_EQ(output.pieces[3].exchange, 2u);
+    simulator.pieceWritten(1, 2.5, 2.51);
+    simulator.pieceWritten(1, 2.56, 2.81);
+    simulator.pieceWritten(2, 2.62, 2.82);
+    const std::string status = control("status");
+    for (const char* member :
+         {"{\"number\":1,\"command\":\"!AGas;\",\"arrived\":1002.500000,\"latenessMs\":250,\"written\":true}",
+          "{\"number\":2,\"command\":\"!HGsm;\",\"arrived\":1002.500000,\"latenessMs\":200,\"written\":false}"})
+        EXPECT_NE(status.find(member), std::string::npos) << member << " in " << status;
+}
+
 TEST_F(SimulatorTest, HistoryKeepsTheLastCommandsOnly)
 {
     simulator.historySize = 3;
