@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 
 #include "x2host_run.h"
 
@@ -82,7 +83,11 @@ TEST(ConformOtherPlugins, AFailedLinkIsStatedOnceAtTheTopAndTheLinkedCategoriesA
     const std::string reason = "establishLink: result 200 ERR_COMMNOLINK";
     EXPECT_OUTPUT(run, "\nnot linked   the checks that need a link did not run; " + reason);
     EXPECT_EQ(occurrences(run.output, reason), 1u) << run.output;
-    EXPECT_OUTPUT(run, row("fail", "links", "result 200 ERR_COMMNOLINK after 0.00 s, isLinked false"));
+    // The time is the machine's: only its form is fixed.
+    const std::string failedLink = row("fail", "links", "result 200 ERR_COMMNOLINK after ");
+    EXPECT_TRUE(std::regex_search(
+        run.output, std::regex(failedLink.substr(0, failedLink.size() - 1) + "[0-9]+\\.[0-9]{2} s, isLinked false\n")))
+        << run.output;
     for (const char* category : {"position", "limits and pier side", "bad arguments"})
         EXPECT_OUTPUT(run, std::string(category) + "\n" + row("n/a", "checks with a link", "not run: the link failed"));
     EXPECT_OUTPUT(run, "goto\n" + row("n/a", "goto", "SlewToInterface is not offered"));
