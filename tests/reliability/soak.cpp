@@ -163,7 +163,6 @@ struct Exchange
     std::string command;
     double arrived = 0;
     double latenessMs = 0;
-    bool written = false;
 };
 
 std::vector<Exchange> readExchanges(const std::string& json)
@@ -182,7 +181,6 @@ std::vector<Exchange> readExchanges(const std::string& json)
         exchange.command = statusField(object, "command");
         exchange.arrived = statusNumber(object, "arrived");
         exchange.latenessMs = statusNumber(object, "latenessMs");
-        exchange.written = statusField(object, "written") == "true";
         exchanges.push_back(exchange);
     }
     return exchanges;
@@ -302,10 +300,10 @@ struct KindStats
 // What the machine's scheduling, rather than the driver, did to one call.
 struct Scheduling
 {
-    double simulatorLate = 0;      // seconds: the most that a command of the call reached vorksim and was
-                                   // answered later than planned
-    bool replyOutstanding = false; // vorksim had not written all of a reply when the call was over
-    long answersBehindStatus = 0;  // answers read in one piece with the status message before them
+    // Seconds: the most that a command of the call reached vorksim and was answered later than
+    // planned, a reply still to be written counted as late as it is overdue.
+    double simulatorLate = 0;
+    long answersBehindStatus = 0; // answers read in one piece with the status message before them
 };
 
 // What one call did and whether what it returned with success was wrong.
@@ -680,7 +678,6 @@ Scheduling Soak::scheduling(const MountState& before, const MountState& after, l
         if (live.port->sent(firstWrite + exchange.number, sent) && sent.command == exchange.command)
             late += exchange.arrived - std::chrono::duration<double>(sent.at.time_since_epoch()).count();
         scheduling.simulatorLate = std::max(scheduling.simulatorLate, late);
-        scheduling.replyOutstanding = scheduling.replyOutstanding || !exchange.written;
     }
     return scheduling;
 }
@@ -691,7 +688,7 @@ Scheduling Soak::scheduling(const MountState& before, const MountState& after, l
 bool Soak::explainsFailure(const Scheduling& scheduling) const
 {
     const double margin = kReplyTimeout - std::max(phaseReplyDelay, kLongestBenignPause);
-    return scheduling.replyOutstanding || scheduling.simulatorLate >= margin || scheduling.answersBehindStatus > 0;
+    return scheduling.simulatorLate >= margin || scheduling.answersBehindStatus > 0;
 }
 
 void Soak::check(long index, Kind kind, const Outcome& outcome, double seconds, bool mustSucceed,
@@ -734,10 +731,9 @@ void Soak::check(long index, Kind kind, const Outcome& outcome, double seconds, 
     {
         ++(scheduling.answersBehindStatus > 0 ? failuresOfAnswersBehindStatus : failuresOfSimulatorLate);
         std::fprintf(stderr,
-                     "soak: %s: put down to scheduling (vorksim %.3f s late%s, %ld answers read behind a "
-                     "status message)\n",
-                     call.c_str(), scheduling.simulatorLate, scheduling.replyOutstanding ? ", a reply still out" : "",
-                     scheduling.answersBehindStatus);
+                     "soak: %s: put down to scheduling (vorksim %.3f s late, %ld answers read behind a status "
+                     "message)\n",
+                     call.c_str(), scheduling.simulatorLate, scheduling.answersBehindStatus);
         // Its reply comes later, like a late one.
         strictFrom = Clock::now() + std::chrono::milliseconds(static_cast<int>(kLateSettle * 1000));
     }

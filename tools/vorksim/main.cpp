@@ -372,6 +372,7 @@ private:
             }
             due += piece.pauseBefore;
             output_.push_back(Scheduled{due, piece.bytes, piece.exchange});
+            simulator_.pieceScheduled(piece.exchange, due);
             if (simulator_.pace)
                 due += kByteTime * piece.bytes.size();
         }

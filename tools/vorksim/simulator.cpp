@@ -231,6 +231,9 @@ void Simulator::lineDropped()
 {
     for (const Frame& frame : framer_.reset())
         record(frame, -1);
+    // What was still to be written is gone with the line.
+    for (ExchangeTiming& timing : exchangeTimings_)
+        timing.piecesLeft = 0;
 }
 
 void Simulator::planReply(const std::string& command, LineOutput& output, double now)
@@ -285,7 +288,16 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
     const std::size_t planned = faults.statusMessages + pieces.size();
     for (std::size_t i = output.pieces.size() - planned; i < output.pieces.size(); ++i)
         output.pieces[i].exchange = commandsReceived_;
-    exchangeTimings_.back().piecesLeft = static_cast<int>(planned);
+}
+
+void Simulator::pieceScheduled(std::uint64_t exchange, double due)
+{
+    for (ExchangeTiming& timing : exchangeTimings_)
+        if (timing.number == exchange)
+        {
+            timing.lastDue = std::max(timing.lastDue, due);
+            ++timing.piecesLeft;
+        }
 }
 
 void Simulator::pieceWritten(std::uint64_t exchange, double due, double now)
@@ -345,13 +357,16 @@ std::string Simulator::statusJson(double now)
     for (const ExchangeTiming& timing : exchangeTimings_)
     {
         // Microseconds of the steady clock, which other processes on the machine read too.
+        // A reply still to be written is as late as its last piece is overdue.
+        const double lateness =
+            timing.piecesLeft > 0 ? std::max(timing.lateness, now - timing.lastDue) : timing.lateness;
         char arrived[32];
         std::snprintf(arrived, sizeof arrived, "%.6f", clockOrigin + timing.arrived);
         exchanges += (exchanges.size() > 1 ? "," : "") + JsonObject()
                                                              .add("number", timing.number)
                                                              .add("command", timing.command)
                                                              .raw("arrived", arrived)
-                                                             .add("latenessMs", timing.lateness * 1000.0)
+                                                             .add("latenessMs", lateness * 1000.0)
                                                              .add("written", timing.piecesLeft <= 0)
                                                              .str();
     }

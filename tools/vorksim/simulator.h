@@ -32,7 +32,8 @@ struct ExchangeTiming
     std::string command;
     double arrived = 0;  // seconds on the simulator's clock
     double lateness = 0; // seconds: the most that one of its pieces was written after it was due
-    int piecesLeft = 0;
+    double lastDue = 0;  // when the last piece scheduled was due
+    int piecesLeft = 0;  // scheduled and not yet written
 };
 
 struct LineOutput
@@ -76,7 +77,8 @@ public:
     // One control line in, one reply line out (without the line end).
     std::string control(const std::string& line, double now, LineAction& action);
     std::string statusJson(double now);
-    // A piece of the reply to that command went out at now; it was due at due.
+    // A piece of the reply to that command is to go out at due; it went out at now.
+    void pieceScheduled(std::uint64_t exchange, double due);
     void pieceWritten(std::uint64_t exchange, double due, double now);
 
     Mount mount;
