@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "simulator.h"
@@ -40,6 +41,16 @@ std::string field(const std::string& json, const std::string& key)
 double number(const std::string& json, const std::string& key)
 {
     return std::atof(field(json, key).c_str());
+}
+
+// The process exists and has not yet ended (a process that ended stays a zombie until reaped).
+bool isRunning(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t state = line.rfind(')');
+    return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
 }
 
 int currentYear()
@@ -596,7 +607,11 @@ TEST_F(EndToEndSlow, SilentControllerGives215AfterAboutFourSecondsAndTheHostGoes
     ASSERT_NE(after, std::string::npos) << run.output;
     const double seconds = std::atof(run.output.c_str() + after + 7);
     EXPECT_GE(seconds, 3.0);
-    EXPECT_LE(seconds, 6.5);
+    // Each attempt waits out a silence of 1 s and none begins once 3 s have passed, however slow
+    // the machine: the attempts, not the time, show that the driver gave up.
+    const double attempts = number(state(), "B1");
+    EXPECT_GE(attempts, 2);
+    EXPECT_LE(attempts, 4);
 }
 
 TEST_F(EndToEndSlow, ControllerFallingSilentMidSessionFailsEachCommandAfterItsTimeout)
@@ -641,10 +656,11 @@ TEST(EndToEndStuckPlugin, SigtermOrASecondCtrlCEndsTheHost)
                               return;
                           sent = true;
                           kill(pid, signal);
-                          // Two signals sent at once may arrive as one, as two Ctrl-C typed never do.
-                          if (signal == SIGINT)
+                          // Two signals sent at once may arrive as one, as two Ctrl-C typed never do:
+                          // Ctrl-C again until x2host has ended (it is not reaped while this runs).
+                          for (int tries = 0; signal == SIGINT && tries < 200 && isRunning(pid); ++tries)
                           {
-                              std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                              std::this_thread::sleep_for(std::chrono::milliseconds(100));
                               kill(pid, SIGINT);
                           }
                       });
@@ -724,11 +740,13 @@ TEST(EndToEndPrompt, EditsLinesAndKeepsAHistoryAtATerminal)
                 break;
         return screen.find(text, from) != std::string::npos;
     };
-    // Keys typed while the prompt is still being drawn can reach the terminal before the line
-    // editor has put it into its own mode, and be lost: give it a moment first.
+    // Keys typed before the line editor has put the terminal into its own mode can be lost: wait
+    // until it has (the terminal's settings show it on both sides), for at most 20 s.
     auto type = [&](const std::string& keys)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        termios mode{};
+        for (int tries = 0; tries < 2000 && tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     };
 
