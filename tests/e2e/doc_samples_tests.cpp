@@ -42,6 +42,15 @@ TEST(DocSamples, ThePortsSampleIsWhatPortsPrintsWithoutAnAdapter)
     expectDocumentSampleMatches(kX2hostReadme, "$ build/tools/x2host/x2host --simulate ports", run.output);
 }
 
+TEST(DocSamples, TheRefusedGotoSampleIsWhatAGotoOnAParkedControllerPrints)
+{
+    const HostRun run = runX2host({"--simulate", "--sim-arg=--parked", "--sim-arg=yes", "connect; goto 12 +10"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    expectDocumentSampleMatches(
+        VORK_SOURCE_DIR "/docs/troubleshooting.md",
+        "$ build/tools/x2host/x2host --simulate --sim-arg=--parked --sim-arg=yes \"connect; goto 12 +10\"", run.output);
+}
+
 // The replay test keeps docs/doctor-report.txt what the tools print; the README shows that file.
 TEST(DocSamples, TheDoctorSampleIsTheRecordedReport)
 {
