@@ -14,7 +14,7 @@
 // helpers compare such a sample with what the tools print now, once both are stripped of what
 // differs from run to run: folders, temporary names, pseudo-terminals, clock readings, durations,
 // and the figures that depend on how the line's timing fell (how far a timed move went, how
-// often a call was polled).
+// often a call was polled, how many progress lines a wait printed).
 
 inline std::string readDocument(const std::string& path)
 {
@@ -83,6 +83,8 @@ inline std::vector<std::string> normalisedLines(const std::vector<std::string>& 
         {std::regex("\"[0-9]{2}/[0-9]{2}/[0-9]{2} - [0-9]{2}:[0-9]{2}:[0-9]{2}\""), "\"<date> - <time>\""},
         {std::regex("[0-9]+\\.[0-9]+ s\\b"), "<t> s"},
         {std::regex("^hour angle .*"), "hour angle <for the time of the run>"},
+        // A timed move goes as far as the machine's pace lets it run.
+        {std::regex("^(from|to  ) RA .*"), "$1 RA <where the move began or ended>"},
     };
     static const std::regex number("[0-9]+(\\.[0-9]+)?");
     std::vector<std::string> out;
