@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "doc_samples.h"
 #include "simulator.h"
 #include "x2host_run.h"
 
@@ -638,6 +639,8 @@ TEST(EndToEndSlowDemonstration, SimulatedSessionRunsEveryStep)
           "(event on_pushButton_3_clicked)", "\"71:03:32W\"", "> disconnect\nlink closed"})
         EXPECT_OUTPUT(run, step);
     EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
+    for (const char* readme : {VORK_SOURCE_DIR "/README.md", VORK_SOURCE_DIR "/tools/x2host/README.md"})
+        expectDocumentSampleMatches(readme, "$ build/tools/x2host/x2host --simulate", run.output);
 }
 
 // A plug-in call that never returns cannot keep x2host alive: SIGTERM ends it after a short grace,
@@ -812,6 +815,11 @@ TEST_F(EndToEndConform, RunAgainstTheSimulatorFailsNothingAndWritesItsJsonReport
     EXPECT_OUTPUT(
         run, "  pass error beyondThePole writes its flag                     knowsBeyondThePole false: the pier side "
              "is not claimed\n");
+    expectDocumentSampleMatches(VORK_SOURCE_DIR "/tools/x2host/README.md",
+                                "$ build/tools/x2host/x2host --deviations docs/conform-deviations.txt conform",
+                                run.output);
+    std::vector<std::string> wholeReport = textLines(readDocument(VORK_DOCS_DIR "/conform-report.txt"));
+    expectSampleMatches(wholeReport, run.output, "docs/conform-report.txt");
 }
 
 class EndToEndConformMountType : public EndToEnd, public ::testing::WithParamInterface<HostMountTypeCase>
