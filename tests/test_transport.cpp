@@ -51,23 +51,25 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"Complete", {"Yes;"}, 0, "Yes"}, AnswerCase{"TwoPieces", {"Ye", "s;"}, 0, "Yes"},
         AnswerCase{"ManySmallPieces", {"Y", "e", "s", ";"}, 0, "Yes"}, AnswerCase{"OnePercent", {"45%;"}, 0, "45"},
         AnswerCase{"TwoPercents", {"45%%;"}, 0, "45"}, AnswerCase{"OnlyPercent", {"%;"}, 0, ""},
-        AnswerCase{"TwoRepliesInOnePiece", {"A;B;"}, 0, "A;B"}, AnswerCase{"ZeroByteInside", {"Ye\0s;"s}, 0, "Ye"},
-        AnswerCase{"ModeEntryAcknowledge", {"\x8F"}, 0, "\x8F"},
+        AnswerCase{"TwoRepliesInOnePieceAreOutOfStep", {"A;B;"}, VORK_OUT_OF_STEP, "A;B"},
+        AnswerCase{"ZeroByteInside", {"Ye\0s;"s}, 0, "Ye"}, AnswerCase{"ModeEntryAcknowledge", {"\x8F"}, 0, "\x8F"},
         AnswerCase{"AcknowledgeKeepsItsSemicolon", {"\x8Fok;"}, 0, "\x8Fok;"},
         AnswerCase{"AbortPiece", {"\xA5"}, 3, "\xA5"}, AnswerCase{"AbortPieceAfterText", {"Ye", "\xA5;"}, 3, "Ye\xA5;"},
         AnswerCase{"Status9EIsAnAnswer", {"\x9Eready;"}, 0, "\x9Eready"},
         AnswerCase{"SemicolonAloneIsSkipped", {";", "OK;"}, 0, "OK"},
         AnswerCase{"ZeroByteFirstIsAnEmptyReplyAndSkipped", {"\0junk;"s, "OK;"}, 0, "OK"},
-        AnswerCase{"FullBufferWithoutSemicolon", {std::string(1024, 'x')}, 0, std::string(1024, 'x')},
+        AnswerCase{"FullBufferWithoutSemicolonIsTooLong", {std::string(1024, 'x')}, 209, std::string(1024, 'x')},
         AnswerCase{"FullBufferEndingInSemicolon", {std::string(1023, 'x') + ";"}, 0, std::string(1023, 'x')},
-        AnswerCase{
-            "FullBufferInTwoPieces", {kThousandBytes, std::string(24, 'b')}, 0, kThousandBytes + std::string(24, 'b')},
-        AnswerCase{"StatusAndAnswerInOnePieceAreSkippedTogether",
+        AnswerCase{"FullBufferInTwoPieces",
+                   {kThousandBytes, std::string(24, 'b')},
+                   209,
+                   kThousandBytes + std::string(24, 'b')},
+        AnswerCase{"StatusGluedBeforeTheAnswerIsDropped",
                    {"\x9C"
                     "st;No;",
                     "Yes;"},
                    0,
-                   "Yes"}),
+                   "No"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 class TransportStatusTest : public ControllerTestWithParam<char>
@@ -279,6 +281,7 @@ struct AnswersAfterAFailureCase
 {
     const char* name;
     std::vector<std::string> pieces;
+    int result;
     std::string answer;
 };
 
@@ -291,14 +294,14 @@ class AnswersAfterAFailureTest : public ControllerTestWithParam<AnswersAfterAFai
 {
 };
 
-TEST_P(AnswersAfterAFailureTest, TheLastAnswerCounts)
+TEST_P(AnswersAfterAFailureTest, TheLastAnswerAloneCounts)
 {
     port.queueReply("!CGde;", FakeSerialPort::Response::silence());
     port.queueReply("!CGra;", FakeSerialPort::Response::inPieces(GetParam().pieces));
 
     std::string reply;
     ASSERT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 5);
-    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), GetParam().result);
     EXPECT_EQ(reply, GetParam().answer);
 }
 
@@ -306,13 +309,15 @@ INSTANTIATE_TEST_SUITE_P(
     Pieces, AnswersAfterAFailureTest,
     // The late answer to the failed command comes only after this one was written, just before its own.
     ::testing::Values(
-        AnswersAfterAFailureCase{"LateThenOwn", {"+10:00:00;", "03:30:00.0;"}, "03:30:00.0"},
-        AnswersAfterAFailureCase{"LateAndOwnInOnePiece", {"+10:00:00;03:30:00.0;"}, "03:30:00.0"},
-        AnswersAfterAFailureCase{"StatusMessageBehindTheAnswer", {"03:30:00.0;", "\x9AStatus;"}, "03:30:00.0"},
-        AnswersAfterAFailureCase{"ThreeInOnePiece", {"OK;+10:00:00;03:30:00.0%;"}, "03:30:00.0"},
-        AnswersAfterAFailureCase{"StatusBehindTheAnswerInOnePiece", {"03:30:00.0;\x9AStatus;"}, "03:30:00.0"},
-        AnswersAfterAFailureCase{"OneAnswerOnly", {"03:30:00.0;"}, "03:30:00.0"},
-        AnswersAfterAFailureCase{"NoAnswerAmongThemIsKeptWhole", {";\x9A\xF8x;"}, ";\x9A\xF8x"}),
+        AnswersAfterAFailureCase{"LateThenOwn", {"+10:00:00;", "03:30:00.0;"}, 0, "03:30:00.0"},
+        AnswersAfterAFailureCase{
+            "LateAndOwnInOnePieceAreOutOfStep", {"+10:00:00;03:30:00.0;"}, VORK_OUT_OF_STEP, "+10:00:00;03:30:00.0"},
+        AnswersAfterAFailureCase{"StatusMessageBehindTheAnswer", {"03:30:00.0;", "\x9AStatus;"}, 0, "03:30:00.0"},
+        AnswersAfterAFailureCase{
+            "ThreeInOnePieceAreOutOfStep", {"OK;+10:00:00;03:30:00.0%;"}, VORK_OUT_OF_STEP, "OK;+10:00:00;03:30:00.0%"},
+        AnswersAfterAFailureCase{"StatusBehindTheAnswerInOnePiece", {"03:30:00.0;\x9AStatus;"}, 0, "03:30:00.0"},
+        AnswersAfterAFailureCase{"OneAnswerOnly", {"03:30:00.0;"}, 0, "03:30:00.0"},
+        AnswersAfterAFailureCase{"NoAnswerAmongThemIsNoAnswer", {";\x9A\xF8x;"}, VORK_TIMEOUT, ""}),
     [](const ::testing::TestParamInfo<AnswersAfterAFailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, StatusMessagesWithoutEndFailTheExchangeAtItsDeadline)

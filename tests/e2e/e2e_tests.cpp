@@ -144,14 +144,14 @@ TEST_F(EndToEnd, NoPortNoLink)
     EXPECT_EQ(number(state(), "commandsReceived"), 0);
 }
 
-// Texts from the controller reach the terminal with their control bytes escaped; a port name too
+// A controller text with control bytes is no model and never reaches the terminal; a port name too
 // long for the plug-in is refused with the reason.
-TEST_F(EndToEnd, ControllerTextsAreEscapedAndAnOverLongPortIsExplained)
+TEST_F(EndToEnd, ControllerTextsWithControlBytesAreRefusedAndAnOverLongPortIsExplained)
 {
     startController({"--model", "VORK\x1b[2J\x07"});
     HostRun run = host("connect; info");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_OUTPUT(run, "model \"VORK<1B>[2J<07>\"");
+    EXPECT_EQ(run.output.find("[2J"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
 
     run = host("info", {"--port", "/dev/" + std::string(1200, 'p')});

@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectFault{"fault silent-for !TGst;", 0, kOneSilence, kOneSilenceAtMost},
         ConnectFault{"fault silent-for !TSsd", 0, kOneSilence, kOneSilenceAtMost},
         ConnectFault{"fault silent-for !TGsd;", 0, kOneSilence, kOneSilenceAtMost},
-        // No park answer: not parked, so the alignment is asked and tracking resumes.
-        ConnectFault{"fault silent-for !AGak;", 0, kOneSilence, kOneSilenceAtMost, "tracking", "Sidereal"},
+        // No park answer: the link comes up, but nothing that depends on the answer is sent.
+        ConnectFault{"fault silent-for !AGak;", 0, kOneSilence, kOneSilenceAtMost, "tracking", "Drift"},
         // No alignment answer: counted as not aligned, tracking is left off.
         ConnectFault{"fault silent-for !AGas;", 0, kOneSilence, kOneSilenceAtMost, "tracking", "Drift"},
         ConnectFault{"fault silent-for !RStrSidereal;", 0, kOneSilence, kOneSilenceAtMost}),
@@ -135,19 +135,19 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(LineFaults, AReplyCutAtAZeroByteFailsOnlyWhereItIsRead)
+TEST_F(LineFaults, AReplyWithAZeroByteFailsOnlyThatCall)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(link(), 0);
-    // The model text is handed on as far as the zero byte.
+    // No text cut short at the zero byte: the model is refused, then read whole.
     control("fault zero-byte !HGsm; 1");
-    EXPECT_EQ(model(), "V");
+    EXPECT_EQ(model(), "");
     EXPECT_EQ(model(), "VORK-SIM");
-    // A right ascension cut to its first digit is no coordinate: the call fails with 0 read.
     control("fault zero-byte !CGra; 1");
     double ra = -1, dec = -1;
     EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
-    EXPECT_EQ(ra, 0);
+    EXPECT_EQ(ra, -1);
+    EXPECT_EQ(dec, -1);
     expectPositionRead();
 }
 
