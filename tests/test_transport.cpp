@@ -456,3 +456,138 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseFieldsTest,
                                            FieldsCase{"", {}, 1}));
 
 } // namespace
+
+namespace
+{
+
+struct FormCase
+{
+    const char* name;
+    std::string command;
+    ReplyForm form;
+    std::vector<std::string> pieces;
+    int expectedResult;
+    std::string expectedReply; // on success
+};
+
+void PrintTo(const FormCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+class ReplyFormTest : public ControllerTestWithParam<FormCase>
+{
+};
+
+// What the line brought → what the query hands on: its own answer, or a failure with the line out of step.
+TEST_P(ReplyFormTest, TakesOnlyAReplyOfTheCommandsForm)
+{
+    const FormCase& testCase = GetParam();
+    port.queueReply(testCase.command, FakeSerialPort::Response::inPieces(testCase.pieces));
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand(testCase.command, reply, kTimeoutMs, testCase.form), testCase.expectedResult);
+    if (testCase.expectedResult == 0)
+        EXPECT_EQ(reply, testCase.expectedReply);
+}
+
+const ReplyForm kPark = ReplyForm::oneOf("Yes|No");
+const ReplyForm kTracking = ReplyForm::oneOf("Drift|Sidereal|Custom");
+constexpr int kOutOfStep = VORK_OUT_OF_STEP;
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyFormTest,
+    ::testing::Values(
+        FormCase{"EchoBeforeTheAnswerIsDropped", "!CGra;", ReplyForm::hours(), {"!CGra;05:40:00.0;"}, 0, "05:40:00.0"},
+        FormCase{"EchoBehindTheAnswerIsDropped", "!HGsm;", ReplyForm::text(), {"VORK-HL;!HGsm;"}, 0, "VORK-HL"},
+        FormCase{"EchoAloneIsNoAnswer", "!HGfv;", ReplyForm::text(), {"!HGfv;", "2.1.0;"}, 0, "2.1.0"},
+        FormCase{"AnotherCommandsEcho", "!HGfv;", ReplyForm::text(), {"!HGsm;"}, kOutOfStep, ""},
+        FormCase{"LineNoiseInAnHour", "!CGra;", ReplyForm::hours(), {"03:3\xff:00.0;"}, kOutOfStep, ""},
+        FormCase{"LineNoiseInAText", "!HGfv;", ReplyForm::text(), {"2.\xff.0;"}, kOutOfStep, ""},
+        FormCase{"FieldWithoutDigits", "!CGra;", ReplyForm::hours(), {"03::00.0;"}, kOutOfStep, ""},
+        FormCase{"ZeroByteInAText", "!HGfv;", ReplyForm::text(), {"2.1\0.0;"s}, kOutOfStep, ""},
+        FormCase{"HoursWithAMinusSign", "!CGra;", ReplyForm::hours(), {"-00:30:00.0;"}, kOutOfStep, ""},
+        FormCase{"HoursAnsweredWithDegrees", "!CGra;", ReplyForm::hours(), {"+12:15:00;"}, kOutOfStep, ""},
+        FormCase{"DegreesAnsweredWithHours", "!CGde;", ReplyForm::signedDegrees(), {"03:30:00.0;"}, kOutOfStep, ""},
+        FormCase{
+            "DegreesWithSecondsDecimals", "!CGde;", ReplyForm::signedDegrees(), {"-12:30:00.5;"}, 0, "-12:30:00.5"},
+        FormCase{"NotAvailablePosition", "!CGde;", ReplyForm::signedDegrees(), {"N/A;"}, 0, "N/A"},
+        FormCase{"TextFillingTheBufferWithoutEnd",
+                 "!HGsm;",
+                 ReplyForm::text(),
+                 {std::string(1024, 'x')},
+                 VORK_REPLY_TOO_LONG,
+                 ""},
+        FormCase{"StatusGluedBehindTheAnswer", "!HGfv;", ReplyForm::text(), {"2.1.0;\x9AStatus;"}, 0, "2.1.0"},
+        FormCase{"StatusGluedBeforeTheAnswer", "!HGfv;", ReplyForm::text(), {"\x9AStatus;2.1.0;"}, 0, "2.1.0"},
+        FormCase{"TwoAnswersInOnePieceOnASettledLine",
+                 "!CGra;",
+                 ReplyForm::hours(),
+                 {"05:00:00.0;03:30:00.0;"},
+                 kOutOfStep,
+                 ""},
+        FormCase{"NumberAnsweredWithAWord", "!GGgr;", ReplyForm::number(), {"OK;"}, kOutOfStep, ""},
+        FormCase{"NumberAnsweredWithAFirmware", "!RGor;", ReplyForm::number(), {"1.0.0;"}, kOutOfStep, ""},
+        FormCase{"NumberWithAUnit", "!RGor;", ReplyForm::number(), {"12.5 arcsec;"}, 0, "12.5 arcsec"},
+        FormCase{"ParkAnsweredWithAPosition", "!AGak;", kPark, {"03:30:00.0;"}, kOutOfStep, ""},
+        FormCase{"ParkWordInsideAText", "!AGak;", kPark, {"Yes, at park;"}, 0, "Yes, at park"},
+        FormCase{"TrackingWordInLowerCase", "!RGtr;", kTracking, {"drift;"}, 0, "drift"},
+        FormCase{"TrackingAnsweredWithAModel", "!RGtr;", kTracking, {"VORK-SIM;"}, kOutOfStep, ""},
+        FormCase{"EmptyWordReply", "!RGtr;", kTracking, {"%;"}, 0, ""}),
+    [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+class LineInStepTest : public ControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        port.queueReply("!TGdf;", "dd/mm/yy;");
+        bool dayFirst = false;
+        ASSERT_EQ(vork.getDateFormat(dayFirst), 0);
+        port.queueReply("!CGde;", FakeSerialPort::Response::silence());
+        std::string reply;
+        ASSERT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs, ReplyForm::signedDegrees()), VORK_TIMEOUT);
+        port.clearEvents();
+    }
+};
+
+// The late declination comes before the date format's known answer: once that is back, the
+// next command gets its own answer.
+TEST_F(LineInStepTest, AfterAFailureTheKnownAnswerComesBackBeforeTheNextCommand)
+{
+    port.queueReply("!TGdf;", FakeSerialPort::Response::inPieces({"+12:15:00;", "dd/mm/yy;"}));
+    port.queueReply("!CGra;", "03:30:00.0;");
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
+    EXPECT_EQ(reply, "03:30:00.0");
+    EXPECT_THAT(port.writes(), ElementsAre("!TGdf;", "!CGra;"));
+
+    // In step again: the next command is sent alone.
+    port.clearEvents();
+    port.queueReply("!CGra;", "03:30:01.0;");
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
+    EXPECT_THAT(port.writes(), ElementsAre("!CGra;"));
+}
+
+TEST_F(LineInStepTest, WithoutTheKnownAnswerTheCommandIsNotSent)
+{
+    port.queueReply("!TGdf;", "+12:15:00;");
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), VORK_TIMEOUT);
+    EXPECT_THAT(port.writes(), ElementsAre("!TGdf;"));
+}
+
+// A known answer of an earlier check that comes late is no answer to a later query.
+TEST_F(LineInStepTest, ALateKnownAnswerIsNoText)
+{
+    port.queueReply("!TGdf;", "dd/mm/yy;");
+    port.queueReply("!HGsm;", FakeSerialPort::Response::inPieces({"dd/mm/yy;", "VORK-SIM;"}));
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!HGsm;", reply, kTimeoutMs, ReplyForm::text()), 0);
+    EXPECT_EQ(reply, "VORK-SIM");
+}
+
+} // namespace
