@@ -198,7 +198,7 @@ int VORK::exchange(std::string& command, std::string& reply, int timeoutMs, Repl
     return result;
 }
 
-int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm form) const
+int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral) const
 {
     if (!reception.empty() && static_cast<unsigned char>(reception[0]) == kModeAcknowledge)
         return VORK_OK;
@@ -227,7 +227,7 @@ int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm
     }
     if (answers == 0)
         return VORK_TIMEOUT;
-    if (answers > 1)
+    if (answers > 1 && !lastOfSeveral)
         return VORK_OUT_OF_STEP;
     reception.assign(answer.data(), answer.size());
     rtrim(reception, "%");
@@ -289,7 +289,7 @@ int VORK::proveLineInStep(int timeoutMs)
     {
         result = VORKreadResponse(reply, timeoutMs, deadline);
         // What comes before the known answer answered earlier commands.
-        if (result == VORK_OK && answerIn(query, reply, ReplyForm::text()) == VORK_OK && reply == lineCheckAnswer)
+        if (result == VORK_OK && answerIn(query, reply, ReplyForm::text(), true) == VORK_OK && reply == lineCheckAnswer)
             break;
     }
     lineUnsettled = result != VORK_OK;

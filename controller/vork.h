@@ -216,8 +216,9 @@ private:
                       Clock::time_point deadline);
     int confirmLastAnswer(const std::string& command, std::string& reply, int timeoutMs, ReplyForm form,
                           Clock::time_point deadline);
-    // The one answer in a reception, or VORK_OUT_OF_STEP; VORK_TIMEOUT when it holds none.
-    int answerIn(const std::string& command, std::string& reception, ReplyForm form) const;
+    // The one answer in a reception, or VORK_OUT_OF_STEP; VORK_TIMEOUT when it holds none. With
+    // lastOfSeveral, the last answer when it holds several.
+    int answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral = false) const;
     // After a failure: asks the date format again and reads until its known answer comes.
     int proveLineInStep(int timeoutMs);
     // A reply that cannot answer its command shows the line out of step with the commands.

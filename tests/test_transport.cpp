@@ -488,7 +488,9 @@ TEST_P(ReplyFormTest, TakesOnlyAReplyOfTheCommandsForm)
     std::string reply;
     EXPECT_EQ(vork.VORKSendCommand(testCase.command, reply, kTimeoutMs, testCase.form), testCase.expectedResult);
     if (testCase.expectedResult == 0)
+    {
         EXPECT_EQ(reply, testCase.expectedReply);
+    }
 }
 
 const ReplyForm kPark = ReplyForm::oneOf("Yes|No");
@@ -568,6 +570,16 @@ TEST_F(LineInStepTest, AfterAFailureTheKnownAnswerComesBackBeforeTheNextCommand)
     port.queueReply("!CGra;", "03:30:01.0;");
     EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!CGra;"));
+}
+
+TEST_F(LineInStepTest, TheKnownAnswerMayComeInOnePieceBehindALateOne)
+{
+    port.queueReply("!TGdf;", "+12:15:00;dd/mm/yy;");
+    port.queueReply("!CGra;", "03:30:00.0;");
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
+    EXPECT_EQ(reply, "03:30:00.0");
 }
 
 TEST_F(LineInStepTest, WithoutTheKnownAnswerTheCommandIsNotSent)
