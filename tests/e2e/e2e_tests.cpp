@@ -514,6 +514,29 @@ TEST(EndToEndLateReply, AReplyLaterThanItsTimeoutIsNoLaterPosition)
     EXPECT_EQ(positions, 3u) << run.output;
 }
 
+// At 3.5 h and +12.25° a right ascension read as a declination and the reverse are both in range:
+// whatever the line does, each position printed is the mount's, or the call fails.
+TEST(EndToEndReplyFaults, EveryPositionPrintedIsTheMounts)
+{
+    const HostRun run = runX2host(
+        {"--simulate", "--sim-arg=--aligned", "--sim-arg=yes", "--sim-arg=--position", "--sim-arg=3.5",
+         "--sim-arg=12.25", "--sim-arg=--tracking", "--sim-arg=sidereal", "--keep-going",
+         "connect; position; sim fault late-reply !CGde 1150 1; position; sim fault late-reply !CGra 300 1; position; "
+         "sim fault echo !CGra 1; position; sim fault corrupt-byte !CGde 1; position; sim fault status-before !CGra 1; "
+         "position; sim fault status-after !CGde 1; position; sim fault unprompted !CGra 1; position; "
+         "sim fault other-reply !CGde !CGra 1; position; sim fault other-reply !CGra !CGde 1; position; position"});
+    std::size_t positions = 0;
+    for (std::size_t at = run.output.find("\nRA "); at != std::string::npos; at = run.output.find("\nRA ", at + 1))
+    {
+        ++positions;
+        EXPECT_EQ(run.output.substr(at + 1, 9), "RA 03h30m") << run.output.substr(at, 60);
+        EXPECT_EQ(run.output.find("Dec +12", at), run.output.find("Dec ", at)) << run.output.substr(at, 60);
+    }
+    // The echo and the glued status messages are read through; the first and last positions too.
+    EXPECT_GE(positions, 5u) << run.output;
+    EXPECT_EQ(run.output.find("Dec +03"), std::string::npos) << run.output;
+}
+
 TEST_F(EndToEnd, ADroppedLineGivesErrorsAndALaterLinkWorksOnceItIsBack)
 {
     // Mid-session control of the simulator needs x2host's own --simulate.

@@ -350,8 +350,8 @@ const std::vector<std::string> kFaultedCommands = {
 
 // A new set of faults: those the driver must bear without a failure (split replies, status
 // messages, replies late within the silence timeout), half of the time with one-shot faults that
-// make an exchange fail (a reply later than the timeout, dropped, too long, 0xA5). Malformed and
-// zero-byte replies are left out: the driver reads them by the words they hold, which is not a fault.
+// make an exchange fail (a reply later than the timeout, dropped, too long, 0xA5, an echo, a
+// corrupted byte, a status message glued to the reply, unprompted text, another command's reply).
 void Soak::switchFaults()
 {
     if (phaseLeavesBytes)
@@ -397,7 +397,9 @@ void Soak::switchFaults()
         {
             const std::string command = kFaultedCommands[integer(0, static_cast<int>(kFaultedCommands.size()) - 1)];
             const std::string times = std::to_string(integer(1, 2));
-            switch (integer(0, 4))
+            // Another reply or unprompted text before a text query cannot be told from its answer.
+            const std::string notAText = command == "!HGsm;" ? "!CGra;" : command;
+            switch (integer(0, 9))
             {
             case 0:
             case 1:
@@ -412,8 +414,25 @@ void Soak::switchFaults()
                 apply("long reply", "fault long-reply " + command + " " + times);
                 phaseLeavesBytes = true;
                 break;
-            default:
+            case 4:
                 apply("0xA5 piece", "fault abort-piece " + command + " " + times);
+                break;
+            case 5:
+                apply("echo", "fault echo " + command + " " + times);
+                break;
+            case 6:
+                apply("corrupted byte", "fault corrupt-byte " + command + " " + times);
+                break;
+            case 7:
+                apply("glued status", std::string(chance(0.5) ? "fault status-before " : "fault status-after ") +
+                                          command + " " + times);
+                break;
+            case 8:
+                apply("unprompted text", "fault unprompted " + notAText + " " + times);
+                break;
+            default:
+                apply("another reply", "fault other-reply " + notAText + " " +
+                                           (notAText == "!CGra;" ? "!CGde;" : "!CGra;") + " " + times);
                 break;
             }
         }

@@ -527,10 +527,11 @@ std::string Simulator::controlFault(const std::vector<std::string>& words)
     if (what == "other-reply" && (words.size() == 4 || words.size() == 5))
     {
         count = -1;
-        if ((words.size() == 5 && (!parseCount(words[4], count) || count == 0)) || words[3].empty() ||
-            words[3].back() != ';')
-            return failure("usage: fault other-reply COMMAND OTHER; [TIMES]");
-        faults.otherReply.push_back(FaultRule{words[2], count, 0, words[3]});
+        if ((words.size() == 5 && (!parseCount(words[4], count) || count == 0)) || words[3].size() < 2)
+            return failure("usage: fault other-reply COMMAND OTHER [TIMES]");
+        // The ";" may be left out where the control line could not carry it.
+        const std::string other = words[3].back() == ';' ? words[3] : words[3] + ";";
+        faults.otherReply.push_back(FaultRule{words[2], count, 0, other});
         return kOk;
     }
     if (what == "late-reply" && (words.size() == 4 || words.size() == 5))
