@@ -495,6 +495,19 @@ TEST_F(EndToEnd, AFailedReplyFailsThatCommandOnly)
     }
 }
 
+// The positions x2host printed, each checked to begin with these texts.
+static std::size_t positionsPrinted(const HostRun& run, const std::string& ra, const std::string& dec)
+{
+    std::size_t positions = 0;
+    for (std::size_t at = run.output.find("\nRA "); at != std::string::npos; at = run.output.find("\nRA ", at + 1))
+    {
+        ++positions;
+        EXPECT_EQ(run.output.substr(at + 1, ra.size()), ra) << run.output.substr(at, 60);
+        EXPECT_EQ(run.output.find(dec, at), run.output.find("Dec ", at)) << run.output.substr(at, 60);
+    }
+    return positions;
+}
+
 TEST(EndToEndLateReply, AReplyLaterThanItsTimeoutIsNoLaterPosition)
 {
     const HostRun run =
@@ -504,14 +517,7 @@ TEST(EndToEndLateReply, AReplyLaterThanItsTimeoutIsNoLaterPosition)
                    "sim set reply-delay 30; position; position; position"});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_OUTPUT(run, "error: position failed: 206 ERR_CMDFAILED");
-    std::size_t positions = 0;
-    for (std::size_t at = run.output.find("\nRA "); at != std::string::npos; at = run.output.find("\nRA ", at + 1))
-    {
-        ++positions;
-        EXPECT_EQ(run.output.substr(at + 1, 15), "RA 03h30m00.00s") << run.output.substr(at, 60);
-        EXPECT_EQ(run.output.find("Dec +45", at), run.output.find("Dec ", at)) << run.output.substr(at, 60);
-    }
-    EXPECT_EQ(positions, 3u) << run.output;
+    EXPECT_EQ(positionsPrinted(run, "RA 03h30m00.00s", "Dec +45"), 3u) << run.output;
 }
 
 // At 3.5 h and +12.25° a right ascension read as a declination and the reverse are both in range:
@@ -525,15 +531,8 @@ TEST(EndToEndReplyFaults, EveryPositionPrintedIsTheMounts)
          "sim fault echo !CGra 1; position; sim fault corrupt-byte !CGde 1; position; sim fault status-before !CGra 1; "
          "position; sim fault status-after !CGde 1; position; sim fault unprompted !CGra 1; position; "
          "sim fault other-reply !CGde !CGra 1; position; sim fault other-reply !CGra !CGde 1; position; position"});
-    std::size_t positions = 0;
-    for (std::size_t at = run.output.find("\nRA "); at != std::string::npos; at = run.output.find("\nRA ", at + 1))
-    {
-        ++positions;
-        EXPECT_EQ(run.output.substr(at + 1, 9), "RA 03h30m") << run.output.substr(at, 60);
-        EXPECT_EQ(run.output.find("Dec +12", at), run.output.find("Dec ", at)) << run.output.substr(at, 60);
-    }
     // The echo and the glued status messages are read through; the first and last positions too.
-    EXPECT_GE(positions, 5u) << run.output;
+    EXPECT_GE(positionsPrinted(run, "RA 03h30m", "Dec +12"), 5u) << run.output;
     EXPECT_EQ(run.output.find("Dec +03"), std::string::npos) << run.output;
 }
 

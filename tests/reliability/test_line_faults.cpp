@@ -56,6 +56,15 @@ class LineFaultsSlow : public LineFaults
 {
 };
 
+// A test name from a fault's control line, without its "fault ".
+std::string controlLineName(const char* control)
+{
+    std::string name;
+    for (const char* c = control + 6; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
 struct ConnectFault
 {
     const char* control; // the fault, as a control line
@@ -128,13 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No alignment answer: counted as not aligned, tracking is left off.
         ConnectFault{"fault silent-for !AGas;", 0, kOneSilence, kOneSilenceAtMost, "tracking", "Drift"},
         ConnectFault{"fault silent-for !RStrSidereal;", 0, kOneSilence, kOneSilenceAtMost}),
-    [](const testing::TestParamInfo<ConnectFault>& info)
-    {
-        std::string name;
-        for (const char* c = info.param.control + 6; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    [](const testing::TestParamInfo<ConnectFault>& info) { return controlLineName(info.param.control); });
 
 TEST_F(LineFaults, AReplyWithAZeroByteFailsOnlyThatCall)
 {
@@ -201,12 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReplyFaults,
                                          ReplyFault{"fault other-reply !CGde; !CGra; 1", ERR_CMDFAILED},
                                          ReplyFault{"fault other-reply !CGra; !CGde; 1", ERR_CMDFAILED}),
                          [](const testing::TestParamInfo<ReplyFault>& info)
-                         {
-                             std::string name;
-                             for (const char* c = info.param.control + 6; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+                         { return controlLineName(info.param.control); });
 
 // A declination later than its timeout, then a right ascension slower than any answer before:
 // neither late reply is taken for the other coordinate.
