@@ -137,7 +137,7 @@ bool holdsOneOf(std::string_view text, std::string_view words)
 
 bool ReplyForm::fits(const std::string& reply) const
 {
-    const bool notAvailable = fitsText(reply) && reply.find("N/A") != std::string::npos;
+    const auto notAvailable = [&reply] { return reply.find("N/A") != std::string::npos && fitsText(reply); };
     switch (kind)
     {
     case Kind::Any:
@@ -147,9 +147,9 @@ bool ReplyForm::fits(const std::string& reply) const
     case Kind::Number:
         return fitsNumber(reply);
     case Kind::Hours:
-        return notAvailable || fitsSexagesimal(reply, false);
+        return fitsSexagesimal(reply, false) || notAvailable();
     case Kind::SignedDegrees:
-        return notAvailable || fitsSexagesimal(reply, true);
+        return fitsSexagesimal(reply, true) || notAvailable();
     case Kind::Words:
         return reply.empty() || (fitsText(reply) && holdsOneOf(reply, words));
     }
@@ -229,7 +229,8 @@ int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm
         return VORK_TIMEOUT;
     if (answers > 1 && !lastOfSeveral)
         return VORK_OUT_OF_STEP;
-    reception.assign(answer.data(), answer.size());
+    if (answer.size() != reception.size())
+        reception.assign(answer.data(), answer.size());
     rtrim(reception, "%");
     return form.fits(reception) ? VORK_OK : VORK_OUT_OF_STEP;
 }
