@@ -1,6 +1,7 @@
 // The command transport against a port whose every answer comes from the
 // fuzzer: write and read results, bytes waiting, piece sizes and bytes.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,8 +17,11 @@
 
 namespace
 {
-// Silent polls cost the transport a real 25 ms sleep each: few per run.
-constexpr int kMaxSilentPolls = 1;
+// Silent polls pass in virtual time: enough of them for a reply to time out.
+constexpr int kMaxSilentPolls = VORK::kReplyTimeoutMs / VORK::kPollIntervalMs + 1;
+// A port may report up to this many bytes more than it was asked for.
+constexpr unsigned long kMaxOverReport = 64;
+constexpr std::size_t kLargestRead = VORK::kReceiveBufferSize + kMaxOverReport;
 
 // True for about one call in sixteen; false once the input is used up.
 bool rarely(FuzzedDataProvider& input)
@@ -28,7 +32,7 @@ bool rarely(FuzzedDataProvider& input)
 class FuzzedPort : public SerXInterface
 {
 public:
-    explicit FuzzedPort(FuzzedDataProvider& input) : input(input) {}
+    FuzzedPort(FuzzedDataProvider& input, VirtualTimebase& timebase) : input(input), timebase(timebase) {}
 
     std::set<int> portCodes;
     std::string written;
@@ -85,7 +89,8 @@ public:
         pending.erase(0, count);
         announced = 0;
         // Now and then a port that reports more than it was asked for.
-        Red = count + (rarely(input) ? input.ConsumeIntegralInRange<unsigned long>(1, 64) : 0);
+        Red = count + (rarely(input) ? input.ConsumeIntegralInRange<unsigned long>(1, kMaxOverReport) : 0);
+        timebase.carryBytes(Red);
         const int code = rarely(input) ? input.ConsumeIntegral<int>() : 0;
         portCodes.insert(code);
         return code;
@@ -93,6 +98,7 @@ public:
 
 private:
     FuzzedDataProvider& input;
+    VirtualTimebase& timebase;
     std::string pending;
     std::size_t announced = 0;
     int silentPolls = 0;
@@ -104,13 +110,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const std::string command = input.ConsumeRandomLengthString(16);
     // Up to 25 ms a silent poll ends the reception without sleeping; longer ones sleep and reset.
-    const int timeoutMs = rarely(input) ? input.ConsumeIntegralInRange(26, 60) : input.ConsumeIntegralInRange(0, 25);
-    FuzzedPort port(input);
+    const int timeoutMs =
+        rarely(input) ? input.ConsumeIntegralInRange(26, VORK::kReplyTimeoutMs) : input.ConsumeIntegralInRange(0, 25);
+    VirtualTimebase timebase(VirtualTimebase::Users::OneThread);
+    FuzzedPort port(input, timebase);
     VORK vork;
     vork.setSerialPort(&port);
+    vork.setTimebase(&timebase);
 
     std::string reply = "stale";
     const int result = vork.VORKSendCommand(command, reply, timeoutMs);
+
+    // The deadline is looked at before each poll and read: past it, at most one more of either.
+    const auto deadline = std::chrono::milliseconds(timeoutMs * VORK::kExchangeDeadlineTimeouts);
+    const auto lastStep = std::max<VirtualTimebase::Clock::duration>(std::chrono::milliseconds(VORK::kPollIntervalMs),
+                                                                     kLargestRead * VirtualTimebase::kByteTime);
+    fuzzCheck(timebase.elapsed() <= deadline + lastStep, "the exchange ends at its deadline");
 
     // A line that never empties fails the exchange at its deadline before anything is written.
     fuzzCheck(port.written == command || (result == 5 && port.written.empty()),

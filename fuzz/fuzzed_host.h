@@ -15,6 +15,7 @@
 #include "fakes/fake_mutex.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_services.h"
+#include "fakes/virtual_timebase.h"
 
 // Stops the run with a message libFuzzer reports as a crash.
 inline void fuzzCheck(bool holds, const char* what)
@@ -80,7 +81,9 @@ private:
 };
 
 // A driver with the fake host services and the fuzzed controller, linked
-// against a healthy controller before the fuzzed replies begin.
+// against a healthy controller before the fuzzed replies begin. Its waits
+// pass in virtual time, and bytes take their time on the line, so that every
+// exchange still ends at its deadline.
 class FuzzedHost
 {
 public:
@@ -89,6 +92,8 @@ public:
           mount("VORK Equatorial", 0, port, facade, new FakeSleeper, new FakeSettingsStore, new FakeLogger, mutex,
                 new FakeTickCount)
     {
+        mount.setTimebase(&timebase);
+        port->takeLineTimeFrom(&timebase);
         scriptHealthyController(*port);
         fuzzCheck(mount.establishLink() == 0, "link against a healthy controller");
         port->startFuzzing();
@@ -103,6 +108,7 @@ public:
         fuzzCheck(port->violations().empty(), "no read past the bytes waiting");
     }
 
+    VirtualTimebase timebase{VirtualTimebase::Users::OneThread};
     // Owned and deleted by the driver.
     FuzzedReplyPort* port;
     FakeFacade* facade;

@@ -67,8 +67,13 @@ int X2Mount::queryAbstraction(const char* pszName, void** ppVal)
         *ppVal = static_cast<SyncMountInterface*>(this);
     else if (name == SlewToInterface_Name)
         *ppVal = static_cast<SlewToInterface*>(this);
-    else if (name == AsymmetricalEquatorialInterface_Name)
+    // The host infers the mount type from which of these two it finds; an alt-azimuth mount has neither.
+    else if (name == AsymmetricalEquatorialInterface_Name &&
+             controller.mountType() == MountTypeInterface::Asymmetrical_Equatorial)
         *ppVal = static_cast<AsymmetricalEquatorialInterface*>(this);
+    else if (name == SymmetricalEquatorialInterface_Name &&
+             controller.mountType() == MountTypeInterface::Symmetrical_Equatorial)
+        *ppVal = static_cast<SymmetricalEquatorialInterface*>(this);
     else if (name == OpenLoopMoveInterface_Name)
         *ppVal = static_cast<OpenLoopMoveInterface*>(this);
     else if (name == NeedsRefractionInterface_Name)
@@ -416,9 +421,10 @@ int X2Mount::endUnpark(void)
 
 // Equatorial specifics
 
+// No controller query gives the side of the pier, so the host must not take beyondThePole as it.
 bool X2Mount::knowsBeyondThePole()
 {
-    return true;
+    return false;
 }
 
 int X2Mount::beyondThePole(bool&)

@@ -18,6 +18,7 @@
 #include "licensedinterfaces/mount/syncmountinterface.h"
 #include "licensedinterfaces/mount/slewtointerface.h"
 #include "licensedinterfaces/mount/asymmetricalequatorialinterface.h"
+#include "licensedinterfaces/mount/symmetricalequatorialinterface.h"
 #include "licensedinterfaces/mount/openloopmoveinterface.h"
 #include "licensedinterfaces/mount/trackingratesinterface.h"
 #include "licensedinterfaces/parkinterface.h"
@@ -42,7 +43,8 @@ class X2Mount : public MountDriverInterface,
                 public ModalSettingsDialogInterface,
                 public X2GUIEventInterface,
                 public SerialPortParams2Interface,
-                public DriverSlewsToParkPositionInterface
+                public DriverSlewsToParkPositionInterface,
+                public SymmetricalEquatorialInterface
 {
 public:
     X2Mount(const char* pszDisplayName, const int& nInstanceIndex, SerXInterface* pSerXIn,

@@ -2,7 +2,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/host_test.h"
@@ -14,16 +13,9 @@ using ::testing::IsEmpty;
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
 template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case>& info)
 {
     return info.param.name;
-}
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // What a link writes, and where it purges, up to the last command before
@@ -138,13 +130,13 @@ TEST_F(LinkTest, SilentControllerGives215AfterTwoModeEntriesAndClosesThePort)
 {
     port().setDefaultReply(FakeSerialPort::Response::silence());
 
-    const Clock::time_point start = Clock::now();
+    const auto start = host.timebase.now();
     EXPECT_EQ(mount().establishLink(), 215);
-    const double elapsed = secondsSince(start);
+    const double elapsed = host.timebase.secondsSince(start);
 
     EXPECT_THAT(writes(), ElementsAre("\xB1", "!QDcn;", "\xB1", "!QDcn;"));
-    EXPECT_GE(elapsed, 3.5);
-    EXPECT_LE(elapsed, 6.5);
+    // Four silent replies, the last three each behind a quiet wait for the failure before it.
+    EXPECT_DOUBLE_EQ(elapsed, 4.2);
     EXPECT_THAT(lastCalls(port(), 3), ElementsAre("flush", "purge", "close"));
     EXPECT_FALSE(port().isOpen());
     EXPECT_FALSE(mount().isLinked());
@@ -173,24 +165,25 @@ TEST(LinkAbortPieceTest, ModeEntryIsRepeatedForThreeSecondsThenGives215)
 {
     HandBuiltServices services;
     // Each mode-entry byte takes a while on the line, so the attempts stay countable.
-    services.serialPort->onCall = [](const std::string& call)
+    services.serialPort->onCall = [&services](const std::string& call)
     {
         if (call == "write \xB1")
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            services.timebase.advance(std::chrono::milliseconds(20));
     };
     services.serialPort->setStandingReply("\xB1", "\xA5");
     services.serialPort->setStandingReply("!QDcn;", "OK;");
     std::unique_ptr<X2Mount> mount = services.buildMount();
 
-    const Clock::time_point start = Clock::now();
+    const auto start = services.timebase.now();
     EXPECT_EQ(mount->establishLink(), 215);
-    const double elapsed = secondsSince(start);
+    const double elapsed = services.timebase.secondsSince(start);
 
     const std::vector<std::string> written = services.serialPort->writes();
     EXPECT_GT(std::count(written.begin(), written.end(), "\xB1"), 2);
     EXPECT_EQ(std::count(written.begin(), written.end(), "!QSauNo;"), 0);
-    EXPECT_GE(elapsed, 2.9);
-    EXPECT_LE(elapsed, 4.5);
+    // The limit is looked at after each attempt, which takes less than a quarter of a second here.
+    EXPECT_GT(elapsed, 3.0);
+    EXPECT_LT(elapsed, 3.25);
     EXPECT_THAT(lastCalls(*services.serialPort, 3), ElementsAre("flush", "purge", "close"));
     EXPECT_FALSE(mount->isLinked());
 }

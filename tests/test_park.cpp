@@ -218,7 +218,7 @@ TEST_F(HostParkTest, EndsAndEquatorialAnswersSendNothing)
     beyond = false;
     EXPECT_EQ(mount().beyondThePole(beyond), 0);
     EXPECT_FALSE(beyond);
-    EXPECT_TRUE(mount().knowsBeyondThePole());
+    EXPECT_FALSE(mount().knowsBeyondThePole());
     EXPECT_EQ(mount().flipHourAngle(), 0.0);
     EXPECT_EQ(mount().endPark(), 0);
     EXPECT_EQ(mount().endUnpark(), 0);

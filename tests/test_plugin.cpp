@@ -48,6 +48,7 @@ TEST(PlugInEntryTest, FactoryBuildsADriverThatUsesAndOwnsTheGivenServices)
     auto* driver = static_cast<MountDriverInterface*>(object);
     auto* mount = dynamic_cast<X2Mount*>(driver);
     ASSERT_NE(mount, nullptr);
+    mount->setTimebase(&services.timebase);
 
     EXPECT_EQ(driver->deviceType(), DriverRootInterface::DT_MOUNT);
     EXPECT_EQ(mount->mountType(), MountTypeInterface::Symmetrical_Equatorial);
@@ -196,6 +197,58 @@ TEST(QueryAbstractionNullOutTest, DoesNotCrash)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+struct MountTypeInterfaceCase
+{
+    const char* name;
+    const char* selection;
+    bool asymmetrical;
+    bool symmetrical;
+};
+
+class MountTypeInterfaceTest : public ::testing::TestWithParam<MountTypeInterfaceCase>
+{
+};
+
+// The host takes the mount type from the interface it finds: a fork or an alt-azimuth mount
+// answering AsymmetricalEquatorialInterface would get German equatorial meridian flips.
+TEST_P(MountTypeInterfaceTest, TellsTheHostTheSelectedMountType)
+{
+    FakeHostOptions options;
+    options.selection = GetParam().selection;
+    FakeHost host(options);
+    void* asymmetrical = nullptr;
+    void* symmetrical = nullptr;
+
+    EXPECT_EQ(host.mount().queryAbstraction("com.bisque.TheSkyX.AsymmetricalEquatorialInterface/1.0", &asymmetrical),
+              0);
+    EXPECT_EQ(host.mount().queryAbstraction("com.bisque.TheSkyX.SymmetricalEquatorialInterface/1.0", &symmetrical), 0);
+
+    EXPECT_EQ(asymmetrical, GetParam().asymmetrical ? driverAs<AsymmetricalEquatorialInterface>(host) : nullptr);
+    EXPECT_EQ(symmetrical, GetParam().symmetrical ? driverAs<SymmetricalEquatorialInterface>(host) : nullptr);
+    for (const char* other :
+         {"com.bisque.TheSkyX.SyncMountInterface/1.0", "com.bisque.TheSkyX.SlewToInterface/1.0",
+          "com.bisque.TheSkyX.OpenLoopMoveInterface/1.0", "com.bisque.TheSkyX.NeedsRefractionInterface/1.0",
+          "com.bisque.TheSkyX.ModalSettingsDialogInterface/1.0", "com.bisque.TheSkyX.X2GUIEventInterface/1.0",
+          "com.bisque.TheSkyX.TrackingRatesInterface/1.0", "com.bisque.TheSkyX.ParkInterface/1.0",
+          "com.bisque.TheSkyX.UnparkInterface/1.0", "com.bisque.TheSkyX.Components.LoggerInterface/1.0",
+          "com.bisque.TheSkyX.SerialPortParams2Interface/1.0",
+          "com.bisque.TheSkyX.DriverSlewsToParkPositionInterface/1.0"})
+    {
+        void* found = nullptr;
+        host.mount().queryAbstraction(other, &found);
+        EXPECT_NE(found, nullptr) << other;
+    }
+    EXPECT_FALSE(host.mount().knowsBeyondThePole());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, MountTypeInterfaceTest,
+    ::testing::Values(MountTypeInterfaceCase{"Fork", "VORK Fork Mount", false, true},
+                      MountTypeInterfaceCase{"GermanEquatorial", "VORK German Equatorial Mount", true, false},
+                      MountTypeInterfaceCase{"AltAzimuth", "VORK Alt-Azimuth Mount", false, false},
+                      MountTypeInterfaceCase{"ForkWinsOverEquatorial", "Equatorial Fork", false, true}),
+    caseName<MountTypeInterfaceCase>);
 
 TEST(QueryAbstractionWithoutLoggerTest, LoggerLookupGivesNull)
 {
@@ -760,7 +813,7 @@ INSTANTIATE_TEST_SUITE_P(
             ConstantAnswerCase{"EndPark", [](X2Mount& mount) { return text(mount.endPark()); }, "0"},
             ConstantAnswerCase{"EndUnpark", [](X2Mount& mount) { return text(mount.endUnpark()); }, "0"},
             ConstantAnswerCase{"KnowsBeyondThePole", [](X2Mount& mount) { return text(mount.knowsBeyondThePole()); },
-                               "true"},
+                               "false"},
             ConstantAnswerCase{"BeyondThePoleLeavesTheFlag",
                                [](X2Mount& mount)
                                {

@@ -1,6 +1,5 @@
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/host_test.h"
@@ -12,7 +11,6 @@ using ::testing::IsEmpty;
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
 using Response = FakeSerialPort::Response;
 
 template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case>& info)
@@ -130,10 +128,10 @@ TEST_F(LineLeftoversTest, StatusMessagesWithoutEndFailThePositionInsteadOfHoldin
     port().streamUnprompted("\x9CStatus;", 8);
     double ra = 9.0;
     double dec = 9.0;
-    const Clock::time_point start = Clock::now();
+    const auto start = host.timebase.now();
     EXPECT_EQ(mount().raDec(ra, dec), 206);
-    // The bound of the one exchange made, with room for a loaded machine.
-    EXPECT_LE(std::chrono::duration<double>(Clock::now() - start).count(), 6.0);
+    // The bound of the one exchange made: three reply timeouts.
+    EXPECT_LT(host.timebase.secondsSince(start), 3.0 + VORK::kPollIntervalMs / 1000.0);
     EXPECT_EQ(ra, 9.0);
     EXPECT_EQ(dec, 9.0);
 }
@@ -224,22 +222,21 @@ struct ProgressCase
     bool complete;
 };
 
-// These cases wait out the two seconds after a goto in which its progress is not asked.
+// The two seconds after a goto in which its progress is not asked pass in virtual time.
 using SlewProgressTest = PointingTest;
 
 TEST_F(SlewProgressTest, AsksForProgressOnlyTwoSecondsAfterTheGoto)
 {
     ASSERT_EQ(mount().startSlewTo(kTargetRa, kTargetDec), 0);
-    const Clock::time_point gotoSent = Clock::now();
     port().clearEvents();
 
-    std::this_thread::sleep_until(gotoSent + std::chrono::milliseconds(1500));
+    host.timebase.advance(std::chrono::milliseconds(1999));
     bool complete = true;
     EXPECT_EQ(mount().isCompleteSlewTo(complete), 0);
     EXPECT_FALSE(complete);
     EXPECT_THAT(writes(), IsEmpty());
 
-    std::this_thread::sleep_until(gotoSent + std::chrono::milliseconds(2200));
+    host.timebase.advance(std::chrono::milliseconds(1));
     // An abort leaves the goto's time stamp alone.
     EXPECT_EQ(mount().abort(), 0);
     const ProgressCase progressCases[] = {
@@ -274,7 +271,7 @@ TEST_F(SlewProgressTest, AsksForProgressOnlyTwoSecondsAfterTheGoto)
 
 TEST_F(SlewProgressTest, FailedGotoCommandStillRestartsTheWait)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    host.timebase.advance(std::chrono::seconds(2));
     port().queueReply("!GGgr;", "0;");
     bool complete = false;
     ASSERT_EQ(mount().isCompleteSlewTo(complete), 0);

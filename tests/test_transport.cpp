@@ -1,7 +1,5 @@
 #include <cctype>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/controller_test.h"
@@ -111,16 +109,15 @@ TEST_F(TransportTest, SilentLineGivesUpAfterFortyPolls)
     port.setDefaultReply(FakeSerialPort::Response::silence());
 
     std::string reply = "stale";
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = timebase.now();
     const int result = vork.VORKSendCommand("!AGas;", reply, kTimeoutMs);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double elapsed = timebase.secondsSince(start);
 
     EXPECT_EQ(result, 5);
     EXPECT_EQ(reply, "");
-    // One poll clears the line before the write, forty wait for the reply.
+    // One poll clears the line before the write, forty wait for the reply: a sleep between each two.
     EXPECT_EQ(port.pollCount(), 41);
-    EXPECT_GE(elapsed.count(), 0.9);
-    EXPECT_LE(elapsed.count(), 3.0);
+    EXPECT_DOUBLE_EQ(elapsed, 39 * VORK::kPollIntervalMs / 1000.0);
 }
 
 TEST_F(TransportTest, PartialReplyThenSilenceKeepsThePartialText)
@@ -144,22 +141,19 @@ TEST_F(TransportTest, SemicolonAloneThenSilenceIsATimeoutWithEmptyReply)
 TEST_F(TransportTest, TimeoutLimitsSilenceNotTheWholeReply)
 {
     port.setDefaultReply(FakeSerialPort::Response::silence());
-    std::thread slowController(
-        [this]
-        {
-            for (const char* piece : {"Ye", "s", ";"})
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
-                port.deliver(piece);
-            }
-        });
+    // Each piece 600 ms after the one before; the first poll clears the line.
+    constexpr int kPollsApart = 600 / VORK::kPollIntervalMs;
+    port.deliverAtPoll(1 + kPollsApart, "Ye");
+    port.deliverAtPoll(1 + 2 * kPollsApart, "s");
+    port.deliverAtPoll(1 + 3 * kPollsApart, ";");
 
     std::string reply;
+    const auto start = timebase.now();
     const int result = vork.VORKSendCommand("!AGak;", reply, kTimeoutMs);
-    slowController.join();
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(reply, "Yes");
+    EXPECT_GT(timebase.secondsSince(start), 1.7);
 }
 
 TEST_F(TransportTest, ReplyBeyondTheBufferIsRefusedAndTheRestIsNoLaterAnswer)
@@ -326,14 +320,13 @@ TEST_F(TransportTest, StatusMessagesWithoutEndFailTheExchangeAtItsDeadline)
     port.streamUnprompted("\x9BStatus;", 4);
 
     std::string reply;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = timebase.now();
     const int result = vork.VORKSendCommand("!CGra;", reply, kTimeoutMs);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(result, 5);
-    // Ends, rather than runs as long as the stream: the deadline is three reply timeouts.
-    EXPECT_GE(elapsed.count(), 2.9);
-    EXPECT_LE(elapsed.count(), 6.0);
+    // Ends, rather than runs as long as the stream: the deadline is three reply timeouts, checked at each poll.
+    EXPECT_GE(timebase.secondsSince(start), 3.0);
+    EXPECT_LT(timebase.secondsSince(start), 3.0 + VORK::kPollIntervalMs / 1000.0);
 }
 
 TEST_F(TransportTest, ALineThatNeverEmptiesFailsTheExchangeAtItsDeadline)
@@ -341,10 +334,10 @@ TEST_F(TransportTest, ALineThatNeverEmptiesFailsTheExchangeAtItsDeadline)
     port.streamUnprompted("#", 1);
 
     std::string reply;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = timebase.now();
     EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LE(elapsed.count(), 6.0);
+    EXPECT_GE(timebase.secondsSince(start), 3.0);
+    EXPECT_LT(timebase.secondsSince(start), 3.0 + VORK::kPollIntervalMs / 1000.0);
     EXPECT_THAT(port.violations(), IsEmpty());
 }
 

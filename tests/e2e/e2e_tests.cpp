@@ -200,6 +200,50 @@ INSTANTIATE_TEST_SUITE_P(MountTypes, ConnectSequence,
                              return name;
                          });
 
+struct HostMountTypeCase
+{
+    const char* name;
+    const char* selection;
+    const char* mountTypeLine;
+    bool germanEquatorial;
+};
+
+void PrintTo(const HostMountTypeCase& mountType, std::ostream* out)
+{
+    *out << mountType.selection;
+}
+
+const HostMountTypeCase kHostMountTypes[] = {
+    {"Fork", "VORK Fork Mount", "mount type   fork (symmetrical equatorial) (SymmetricalEquatorialInterface)\n", false},
+    {"GermanEquatorial", "VORK German Equatorial Mount",
+     "mount type   German equatorial (AsymmetricalEquatorialInterface)\n", true},
+    {"AltAzimuth", "VORK Alt-Azimuth Mount",
+     "mount type   fork (symmetrical equatorial) (no mount-type interface offered)\n", false},
+};
+
+std::string hostMountTypeName(const ::testing::TestParamInfo<HostMountTypeCase>& info)
+{
+    return info.param.name;
+}
+
+// What the application infers from the interfaces answered, for each entry of the hardware list.
+class HostMountType : public EndToEnd, public ::testing::WithParamInterface<HostMountTypeCase>
+{
+};
+
+TEST_P(HostMountType, InfoShowsTheMountTypeTheApplicationInfers)
+{
+    startController();
+    const HostRun run = host("info", {"--select", GetParam().selection});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, GetParam().mountTypeLine);
+    const std::string interfaces = run.output.substr(run.output.find("interfaces "));
+    EXPECT_EQ(interfaces.find(" AsymmetricalEquatorialInterface") != std::string::npos, GetParam().germanEquatorial)
+        << interfaces;
+}
+
+INSTANTIATE_TEST_SUITE_P(Selections, HostMountType, ::testing::ValuesIn(kHostMountTypes), hostMountTypeName);
+
 TEST_F(EndToEnd, AClockSetBeforeIsLeftAlone)
 {
     startController({"--clock-set", "yes", "--clock", "2001-01-01T00:00:00"});
@@ -763,7 +807,33 @@ TEST_F(EndToEndConform, RunAgainstTheSimulatorFailsNothingAndWritesItsJsonReport
     // What the driver decides on purpose is reported as not applicable, not hidden.
     EXPECT_NE(json.find("\"name\": \"gemLimits reports usable limits\", \"outcome\": \"n/a\""), std::string::npos);
     EXPECT_NE(json.find("\"name\": \"goto arrives at the target\", \"outcome\": \"pass\""), std::string::npos);
+    EXPECT_OUTPUT(run, kHostMountTypes[1].mountTypeLine);
+    // No controller query gives the side of the pier, so the plug-in does not claim to know it.
+    EXPECT_OUTPUT(run,
+                  "  pass beyondThePole writes its flag                     knowsBeyondThePole false: the pier side "
+                  "is not claimed\n");
 }
+
+class EndToEndConformMountType : public EndToEnd, public ::testing::WithParamInterface<HostMountTypeCase>
+{
+};
+
+TEST_P(EndToEndConformMountType, ReportsTheMountTypeAndClaimsNoPierSide)
+{
+    const HostRun run =
+        runX2host({"--plugin", VORK_PLUGIN, "--ui-dir", VORK_UI_DIR, "--vorksim", VORKSIM_PROGRAM, "--select",
+                   GetParam().selection, "--deviations", VORK_CONFORM_DEVIATIONS, "conform"},
+                  nullptr, 110);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, GetParam().mountTypeLine);
+    EXPECT_OUTPUT(run, " 0 failed, ");
+    EXPECT_OUTPUT(run, "  n/a  gemLimits and pier side                           AsymmetricalEquatorialInterface "
+                       "is not offered\n");
+}
+
+// The German equatorial entry is conform's default selection, run by the case above.
+INSTANTIATE_TEST_SUITE_P(Selections, EndToEndConformMountType,
+                         ::testing::Values(kHostMountTypes[0], kHostMountTypes[2]), hostMountTypeName);
 
 TEST_F(EndToEndConform, OnARealPortWithoutAllowMotionTheParkedMountIsNeitherMovedNorUnparked)
 {

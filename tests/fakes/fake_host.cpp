@@ -38,6 +38,8 @@ FakeHost::FakeHost(const FakeHostOptions& options)
     driver = std::make_unique<X2Mount>(options.selection, options.instanceIndex, ownedSerialPort.get(),
                                        ownedFacade.get(), ownedSleeper.get(), ownedSettingsStore.get(),
                                        ownedLogger.get(), ownedMutex.get(), ownedTickCount.get());
+    driver->setTimebase(&timebase);
+    ownedSerialPort->takeLineTimeFrom(&timebase);
     serialPort = ownedSerialPort.release();
     facade = ownedFacade.release();
     sleeper = ownedSleeper.release();

@@ -10,6 +10,7 @@
 #include "fakes/fake_mutex.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_services.h"
+#include "fakes/virtual_timebase.h"
 
 // Scripts the answers of a healthy controller to everything a link sends:
 // the mode entry, the set-up commands, a clock already set, a mount that is
@@ -25,7 +26,7 @@ struct FakeHostOptions
     bool withMutex = true;
 };
 
-// An X2Mount built with a full set of fake services. The driver owns and
+// An X2Mount built with a full set of fake services, in virtual time. The driver owns and
 // deletes the services; the raw pointers here are for looking at them and
 // are null once the driver has been destroyed.
 class FakeHost
@@ -44,6 +45,7 @@ public:
     int link();
 
     std::shared_ptr<DeletionLog> deletions = std::make_shared<DeletionLog>();
+    VirtualTimebase timebase;
     FakeSerialPort* serialPort = nullptr;
     FakeFacade* facade = nullptr;
     FakeSleeper* sleeper = nullptr;

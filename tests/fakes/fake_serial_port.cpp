@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "fakes/fake_mutex.h"
+#include "fakes/virtual_timebase.h"
 
-FakeSerialPort::FakeSerialPort() : defaultReply("OK;") {}
+FakeSerialPort::FakeSerialPort() : defaultReply("OK;")
+{
+    eventLog.reserve(64);
+}
 
 void FakeSerialPort::queueReply(const std::string& command, Response response)
 {
@@ -54,6 +59,12 @@ void FakeSerialPort::watchMutex(const FakeMutex* mutex)
 {
     std::lock_guard<std::mutex> guard(stateMutex);
     watchedMutex = mutex;
+}
+
+void FakeSerialPort::takeLineTimeFrom(VirtualTimebase* timebase)
+{
+    std::lock_guard<std::mutex> guard(stateMutex);
+    lineTimebase = timebase;
 }
 
 std::vector<FakeSerialPort::Event> FakeSerialPort::events() const
@@ -144,7 +155,7 @@ int FakeSerialPort::open(const char* pszPort, const unsigned long& dwBaudRate, c
     event.baudRate = dwBaudRate;
     event.parity = parity;
     event.options = pszSession ? pszSession : "";
-    eventLog.push_back(event);
+    eventLog.push_back(std::move(event));
     if (openResult == 0)
         portOpen = true;
     return openResult;
@@ -204,6 +215,8 @@ int FakeSerialPort::readFile(void* lpBuf, const unsigned long dwTot, unsigned lo
         readOffset = 0;
     }
     Red = count;
+    if (lineTimebase)
+        lineTimebase->carryBytes(count);
     return 0;
 }
 
@@ -220,9 +233,7 @@ int FakeSerialPort::writeFile(void* lpBuf, const unsigned long& dwTot, unsigned 
         return failure->second;
     }
     Rote = dwTot;
-    for (std::string& piece : responseFor(command).pieces)
-        if (!piece.empty())
-            line.push_back(std::move(piece));
+    lineUpResponseTo(command);
     return 0;
 }
 
@@ -253,19 +264,19 @@ int FakeSerialPort::bytesWaitingRx(int& nBytesWaiting)
     return 0;
 }
 
-FakeSerialPort::Response FakeSerialPort::responseFor(const std::string& command)
+void FakeSerialPort::lineUpResponseTo(const std::string& command)
 {
     const auto queued = queuedReplies.find(command);
-    if (queued != queuedReplies.end() && !queued->second.empty())
-    {
-        Response response = std::move(queued->second.front());
+    const bool fromQueue = queued != queuedReplies.end() && !queued->second.empty();
+    const auto standing = fromQueue ? standingReplies.end() : standingReplies.find(command);
+    const Response& response = fromQueue                           ? queued->second.front()
+                               : standing != standingReplies.end() ? standing->second
+                                                                   : defaultReply;
+    for (const std::string& piece : response.pieces)
+        if (!piece.empty())
+            line.push_back(piece);
+    if (fromQueue)
         queued->second.pop_front();
-        return response;
-    }
-    const auto standing = standingReplies.find(command);
-    if (standing != standingReplies.end())
-        return standing->second;
-    return defaultReply;
 }
 
 void FakeSerialPort::record(EventKind kind, std::string bytes)
@@ -273,5 +284,5 @@ void FakeSerialPort::record(EventKind kind, std::string bytes)
     Event event;
     event.kind = kind;
     event.bytes = std::move(bytes);
-    eventLog.push_back(event);
+    eventLog.push_back(std::move(event));
 }

@@ -13,6 +13,7 @@
 #include "fakes/deletion_log.h"
 
 class FakeMutex;
+class VirtualTimebase;
 
 // The host's serial port with a scripted controller behind it.
 //
@@ -74,6 +75,9 @@ public:
     // Puts a piece on the line, unasked, at every nth poll that finds the line empty.
     void streamUnprompted(std::string piece, int everyNthPoll);
     void watchMutex(const FakeMutex* mutex);
+    // Each byte read then takes its time on the line, so that a line that never
+    // empties still lets an exchange reach its deadline.
+    void takeLineTimeFrom(VirtualTimebase* timebase);
 
     // Observation.
     std::vector<Event> events() const;
@@ -99,7 +103,7 @@ public:
     int bytesWaitingRx(int& nBytesWaiting) override;
 
 private:
-    Response responseFor(const std::string& command);
+    void lineUpResponseTo(const std::string& command);
     void record(EventKind kind, std::string bytes = std::string());
 
     mutable std::mutex stateMutex;
@@ -111,6 +115,7 @@ private:
     int openResult = 0;
     bool portOpen = false;
     const FakeMutex* watchedMutex = nullptr;
+    VirtualTimebase* lineTimebase = nullptr;
     std::deque<std::string> line;
     std::size_t readOffset = 0;
     std::vector<Event> eventLog;

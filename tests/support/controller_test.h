@@ -8,9 +8,10 @@
 
 #include "fakes/fake_facade.h"
 #include "fakes/fake_serial_port.h"
+#include "fakes/virtual_timebase.h"
 
 // A controller object wired to a fake port whose unscripted commands are
-// answered "OK;" at once, and to a fake facade.
+// answered "OK;" at once, and to a fake facade, in virtual time.
 class ControllerTest : public ::testing::Test
 {
 protected:
@@ -18,12 +19,15 @@ protected:
     {
         vork.setSerialPort(&port);
         vork.setFacade(&facade);
+        vork.setTimebase(&timebase);
+        port.takeLineTimeFrom(&timebase);
     }
 
     void TearDown() override { EXPECT_THAT(port.violations(), ::testing::IsEmpty()); }
 
     FakeSerialPort port;
     FakeFacade facade;
+    VirtualTimebase timebase;
     VORK vork;
 };
 

@@ -74,7 +74,12 @@ protected:
 // A driver the host gave no facade; the other services are fakes it owns.
 struct DriverWithoutFacade
 {
-    DriverWithoutFacade() { serialPort->watchMutex(mutex); }
+    DriverWithoutFacade()
+    {
+        serialPort->watchMutex(mutex);
+        serialPort->takeLineTimeFrom(&timebase);
+        mount.setTimebase(&timebase);
+    }
 
     int link()
     {
@@ -84,6 +89,7 @@ struct DriverWithoutFacade
         return result;
     }
 
+    VirtualTimebase timebase;
     FakeSerialPort* serialPort = new FakeSerialPort;
     FakeMutex* mutex = new FakeMutex;
     X2Mount mount{"VORK Equatorial", 0,     serialPort,       nullptr, new FakeSleeper, new FakeSettingsStore,

@@ -18,6 +18,7 @@
 #include "fakes/fake_mutex.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_services.h"
+#include "fakes/virtual_timebase.h"
 
 // A fake port that also tells the test about each call as it happens:
 // "open", "write <bytes>", "flush", "purge", "close".
@@ -105,15 +106,22 @@ struct HandBuiltServices
         mutex->recordDeletionIn(deletions, "mutex");
         tickCount->recordDeletionIn(deletions, "tick count");
         if (serialPort)
+        {
             serialPort->watchMutex(mutex);
+            serialPort->takeLineTimeFrom(&timebase);
+        }
     }
 
+    // A driver in this virtual time, which must outlive it.
     std::unique_ptr<X2Mount> buildMount(const char* selection = "VORK Equatorial", int instanceIndex = 0)
     {
-        return std::make_unique<X2Mount>(selection, instanceIndex, serialPort, facade, sleeper, settingsStore, logger,
-                                         mutex, tickCount);
+        auto mount = std::make_unique<X2Mount>(selection, instanceIndex, serialPort, facade, sleeper, settingsStore,
+                                               logger, mutex, tickCount);
+        mount->setTimebase(&timebase);
+        return mount;
     }
 
+    VirtualTimebase timebase;
     std::shared_ptr<DeletionLog> deletions = std::make_shared<DeletionLog>();
     ObservedSerialPort* serialPort = nullptr;
     FakeFacade* facade = nullptr;

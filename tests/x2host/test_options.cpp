@@ -103,6 +103,10 @@ TEST(Options, MistakesAreReportedByName)
         {{"--timezone", "15"}, "bad value for --timezone"},
         {{"--timeout", "0"}, "bad value for --timeout"},
         {{"--trace=yes"}, "--trace takes no value"},
+        {{"--now", "2026-12-24 13:30:00"}, "bad value for --now"},
+        {{"--now", "2026-13-24T13:30:00Z"}, "bad value for --now"},
+        {{"--now", "2026-12-24T13:30:00+01:00"}, "bad value for --now"},
+        {{"--trace-file="}, "bad value for --trace-file"},
         {{"--script", "s.txt", "info"}, "either --script or commands"},
         {{"port", "\"/dev/tty"}, "unterminated"},
     };
@@ -113,6 +117,15 @@ TEST(Options, MistakesAreReportedByName)
         EXPECT_FALSE(parseOptions(c.arguments, options, error)) << c.message;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+
+TEST(Options, DoctorTakesTheComputersTimeAsUtcAndATraceFile)
+{
+    const Options options = parse({"--now", "2026-12-24T13:30:00.5Z", "--trace-file", "t.txt", "doctor"});
+    ASSERT_TRUE(options.now.has_value());
+    EXPECT_DOUBLE_EQ(*options.now, 1798119000.5);
+    EXPECT_EQ(options.traceFile, "t.txt");
+    EXPECT_DOUBLE_EQ(*parse({"--now=1970-01-01T00:00:00", "doctor"}).now, 0.0);
 }
 
 TEST(Options, ConformanceRunAgainstTheSimulatorUnlessAPortIsGiven)
@@ -145,6 +158,8 @@ TEST(Options, OptionsWithoutEffectInTheChosenRunAreNamed)
     demonstration.demonstration = true;
     RunMode prompt;
     prompt.prompt = true;
+    RunMode doctor;
+    doctor.doctor = true;
     const struct
     {
         std::vector<std::string> arguments;
@@ -160,7 +175,7 @@ TEST(Options, OptionsWithoutEffectInTheChosenRunAreNamed)
          {"--port has no effect with the simulator: the plug-in gets the simulator's line"}},
         {{"--port", "/dev/ttyUSB0", "--json", "r.json", "--allow-motion", "connect"},
          commands,
-         {"--json has no effect outside conform",
+         {"--json has no effect outside conform and doctor",
           "--allow-motion has no effect outside conform on a real port (the simulator may always move)"}},
         {{"--controller", "/dev/ttyUSB0", "--allow-motion", "--json", "r.json", "conform"}, conformance, {}},
         {{"--controller", "/dev/ttyUSB0", "--port", "/dev/ttyUSB1", "--keep-going", "conform"},
@@ -172,6 +187,8 @@ TEST(Options, OptionsWithoutEffectInTheChosenRunAreNamed)
          {"--keep-going has no effect in the demonstration, which stops at the first failure"}},
         {{"--keep-going"}, prompt, {"--keep-going has no effect at the prompt, which always goes on"}},
         {{"--keep-going", "--script", "night.x2h"}, commands, {}},
+        {{"--now", "2026-12-24T13:30:00Z", "connect"}, commands, {"--now has no effect outside doctor"}},
+        {{"--now", "2026-12-24T13:30:00Z", "--json", "d.json", "--port", "/dev/ttyUSB0", "doctor"}, doctor, {}},
     };
     for (const auto& example : cases)
     {

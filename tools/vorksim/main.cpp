@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +86,7 @@ struct Options
     std::string link;
     std::string controlPath;
     std::string stateFile;
+    std::string replayTrace;
     unsigned seed = 1;
     double restoreAfter = -1;
     bool verbose = false;
@@ -591,7 +594,7 @@ void usage(std::FILE* out)
         "               [--silent] [--silent-for COMMAND] [--silent-after N] [--abort-piece COMMAND]\n"
         "               [--status-messages N] [--split] [--malformed COMMAND] [--long-reply COMMAND]\n"
         "               [--zero-byte COMMAND] [--drop-after N]\n"
-        "               [--restore-after MS] [--help]\n"
+        "               [--restore-after MS] [--replay TRACE] [--help]\n"
         "Every option is described in tools/vorksim/README.md.\n",
         out);
 }
@@ -664,6 +667,8 @@ bool parseOptions(int argc, char** argv, Options& options, bool& help)
             continue;
         else if (option == "--state-file" && value(options.stateFile))
             continue;
+        else if (option == "--replay" && value(options.replayTrace))
+            continue;
         else if (option == "--pace")
             options.controlLines.push_back("set pace on");
         else if (option == "--verbose")
@@ -722,6 +727,19 @@ int main(int argc, char** argv)
             logLine("bad option value (" + line + "): " + reply);
             return 2;
         }
+    }
+    if (!options.replayTrace.empty())
+    {
+        std::ifstream trace(options.replayTrace);
+        std::string error;
+        auto replay = std::make_unique<vorksim::Replay>();
+        if (!trace || !replay->load(trace, error))
+        {
+            logLine("cannot replay " + options.replayTrace + ": " + (trace ? error : std::strerror(errno)));
+            return 2;
+        }
+        logLine("replaying " + std::to_string(replay->exchanges()) + " exchanges of " + options.replayTrace);
+        simulator.replay = std::move(replay);
     }
     if (!options.link.empty() && pathExists(options.link) && !isSymlink(options.link))
     {

@@ -235,6 +235,14 @@ void Simulator::lineDropped()
 
 void Simulator::planReply(const std::string& command, LineOutput& output, double now)
 {
+    if (replay)
+    {
+        if (!replay->knows(command) && log)
+            log("replay: no reply recorded for \"" + printable(command) + "\"");
+        const std::vector<Piece> pieces = replay->answer(command);
+        output.pieces.insert(output.pieces.end(), pieces.begin(), pieces.end());
+        return;
+    }
     std::string otherCommand;
     Fate fate = faults.decide(command, &otherCommand);
     std::string bytes = kAbortPiece;

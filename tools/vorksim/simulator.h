@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "faults.h"
 #include "framing.h"
 #include "mount.h"
+#include "replay.h"
 
 namespace vorksim
 {
@@ -72,6 +74,8 @@ public:
     bool lineUp = true;
     std::string lineName;
     std::function<void(const std::string&)> log;
+    // When set, replies come from a recorded trace instead of the mount; faults do not apply.
+    std::unique_ptr<Replay> replay;
 
     std::uint64_t commandsReceived() const { return commandsReceived_; }
     std::uint64_t framingErrors() const { return framer_.framingErrors(); }

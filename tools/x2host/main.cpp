@@ -199,13 +199,19 @@ int main(int argc, char** argv)
         std::cerr << "x2host: " << error << "\n";
         return exitUsage;
     }
-    const bool conformance = std::any_of(options.commands.begin(), options.commands.end(),
-                                         [](const auto& words) { return words.front() == "conform"; });
-    if (conformance && options.commands.size() > 1)
+    auto given = [&](const char* command)
     {
-        std::cerr << "x2host: conform runs alone, without other commands\n";
-        return exitUsage;
-    }
+        return std::any_of(options.commands.begin(), options.commands.end(),
+                           [&](const auto& words) { return words.front() == command; });
+    };
+    const bool conformance = given("conform");
+    const bool doctor = given("doctor");
+    for (const char* alone : {"conform", "doctor"})
+        if (given(alone) && (options.commands.size() > 1 || options.commands.front().size() > 1))
+        {
+            std::cerr << "x2host: " << alone << " runs alone, without other commands or arguments\n";
+            return exitUsage;
+        }
     if (conformance && options.controller == "sim")
         options.simulate = true;
     else if (conformance)
@@ -234,6 +240,7 @@ int main(int argc, char** argv)
     const bool scriptOnStandardInput = options.script == "-" || standardInputIsPiped();
     RunMode mode;
     mode.conformance = conformance;
+    mode.doctor = doctor;
     mode.demonstration = options.simulate && commandsFromStandardInput && !scriptOnStandardInput;
     mode.prompt = commandsFromStandardInput && !mode.demonstration && isatty(STDIN_FILENO);
     for (const std::string& warning : ineffectiveOptions(options, mode))

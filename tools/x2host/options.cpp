@@ -1,13 +1,32 @@
 #include "options.h"
 
+#include <cstdio>
 #include <functional>
 #include <map>
 
+#include "astro.h"
 #include "text.h"
 
 namespace
 {
 using Setter = std::function<bool(const std::string&, Options&)>;
+
+// "2026-12-24T13:05:07Z", seconds with a fraction allowed, as UTC.
+bool parseUtc(const std::string& text, double& unixSeconds)
+{
+    astro::CivilTime time{};
+    int consumed = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf%n", &time.year, &time.month, &time.day, &time.hour,
+                    &time.minute, &time.second, &consumed) != 6 ||
+        time.month < 1 || time.month > 12 || time.day < 1 || time.day > 31 || time.hour > 23 || time.minute > 59 ||
+        time.second < 0 || time.second >= 60)
+        return false;
+    const std::string rest = text.substr(static_cast<std::size_t>(consumed));
+    if (!rest.empty() && rest != "Z")
+        return false;
+    unixSeconds = astro::unixSecondsFromCivilUtc(time);
+    return true;
+}
 
 bool positiveNumber(const std::string& text, double& value)
 {
@@ -63,6 +82,13 @@ const std::map<std::string, Setter>& valueOptions()
          }},
         {"--sim-log", [](const std::string& v, Options& o) { return !(o.simulatorLog = v).empty(); }},
         {"--json", [](const std::string& v, Options& o) { return !(o.jsonReport = v).empty(); }},
+        {"--trace-file", [](const std::string& v, Options& o) { return !(o.traceFile = v).empty(); }},
+        {"--now",
+         [](const std::string& v, Options& o)
+         {
+             double seconds;
+             return parseUtc(v, seconds) && (o.now = seconds, true);
+         }},
         {"--controller", [](const std::string& v, Options& o) { return !(o.controller = v).empty(); }},
         {"--deviations", [](const std::string& v, Options& o) { return !(o.deviationsFile = v).empty(); }},
     };
@@ -157,7 +183,8 @@ std::vector<std::string> ineffectiveOptions(const Options& options, const RunMod
         {"--sim-log", !options.simulate, "without --simulate"},
         {"--port", options.simulate, "with the simulator: the plug-in gets the simulator's line"},
         {"--port", realConformance, "in conform: --controller names the port"},
-        {"--json", !mode.conformance, "outside conform"},
+        {"--json", !mode.conformance && !mode.doctor, "outside conform and doctor"},
+        {"--now", !mode.doctor, "outside doctor"},
         {"--controller", !mode.conformance, "outside conform"},
         {"--allow-motion", !realConformance, "outside conform on a real port (the simulator may always move)"},
         {"--keep-going", mode.conformance, "in conform, which runs every check anyway"},
@@ -193,11 +220,13 @@ Options:
   --keep-going        go on after a failed command
   --timeout SECONDS   limit for goto, park and unpark (default 120)
   --trace             print every byte on the line, with timestamps, to standard error
+  --trace-file FILE   write that trace to FILE instead (doctor: instead of the file it names)
   --simulate          run against vorksim on an aligned mount (without commands: a demonstration)
   --vorksim PATH      the simulator program (default: found next to x2host)
   --sim-arg ARG       pass ARG to the simulator after "--aligned yes --slew-rate 15" (repeatable)
   --sim-log FILE      write the simulator's log to FILE
-  --json FILE         conform: also write the report as JSON to FILE
+  --json FILE         conform, doctor: also write the report as JSON to FILE
+  --now UTC           doctor: the computer's time, fixed (e.g. 2026-12-24T13:05:07Z, to replay a trace)
   --controller C      conform: "sim" (default, starts vorksim) or a serial port
   --allow-motion      conform on a real port: allow gotos, syncs, moves and park
   --deviations FILE   conform: the plug-in's declared deviations ("check name: reason" a line)
@@ -222,10 +251,13 @@ Commands:
   wait SECONDS                  pause
   sim LINE                      (with --simulate) send LINE to the simulator's control socket
   conform                       conformance run of the plug-in, alone on the command line
+  doctor                        read-only check of a VORK controller on the port, alone on the command line
+  ports                         the serial ports present, and the one the settings hold
   help | quit
 
 RA as 5.5832 or 05:34:59.5 or 5h34m59.5s; DEC as -12.5 or -12:30:00 or -12d30m00s or -12°30'00".
-Exit status: 0 when every command worked, 1 when one failed (for conform: a check failed), 2 for bad usage,
+Exit status: 0 when every command worked, 1 when one failed (for conform: a check failed; for doctor: a row
+is not ok), 2 for bad usage,
 128 + the signal number when a signal ended the session.
 )";
 }

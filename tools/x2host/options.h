@@ -20,6 +20,10 @@ struct Options
     std::optional<double> elevation;
     std::string script;
     bool trace = false;
+    // Where the trace goes instead of standard error (x2host doctor: instead of a file it names).
+    std::string traceFile;
+    // The computer's time for this run, fixed, in seconds since 1970 UTC (to replay a doctor trace).
+    std::optional<double> now;
     bool keepGoing = false;
     double timeoutSeconds = 120;
     bool simulate = false;
@@ -43,11 +47,11 @@ struct Options
 struct RunMode
 {
     bool conformance = false;
+    bool doctor = false;
     bool demonstration = false;
     bool prompt = false;
 };
 
-bool parseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error);
 // "--json has no effect: ..." for each option given that this run does not use.
 std::vector<std::string> ineffectiveOptions(const Options& options, const RunMode& mode);
 

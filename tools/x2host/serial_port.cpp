@@ -91,13 +91,13 @@ int PosixSerialPort::fail(int code, const std::string& what)
 void PosixSerialPort::trace(const char* direction, const unsigned char* bytes, std::size_t count) const
 {
     if (traceBytes)
-        std::fprintf(stderr, "%s %s %s\n", timestampNow().c_str(), direction, traceText(bytes, count).c_str());
+        std::fprintf(traceOut, "%s %s %s\n", timestampNow().c_str(), direction, traceText(bytes, count).c_str());
 }
 
 void PosixSerialPort::traceNote(const std::string& note) const
 {
     if (traceBytes)
-        std::fprintf(stderr, "%s == %s\n", timestampNow().c_str(), note.c_str());
+        std::fprintf(traceOut, "%s == %s\n", timestampNow().c_str(), note.c_str());
 }
 
 int PosixSerialPort::open(const char* pszPort, const unsigned long& dwBaudRate, const Parity& parity,

@@ -1,6 +1,7 @@
 #ifndef X2HOST_SERIAL_PORT_H
 #define X2HOST_SERIAL_PORT_H
 
+#include <cstdio>
 #include <string>
 
 #include "licensedinterfaces/serxinterface.h"
@@ -9,7 +10,8 @@
 class PosixSerialPort : public SerXInterface
 {
 public:
-    explicit PosixSerialPort(bool trace) : traceBytes(trace) {}
+    // The trace goes to standard error unless another open file is given.
+    explicit PosixSerialPort(bool trace, std::FILE* traceFile = stderr) : traceBytes(trace), traceOut(traceFile) {}
     ~PosixSerialPort() override;
 
     int open(const char* pszPort, const unsigned long& dwBaudRate = 9600, const Parity& parity = B_NOPARITY,
@@ -35,6 +37,7 @@ private:
 
     int fd = -1;
     bool traceBytes;
+    std::FILE* traceOut;
     std::string name;
     std::string error;
 };

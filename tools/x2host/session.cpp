@@ -1,7 +1,15 @@
 #include "session.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <optional>
 #include <cstdio>
 #include <iomanip>
 #include <iterator>
@@ -25,6 +33,9 @@
 #include "asymmetricalequatorialinterface2.h"
 #include "beyondthepoleinterface.h"
 #include "linkfromuithreadinterface.h"
+#include "mount_type.h"
+#include "doctor/doctor.h"
+#include "serial_ports.h"
 #include "openloopmoveinterface.h"
 #include "serial_port.h"
 #include "services.h"
@@ -112,6 +123,8 @@ Session::~Session()
 {
     // The driver disconnects and deletes the services it was given.
     delete driver;
+    if (traceFile)
+        std::fclose(traceFile);
 }
 
 bool Session::start(const std::string& pluginPath, const Site& site, const std::string& settingsFile,
@@ -121,8 +134,17 @@ bool Session::start(const std::string& pluginPath, const Site& site, const std::
         return false;
     uiFolders.insert(uiFolders.begin(), library.folder());
     const std::string configFolder = settingsFile.substr(0, settingsFile.rfind('/') + 1);
-    auto* serial = new PosixSerialPort(options.trace);
-    auto* hostFacade = new HostFacade(site, configFolder, uiFolders);
+    if (!options.traceFile.empty() && !(traceFile = std::fopen(options.traceFile.c_str(), "w")))
+    {
+        error = "cannot write the trace to " + options.traceFile + ": " + std::strerror(errno);
+        return false;
+    }
+    if (traceFile)
+        std::setvbuf(traceFile, nullptr, _IOLBF, 0);
+    auto* serial = new PosixSerialPort(options.trace || traceFile, traceFile ? traceFile : stderr);
+    const std::optional<double> now = options.now;
+    auto* hostFacade = new HostFacade(site, configFolder, uiFolders,
+                                      now ? HostFacade::Clock([now] { return *now; }) : HostFacade::systemClock);
     auto* store = new SettingsStore(settingsFile);
     auto* sleeper = new ThreadSleeper;
     auto* logger = new StderrLogger;
@@ -202,6 +224,8 @@ const std::map<std::string, Session::Command>& Session::commands()
         {"wait", {&Session::wait, 1, 1, "wait SECONDS"}},
         {"sim", {&Session::sim, 1, 32, "sim CONTROL-LINE"}},
         {"conform", {&Session::conform, 0, 0, "conform"}},
+        {"doctor", {&Session::doctor, 0, 0, "doctor"}},
+        {"ports", {&Session::ports, 0, 0, "ports"}},
         {"help", {&Session::help, 0, 0, "help"}},
         {"quit", {&Session::quitCommand, 0, 0, "quit"}},
         {"exit", {&Session::quitCommand, 0, 0, "exit"}},
@@ -298,6 +322,11 @@ bool Session::info(const std::vector<std::string>&)
     out << "site         latitude " << formatDegrees(std::fabs(latitude)).substr(1) << (latitude < 0 ? " S" : " N")
         << ", longitude " << formatDegrees(std::fabs(westLongitude)).substr(1) << (westLongitude > 0 ? " W" : " E")
         << ", time zone " << fixed(facade->timeZone(), 2) << " h\n";
+    auto offered = [this](const char* name) { return std::count(answered.begin(), answered.end(), name) > 0; };
+    out << "mount type   "
+        << inferredMountType(offered("AsymmetricalEquatorialInterface"), offered("AsymmetricalEquatorialInterface2"),
+                             offered("SymmetricalEquatorialInterface"))
+        << "\n";
     out << "interfaces  ";
     for (const std::string& interfaceName : answered)
         out << " " << interfaceName;
@@ -698,6 +727,83 @@ bool Session::conform(const std::vector<std::string>&)
 {
     // The simulator is the plug-in's controller only when the plug-in could be given its port.
     return runConformance({driver, &library, facade, serialParams ? simulator : nullptr}, options, out);
+}
+
+bool Session::doctor(const std::vector<std::string>&)
+{
+    HostString name;
+    if (serialParams)
+        serialParams->portName(name);
+    const std::string portName = serialParams ? name.str() : options.port.value_or("");
+    if (portName.empty())
+        return usageError("doctor needs a port: give --port NAME");
+    std::string tracePath = options.traceFile;
+    std::FILE* trace = traceFile;
+    if (!trace)
+    {
+        const time_t now = time(nullptr);
+        tm local;
+        localtime_r(&now, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        tracePath = std::string("x2host-doctor-") + stamp + ".trace";
+        if (!(trace = std::fopen(tracePath.c_str(), "w")))
+            return usageError("cannot write the trace to " + tracePath + ": " + std::strerror(errno));
+    }
+    char utc[64] = {};
+    facade->utInISO8601(utc, sizeof utc);
+    // What a replay of the trace needs to give the same report.
+    std::fprintf(trace,
+                 "%s == x2host doctor on %s; computer's time %s; x2host's site latitude %.6f, longitude %.6f "
+                 "(east), time zone %.2f h\n",
+                 timestampNow().c_str(), printableText(portName).c_str(), utc, facade->latitude(), -facade->longitude(),
+                 facade->timeZone());
+    doctor::Report report;
+    {
+        PosixSerialPort port(true, trace);
+        report = doctor::examine(port, portName, *facade);
+    }
+    if (trace != traceFile)
+        std::fclose(trace);
+    report.traceFile = tracePath;
+    out << doctor::renderText(report);
+    if (!options.jsonReport.empty())
+    {
+        std::ofstream json(options.jsonReport);
+        json << doctor::renderJson(report);
+        if (!json.flush())
+            return usageError("cannot write the JSON report to " + options.jsonReport);
+    }
+    return report.allOk();
+}
+
+bool Session::ports(const std::vector<std::string>&)
+{
+    HostString held;
+    if (serialParams)
+        serialParams->portName(held);
+    char resolved[PATH_MAX];
+    const std::string heldDevice = realpath(held.str().c_str(), resolved) ? resolved : "";
+    const std::vector<SerialPortEntry> present = serialPortsPresent();
+    if (present.empty())
+        out << "no serial port found (/dev/ttyUSB*, /dev/ttyACM*, /dev/serial/by-id/*, /dev/cu.*)\n";
+    bool heldPresent = false;
+    for (const SerialPortEntry& entry : present)
+    {
+        const bool isHeld = entry.path == held.str() || (!heldDevice.empty() && entry.path == heldDevice);
+        heldPresent = heldPresent || isHeld;
+        out << (isHeld ? "* " : "  ") << entry.path << (entry.target.empty() ? "" : " -> " + entry.target) << "\n";
+    }
+    if (serialParams)
+        out << "the settings hold " << printableText(held.str())
+            << (heldDevice.empty() || heldDevice == held.str() ? "" : " -> " + heldDevice)
+            << (heldPresent          ? " (marked *)"
+                : heldDevice.empty() ? " (not present)"
+                                     : " (not among the serial ports listed)")
+            << "\n";
+    out << "give TheSkyX the /dev/serial/by-id/ name of the controller's adapter: it stays the same when the adapter "
+           "is plugged in again or into another socket\n";
+    return true;
 }
 
 bool Session::help(const std::vector<std::string>&)

@@ -1,6 +1,7 @@
 #ifndef X2HOST_SESSION_H
 #define X2HOST_SESSION_H
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -72,6 +73,8 @@ private:
     bool wait(const std::vector<std::string>& args);
     bool sim(const std::vector<std::string>& args);
     bool conform(const std::vector<std::string>& args);
+    bool doctor(const std::vector<std::string>& args);
+    bool ports(const std::vector<std::string>& args);
     bool help(const std::vector<std::string>& args);
     bool quitCommand(const std::vector<std::string>& args);
 
@@ -107,6 +110,8 @@ private:
     bool driverChoosesParkPosition = false;
     static constexpr double arrivalTolerance = 0.1; // degrees
     bool quit = false;
+    // The trace of the line when --trace-file names one.
+    std::FILE* traceFile = nullptr;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include "licensedinterfaces/unparkinterface.h"
 #include "licensedinterfaces/x2guiinterface.h"
 #include "linkfromuithreadinterface.h"
+#include "mount_type.h"
 #include "openloopmoveinterface.h"
 #include "plugin_library.h"
 #include "slewtointerface.h"
@@ -114,15 +115,8 @@ void Conformance::probe()
 void Conformance::mountType()
 {
     const bool german = equatorial || equatorial2;
-    std::string named;
-    for (const auto& [offered, name] : {std::pair{equatorial != nullptr, "AsymmetricalEquatorialInterface"},
-                                        std::pair{equatorial2 != nullptr, "AsymmetricalEquatorialInterface2"},
-                                        std::pair{symmetrical != nullptr, "SymmetricalEquatorialInterface"}})
-        if (offered)
-            named += (named.empty() ? "" : ", ") + std::string(name);
-    report.information.push_back(
-        {"mount type", std::string(german ? "German equatorial" : "fork (symmetrical equatorial)") + " (" +
-                           (named.empty() ? "no mount-type interface offered" : named) + ")"});
+    report.information.push_back({"mount type", inferredMountType(equatorial, equatorial2, symmetrical)});
+    const std::string named = offeredMountTypeInterfaces(equatorial, equatorial2, symmetrical);
     result("mount-type interfaces agree", !(german && symmetrical),
            named.empty() ? "none offered: the default, fork" : named);
     if (!equatorial2)

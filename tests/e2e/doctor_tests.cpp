@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <algorithm>
+#include <regex>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "simulator.h"
+#include "x2host_run.h"
+
+namespace
+{
+// The site x2host is given; the simulator's own is Greenwich unless a case gives it this one.
+const std::vector<std::string> kBostonSite = {"--latitude", "42.3601", "--longitude", "-71.0589", "--timezone", "-5"};
+
+// The local time TheSkyX would give at zone -5 (x2host runs in UTC, so no daylight saving), shifted.
+std::string bostonClock(int shiftSeconds)
+{
+    const time_t then = time(nullptr) - 5 * 3600 + shiftSeconds;
+    tm civil;
+    gmtime_r(&then, &civil);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &civil);
+    return text;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The line of the report that holds one row: "  differs  park           parked: ...".
+std::string rowLine(const std::string& report, const std::string& name)
+{
+    const std::regex row("\n  (ok|differs|failed) +" + name + "  +[^\n]*");
+    std::smatch found;
+    return std::regex_search(report, found, row) ? found.str().substr(1) : "(no row " + name + ")";
+}
+
+struct RowCase
+{
+    std::string name;
+    std::string verdict;
+    std::string detail;
+};
+
+class Doctor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The computer's local time follows the site's zone only where the computer's own zone does not apply.
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && !simulator.logPath().empty())
+            std::system(("tail -n 30 '" + simulator.logPath() + "'").c_str());
+    }
+
+    void startController(const std::vector<std::string>& arguments)
+    {
+        std::string error;
+        ASSERT_TRUE(simulator.start(VORKSIM_PROGRAM, arguments, "", error)) << error;
+    }
+
+    void control(const std::string& line)
+    {
+        std::string answer, error;
+        ASSERT_TRUE(simulator.control(line, answer, error)) << error;
+        ASSERT_EQ(answer, "OK") << line;
+    }
+
+    std::string status()
+    {
+        std::string answer, error;
+        EXPECT_TRUE(simulator.control("status", answer, error)) << error;
+        return answer;
+    }
+
+    HostRun doctor(std::vector<std::string> options = {})
+    {
+        std::vector<std::string> arguments = {
+            "--plugin", VORK_PLUGIN,          "--settings",   simulator.folder() + "/settings.ini",
+            "--port",   simulator.linkPath(), "--trace-file", tracePath()};
+        arguments.insert(arguments.end(), kBostonSite.begin(), kBostonSite.end());
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("doctor");
+        return runX2host(arguments, nullptr, 60);
+    }
+
+    std::string tracePath() const { return simulator.folder() + "/doctor.trace"; }
+
+    void expectRows(const HostRun& run, const std::vector<RowCase>& rows)
+    {
+        for (const RowCase& row : rows)
+        {
+            const std::string line = rowLine(run.output, row.name);
+            EXPECT_EQ(line.rfind("  " + row.verdict + " ", 0), 0u) << line;
+            EXPECT_NE(line.find(row.detail), std::string::npos) << line;
+        }
+    }
+
+    Simulator simulator;
+};
+} // namespace
+
+TEST_F(Doctor, ASimulatorSetUpWrongGivesARowForEachFaultAndReceivesOnlyQueries)
+{
+    startController({"--aligned", "no", "--parked", "yes", "--time-format", "12hr", "--clock", bostonClock(3600)});
+    const std::string before = status();
+    const HostRun run = doctor({"--json", simulator.folder() + "/doctor.json"});
+
+    EXPECT_EQ(run.status, 1) << run.output;
+    expectRows(run, {
+                        {"port", "ok", "opened at 19200 baud"},
+                        {"command mode", "ok", "entered (0x8F)"},
+                        {"model", "ok", "\"VORK-SIM\""},
+                        {"firmware", "ok", "\"1.0.0\""},
+                        {"time format", "ok", "12-hour"},
+                        {"date format", "ok", "day first (dd/mm/yy)"},
+                        {"date and time", "differs", "about +1 h: likely a daylight-saving hour"},
+                        {"site", "differs", "latitude, longitude and zone differ"},
+                        {"sidereal time", "differs", "from the controller's clock and site"},
+                        {"alignment", "differs", "not aligned"},
+                        {"park", "differs", "parked"},
+                        {"position", "differs", "no position the driver can read"},
+                        {"tracking", "ok", "off (drift)"},
+                        {"soft limits", "ok", "east 15.0\xC2\xB0, west -15.0\xC2\xB0"},
+                    });
+    EXPECT_OUTPUT(run, "                            !AGak; Yes;\n");
+    EXPECT_OUTPUT(run, "                            !CGra; N/A;\n");
+    EXPECT_OUTPUT(run, "summary: 8 ok, 6 differ, 0 failed\n");
+    EXPECT_OUTPUT(run, "trace of the line: " + tracePath() + " (send it with a bug report)\n");
+
+    const std::string trace = readFile(tracePath());
+    EXPECT_NE(trace.find(" -> <B1>\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(" <- NotAligned;\n"), std::string::npos) << trace;
+    const std::string json = readFile(simulator.folder() + "/doctor.json");
+    EXPECT_NE(json.find("{\"name\": \"park\", \"verdict\": \"differs\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"differs\": 6,"), std::string::npos) << json;
+
+    // Only queries reached the controller: every code reads (second letter G) or is the mode entry.
+    const std::string after = status();
+    const std::string counts = after.substr(after.find("\"commandCounts\":{") + 17);
+    const std::regex code("\"([A-Za-z0-9]+)\":[0-9]+");
+    int codes = 0;
+    for (std::sregex_iterator it(counts.begin(), counts.begin() + counts.find('}'), code), end; it != end; ++it)
+    {
+        const std::string name = (*it)[1];
+        EXPECT_TRUE(name == "B1" || name[1] == 'G') << name;
+        ++codes;
+    }
+    EXPECT_GE(codes, 15) << counts;
+    for (const char* unchanged : {"\"parked\":true", "\"aligned\":\"NotAligned\"", "\"tracking\":\"Drift\"",
+                                  "\"clockSet\":false", "\"asyncUpdates\":true", "\"alignmentType\":\"Polar\""})
+        EXPECT_NE(after.find(unchanged), std::string::npos) << unchanged << "\n" << after;
+    EXPECT_NE(before.find("\"clockSet\":false"), std::string::npos);
+}
+
+TEST_F(Doctor, ASimulatorSetUpRightGivesOnlyOkRows)
+{
+    startController({"--aligned", "yes", "--latitude", "42:21:36N", "--longitude", "71:03:32W", "--timezone", "05:00W",
+                     "--tracking", "sidereal"});
+    control("set clock " + bostonClock(0));
+    const HostRun run = doctor();
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "summary: 14 ok, 0 differ, 0 failed\n");
+    expectRows(run, {{"date and time", "ok", "(local time, as TheSkyX gives it)"},
+                     {"site", "ok",
+                      "site 1 \"Greenwich\": latitude 42\xC2\xB0"
+                      "21'36.0\" N"},
+                     {"position", "ok", "RA "},
+                     {"tracking", "ok", "sidereal"}});
+}
+
+TEST_F(Doctor, ASilentControllerFailsTheModeEntryAndIsNotAskedTheRest)
+{
+    startController({"--silent"});
+    const HostRun run = doctor();
+
+    EXPECT_EQ(run.status, 1) << run.output;
+    expectRows(run, {{"port", "ok", "opened"},
+                     {"command mode", "failed", "no reply to the mode-entry byte 0xB1 within 1 s"},
+                     {"model", "failed", "the controller stays silent"}});
+    EXPECT_OUTPUT(run, "summary: 1 ok, 0 differ, 2 failed\n");
+}
+
+TEST_F(Doctor, APortThatCannotBeOpenedFailsItsRowAndNothingElseIsAsked)
+{
+    startController({});
+    const HostRun run = doctor({"--port", simulator.folder() + "/no-such-port"});
+
+    EXPECT_EQ(run.status, 1) << run.output;
+    expectRows(run, {{"port", "failed", "cannot open " + simulator.folder() + "/no-such-port"}});
+    EXPECT_OUTPUT(run, "summary: 0 ok, 0 differ, 1 failed\n");
+}
+
+TEST(DoctorUsage, RunsAloneAndWithoutArguments)
+{
+    for (const char* commands : {"doctor now", "doctor; info", "info; doctor"})
+    {
+        const HostRun run = runX2host({"--plugin", VORK_PLUGIN, commands}, nullptr, 30);
+        EXPECT_EQ(run.status, 2) << commands << "\n" << run.output;
+        EXPECT_OUTPUT(run, "doctor runs alone");
+    }
+}
+
+TEST(Ports, SaysWhichPortTheSettingsHoldAndWhereItLeads)
+{
+    Simulator simulator;
+    std::string error;
+    ASSERT_TRUE(simulator.start(VORKSIM_PROGRAM, {}, "", error)) << error;
+    const HostRun run = runX2host({"--plugin", VORK_PLUGIN, "--settings", simulator.folder() + "/settings.ini",
+                                   "--port", simulator.linkPath(), "ports"},
+                                  nullptr, 30);
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    // A pseudo-terminal is no serial adapter: the list leaves it out, the settings line follows the link.
+    EXPECT_OUTPUT(run, "the settings hold " + simulator.linkPath() + " -> " + simulator.ptyPath() +
+                           " (not among the serial ports listed)\n");
+    EXPECT_OUTPUT(run, "give TheSkyX the /dev/serial/by-id/ name");
+}
+
+// A user's trace becomes a session a maintainer can run again: the sample trace, replayed by the
+// simulator at the computer's time it names, gives the report it was recorded with.
+TEST(DoctorReplay, TheSampleTraceReplayedGivesTheSameReport)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::string trace = readFile(VORK_DOCS_DIR "/doctor-trace.txt");
+    std::smatch header;
+    ASSERT_TRUE(std::regex_search(trace, header, std::regex("computer's time ([0-9TZ:-]+);"))) << trace;
+    Simulator simulator;
+    std::string error;
+    ASSERT_TRUE(simulator.start(VORKSIM_PROGRAM, {"--replay", VORK_DOCS_DIR "/doctor-trace.txt"}, "", error)) << error;
+    std::vector<std::string> arguments = {"--plugin",     VORK_PLUGIN,
+                                          "--settings",   simulator.folder() + "/settings.ini",
+                                          "--port",       simulator.linkPath(),
+                                          "--trace-file", simulator.folder() + "/replayed.trace",
+                                          "--now",        header[1]};
+    arguments.insert(arguments.end(), kBostonSite.begin(), kBostonSite.end());
+    arguments.push_back("doctor");
+    const HostRun run = runX2host(arguments, nullptr, 60);
+
+    EXPECT_EQ(run.status, 1) << run.output;
+    std::string report = run.output.substr(std::min(run.output.find("x2host doctor:"), run.output.size()));
+    for (const auto& [path, recorded] : {std::pair{simulator.folder() + "/replayed.trace", "/tmp/vork/doctor.trace"},
+                                         std::pair{simulator.linkPath(), "/tmp/vork/line"}})
+        for (std::size_t at; (at = report.find(path)) != std::string::npos;)
+            report.replace(at, path.size(), recorded);
+    EXPECT_EQ(report, readFile(VORK_DOCS_DIR "/doctor-report.txt"));
+
+    std::string status, statusError;
+    ASSERT_TRUE(simulator.control("status", status, statusError)) << statusError;
+    std::size_t commands = 0;
+    for (std::size_t at = trace.find(" -> "); at != std::string::npos; at = trace.find(" -> ", at + 1))
+        ++commands;
+    EXPECT_NE(status.find("\"commandsReceived\":" + std::to_string(commands) + ","), std::string::npos) << status;
+    EXPECT_NE(status.find("\"framingErrors\":0,"), std::string::npos) << status;
+}

@@ -1,0 +1,578 @@
+#include "doctor/doctor.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <unistd.h>
+
+#include "astro.h"
+#include "conform_report.h"
+#include "facade.h"
+#include "serial_port.h"
+#include "serial_ports.h"
+#include "text.h"
+
+namespace doctor
+{
+namespace
+{
+constexpr double kClockToleranceSeconds = 5;
+// A difference this close to one hour is most likely a daylight-saving hour counted on one side only.
+constexpr double kDaylightSavingToleranceSeconds = 120;
+constexpr double kSiderealToleranceSeconds = 15;
+constexpr double kSiteToleranceDegrees = 1.0 / 60;
+constexpr double kZoneToleranceHours = 0.01;
+
+// The answer without its final ";" and the "%" the controller may pad it with.
+std::string answerText(const Exchange& exchange)
+{
+    std::string text = exchange.reply;
+    if (!text.empty() && text.back() == ';')
+        text.pop_back();
+    while (!text.empty() && text.back() == '%')
+        text.pop_back();
+    return text;
+}
+
+bool contains(const std::string& text, const char* literal)
+{
+    return text.find(literal) != std::string::npos;
+}
+
+std::string fixed(double value, int digits)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
+
+std::string signedSeconds(double seconds)
+{
+    const long whole = std::lround(seconds);
+    return (whole >= 0 ? "+" : "") + std::to_string(whole) + " s";
+}
+
+// Seconds on a calendar of its own (no zone): enough to subtract two civil times.
+double civilSeconds(const astro::CivilTime& time)
+{
+    return astro::unixSecondsFromCivilUtc(time);
+}
+
+std::string civilText(const astro::CivilTime& time)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day, time.hour,
+                  time.minute, static_cast<int>(time.second));
+    return text;
+}
+
+std::string latitudeText(double degrees)
+{
+    return formatDegrees(std::fabs(degrees)).substr(1) + (degrees < 0 ? " S" : " N");
+}
+
+std::string longitudeText(double eastDegrees)
+{
+    return formatDegrees(std::fabs(eastDegrees)).substr(1) + (eastDegrees < 0 ? " W" : " E");
+}
+
+std::string zoneText(double hours)
+{
+    return (hours >= 0 ? "+" : "") + fixed(hours, 2) + " h";
+}
+
+// Bytes as the trace writes them: printable ones as they are, others as <XX>.
+std::string escaped(const std::string& bytes)
+{
+    return traceText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// What the controller said, for the row: "(no reply)" for silence, "(incomplete)" after a partial answer.
+std::string rawText(const Exchange& exchange)
+{
+    const std::string text = escaped(exchange.command) + " ";
+    if (exchange.reply.empty())
+        return text + "(no reply)";
+    return text + escaped(exchange.reply) + (exchange.answered ? "" : " (incomplete)");
+}
+
+// The controller's date and time, read in the forms it reported.
+struct ControllerClock
+{
+    bool read = false;
+    astro::CivilTime time{};
+};
+
+struct ControllerSite
+{
+    bool read = false;
+    double latitude = 0;
+    double eastLongitude = 0;
+    double timeZone = 0;
+};
+
+class Examination
+{
+public:
+    Examination(ControllerLine& line, const HostFacade& facade, Report& report)
+        : line(line), facade(facade), report(report)
+    {
+    }
+
+    void run()
+    {
+        commandMode();
+        if (silent)
+            return;
+        answerRow("model", "!HGsm;");
+        answerRow("firmware", "!HGfv;");
+        timeFormat();
+        dateFormat();
+        dateAndTime();
+        site();
+        siderealTime();
+        alignment();
+        park();
+        position();
+        tracking();
+        softLimits();
+    }
+
+private:
+    Row& row(const std::string& name)
+    {
+        report.rows.push_back({name, Verdict::ok, "", {}});
+        return report.rows.back();
+    }
+
+    // Asks and keeps the exchange with the row.
+    const Exchange& ask(Row& target, const std::string& command)
+    {
+        target.exchanges.push_back(line.ask(command));
+        return target.exchanges.back();
+    }
+
+    static bool unanswered(Row& target, const Exchange& exchange)
+    {
+        if (exchange.answered)
+            return false;
+        target.verdict = Verdict::failed;
+        target.detail = exchange.reply.empty() ? "no reply within 1 s" : "the reply did not end";
+        return true;
+    }
+
+    void commandMode()
+    {
+        Row& mode = row("command mode");
+        const Exchange& entry = ask(mode, "\xB1");
+        if (!entry.reply.empty() && static_cast<unsigned char>(entry.reply[0]) == 0x8F)
+        {
+            mode.detail = "entered (0x8F)";
+            return;
+        }
+        mode.verdict = entry.reply.empty() ? Verdict::failed : Verdict::differs;
+        mode.detail = entry.reply.empty() ? "no reply to the mode-entry byte 0xB1 within 1 s"
+                                          : "the mode-entry byte 0xB1 was not answered with 0x8F";
+        // A controller that answers nothing at all is not asked the rest.
+        Row& model = row("model");
+        const Exchange& probe = ask(model, "!HGsm;");
+        if (!probe.reply.empty())
+        {
+            report.rows.pop_back();
+            return;
+        }
+        silent = true;
+        model.verdict = Verdict::failed;
+        model.detail = "no reply within 1 s either: the controller stays silent; the other queries were not sent "
+                       "(is it on, on this port, at 19200 baud?)";
+    }
+
+    void answerRow(const std::string& name, const std::string& command)
+    {
+        Row& target = row(name);
+        const Exchange& exchange = ask(target, command);
+        if (unanswered(target, exchange))
+            return;
+        target.detail = "\"" + printableText(answerText(exchange)) + "\"";
+        if (answerText(exchange).empty())
+        {
+            target.verdict = Verdict::differs;
+            target.detail = "an empty answer";
+        }
+    }
+
+    // One of the controller's two clock forms; the driver takes the second when it finds neither literal.
+    struct ClockForm
+    {
+        const char* row;
+        const char* command;
+        const char* first;
+        const char* second;
+        const char* firstText;
+        const char* secondText;
+        const char* neitherText;
+    };
+
+    // True when the answer names the first form.
+    bool clockForm(const ClockForm& form)
+    {
+        Row& target = row(form.row);
+        const Exchange& exchange = ask(target, form.command);
+        if (unanswered(target, exchange))
+            return false;
+        const std::string text = answerText(exchange);
+        const bool first = contains(text, form.first);
+        if (first || contains(text, form.second))
+            target.detail = first ? form.firstText : form.secondText;
+        else
+        {
+            target.verdict = Verdict::differs;
+            target.detail = std::string("neither ") + form.first + " nor " + form.second + ": " + form.neitherText;
+        }
+        return first;
+    }
+
+    void timeFormat()
+    {
+        // The time is read by its AM or PM, whichever form it is in.
+        clockForm({"time format", "!TGlf;", "24hr", "12hr", "24-hour", "12-hour",
+                   "the driver writes the time in the 12-hour form"});
+    }
+
+    void dateFormat()
+    {
+        dateDayFirst = clockForm({"date format", "!TGdf;", "dd/mm/yy", "mm/dd/yy", "day first (dd/mm/yy)",
+                                  "month first (mm/dd/yy)", "the driver writes the date month first"});
+    }
+
+    bool readDate(const std::string& text, astro::CivilTime& time) const
+    {
+        int first = 0, second = 0, year = 0;
+        if (std::sscanf(text.c_str(), "%d/%d/%d", &first, &second, &year) != 3)
+            return false;
+        time.day = dateDayFirst ? first : second;
+        time.month = dateDayFirst ? second : first;
+        time.year = year < 1000 ? 2000 + year : year;
+        return time.month >= 1 && time.month <= 12 && time.day >= 1 && time.day <= 31;
+    }
+
+    static bool readTime(const std::string& text, astro::CivilTime& time)
+    {
+        int hour = 0, minute = 0;
+        double second = 0;
+        if (std::sscanf(text.c_str(), "%d:%d:%lf", &hour, &minute, &second) != 3 || hour < 0 || hour > 23 ||
+            minute < 0 || minute > 59 || second < 0 || second >= 61)
+            return false;
+        // The 12-hour form may write the first hour of a half day as 12 or as 00.
+        if (contains(text, "AM") || contains(text, "PM"))
+            hour = hour % 12 + (contains(text, "PM") ? 12 : 0);
+        time.hour = hour;
+        time.minute = minute;
+        time.second = second;
+        return true;
+    }
+
+    astro::CivilTime computerLocalTime() const
+    {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, daylightSaving = 0;
+        double second = 0;
+        facade.localDateTime(year, month, day, hour, minute, second, daylightSaving);
+        return {year, month, day, hour, minute, std::floor(second)};
+    }
+
+    void dateAndTime()
+    {
+        Row& target = row("date and time");
+        const Exchange& date = ask(target, "!TGsd;");
+        const Exchange& time = ask(target, "!TGst;");
+        const astro::CivilTime computer = computerLocalTime();
+        if (unanswered(target, date) || unanswered(target, time))
+            return;
+        if (!readDate(answerText(date), controllerClock.time) || !readTime(answerText(time), controllerClock.time))
+        {
+            target.verdict = Verdict::differs;
+            target.detail = "the date or time cannot be read in the forms the controller reported";
+            return;
+        }
+        controllerClock.read = true;
+        const double difference = civilSeconds(controllerClock.time) - civilSeconds(computer);
+        target.detail = "controller " + civilText(controllerClock.time) + ", computer " + civilText(computer) +
+                        " (local time, as TheSkyX gives it): " + signedSeconds(difference);
+        if (std::fabs(difference) <= kClockToleranceSeconds)
+            return;
+        target.verdict = Verdict::differs;
+        if (std::fabs(std::fabs(difference) - 3600) <= kDaylightSavingToleranceSeconds)
+            target.detail += std::string(", about ") + (difference > 0 ? "+1 h" : "-1 h") +
+                             ": likely a daylight-saving hour that one side counts and the other does not";
+    }
+
+    void site()
+    {
+        Row& target = row("site");
+        const Exchange& number = ask(target, "!SGuu;");
+        if (unanswered(target, number))
+            return;
+        int siteNumber = 0;
+        if (!parseInteger(answerText(number), siteNumber) || siteNumber < 0)
+        {
+            target.verdict = Verdict::differs;
+            target.detail = "the site number is not a number";
+            return;
+        }
+        const std::string suffix = std::to_string(siteNumber) + ";";
+        const Exchange& name = ask(target, "!SGun" + suffix);
+        const Exchange& latitude = ask(target, "!SGa" + suffix);
+        const Exchange& longitude = ask(target, "!SGo" + suffix);
+        const Exchange& zone = ask(target, "!SGz" + suffix);
+        for (const Exchange* exchange : {&name, &latitude, &longitude, &zone})
+            if (unanswered(target, *exchange))
+                return;
+        ControllerSite read;
+        if (!parseLatitude(answerText(latitude), read.latitude) ||
+            !parseEastLongitude(answerText(longitude), read.eastLongitude) ||
+            !parseEastLongitude(answerText(zone), read.timeZone))
+        {
+            target.verdict = Verdict::differs;
+            target.detail = "site " + std::to_string(siteNumber) + ": latitude, longitude or zone cannot be read";
+            return;
+        }
+        read.read = true;
+        controllerSite = read;
+        const double hostLatitude = facade.latitude(), hostEastLongitude = -facade.longitude();
+        const double hostZone = facade.timeZone();
+        std::vector<std::string> differing;
+        if (std::fabs(read.latitude - hostLatitude) > kSiteToleranceDegrees)
+            differing.push_back("latitude");
+        if (std::fabs(std::remainder(read.eastLongitude - hostEastLongitude, 360.0)) > kSiteToleranceDegrees)
+            differing.push_back("longitude");
+        if (std::fabs(read.timeZone - hostZone) > kZoneToleranceHours)
+            differing.push_back("zone");
+        target.detail = "site " + std::to_string(siteNumber) + " \"" + printableText(answerText(name)) +
+                        "\": latitude " + latitudeText(read.latitude) + ", longitude " +
+                        longitudeText(read.eastLongitude) + ", zone " + zoneText(read.timeZone) + "; x2host's site " +
+                        latitudeText(hostLatitude) + ", " + longitudeText(hostEastLongitude) + ", zone " +
+                        zoneText(hostZone);
+        if (differing.empty())
+            return;
+        target.verdict = Verdict::differs;
+        std::string list;
+        for (std::size_t i = 0; i < differing.size(); ++i)
+            list += (i ? (i + 1 == differing.size() ? " and " : ", ") : "") + differing[i];
+        target.detail += ": " + list + " differ" + (differing.size() == 1 ? "s" : "");
+    }
+
+    // No query gives the controller's sidereal time: it is what its own clock, zone and longitude give.
+    void siderealTime()
+    {
+        Row& target = row("sidereal time");
+        if (!controllerClock.read || !controllerSite.read)
+        {
+            target.verdict = Verdict::failed;
+            target.detail = "not computed: the controller's clock or site could not be read";
+            return;
+        }
+        const double universal = civilSeconds(controllerClock.time) - controllerSite.timeZone * 3600;
+        const double controller =
+            astro::localSiderealHours(astro::julianDayFromUnixSeconds(universal), controllerSite.eastLongitude);
+        const double computer = facade.lst();
+        const double difference = std::remainder(controller - computer, 24.0) * 3600;
+        target.detail = "from the controller's clock and site " + formatHours(controller) +
+                        ", from the computer's clock and x2host's site " + formatHours(computer) + ": " +
+                        signedSeconds(difference) + " (gotos land this far off in right ascension)";
+        if (std::fabs(difference) > kSiderealToleranceSeconds)
+            target.verdict = Verdict::differs;
+    }
+
+    // A state the controller gives in one answer: ok when the answer says what the driver needs.
+    void stateRow(const char* name, const char* command, bool (*isOk)(const std::string&), const char* okText,
+                  const char* differsText)
+    {
+        Row& target = row(name);
+        const Exchange& exchange = ask(target, command);
+        if (unanswered(target, exchange))
+            return;
+        const bool good = isOk(answerText(exchange));
+        target.verdict = good ? Verdict::ok : Verdict::differs;
+        target.detail = good ? okText : differsText;
+    }
+
+    void alignment()
+    {
+        stateRow(
+            "alignment", "!AGas;",
+            [](const std::string& text)
+            { return contains(text, "Complete") && !contains(text, "NotAligned") && !contains(text, "Preliminary"); },
+            "aligned", "not aligned: the driver does not start tracking on link; sync on a star first");
+    }
+
+    void park()
+    {
+        stateRow(
+            "park", "!AGak;", [](const std::string& text) { return !contains(text, "Yes"); }, "not parked",
+            "parked: gotos and moves are refused and tracking stays off until an unpark");
+    }
+
+    void position()
+    {
+        Row& target = row("position");
+        const Exchange& ra = ask(target, "!CGra;");
+        const Exchange& dec = ask(target, "!CGde;");
+        if (unanswered(target, ra) || unanswered(target, dec))
+            return;
+        double hours = 0, degrees = 0;
+        if (parseHours(answerText(ra), hours) && parseDeclination(answerText(dec), degrees))
+        {
+            target.detail = "RA " + formatHours(hours) + ", Dec " + formatDegrees(degrees);
+            return;
+        }
+        target.verdict = Verdict::differs;
+        target.detail = "no position the driver can read (a controller that is not aligned answers N/A)";
+    }
+
+    void tracking()
+    {
+        Row& target = row("tracking");
+        const Exchange& mode = ask(target, "!RGtr;");
+        const Exchange& raOffset = ask(target, "!RGor;");
+        const Exchange& decOffset = ask(target, "!RGod;");
+        if (unanswered(target, mode) || unanswered(target, raOffset) || unanswered(target, decOffset))
+            return;
+        const std::string text = answerText(mode);
+        double ra = 0, dec = 0;
+        const bool numbers = parseNumber(answerText(raOffset), ra) && parseNumber(answerText(decOffset), dec);
+        const char* name = contains(text, "Drift")      ? "off (drift)"
+                           : contains(text, "Sidereal") ? "sidereal"
+                           : contains(text, "Custom")   ? "custom"
+                                                        : nullptr;
+        if (!name || !numbers)
+        {
+            target.verdict = Verdict::differs;
+            target.detail =
+                !name ? "the tracking mode is none of Drift, Sidereal, Custom" : "an offset is not a number";
+            return;
+        }
+        target.detail = std::string(name) + ", offsets RA " + answerText(raOffset) + ", Dec " + answerText(decOffset) +
+                        " as the controller gives them";
+    }
+
+    void softLimits()
+    {
+        Row& target = row("soft limits");
+        const Exchange& east = ask(target, "!NGle;");
+        const Exchange& west = ask(target, "!NGlw;");
+        if (unanswered(target, east) || unanswered(target, west))
+            return;
+        double eastDegrees = 0, westDegrees = 0;
+        if (parseNumber(answerText(east), eastDegrees) && parseNumber(answerText(west), westDegrees))
+        {
+            target.detail = "east " + answerText(east) + "\xC2\xB0, west " + answerText(west) + "\xC2\xB0";
+            return;
+        }
+        target.verdict = Verdict::differs;
+        target.detail = "a limit is not a number";
+    }
+
+    ControllerLine& line;
+    const HostFacade& facade;
+    Report& report;
+    bool silent = false;
+    bool dateDayFirst = false;
+    ControllerClock controllerClock;
+    ControllerSite controllerSite;
+};
+
+std::string holdersText(const std::string& portName)
+{
+    std::string text;
+    for (const PortHolder& holder : processesHolding(portName))
+        if (holder.pid != getpid())
+            text += (text.empty() ? "" : ", ") + std::to_string(holder.pid) + " (" + holder.program + ")";
+    return text;
+}
+} // namespace
+
+const char* verdictName(Verdict verdict)
+{
+    switch (verdict)
+    {
+    case Verdict::ok:
+        return "ok";
+    case Verdict::differs:
+        return "differs";
+    case Verdict::failed:
+        return "failed";
+    }
+    return "?";
+}
+
+int Report::count(Verdict verdict) const
+{
+    int total = 0;
+    for (const Row& row : rows)
+        total += row.verdict == verdict;
+    return total;
+}
+
+Report examine(PosixSerialPort& port, const std::string& portName, const HostFacade& facade)
+{
+    Report report;
+    report.port = portName;
+    Row opened{"port", Verdict::ok, "", {}};
+    if (port.open(portName.c_str(), 19200, SerXInterface::B_NOPARITY, "-DTR_CONTROL 1") != 0)
+    {
+        opened.verdict = Verdict::failed;
+        opened.detail = port.lastError();
+        if (const std::string holders = holdersText(portName); !holders.empty())
+            opened.detail += "; held open by " + holders;
+        report.rows.push_back(opened);
+        return report;
+    }
+    opened.detail = "opened at 19200 baud, no parity, DTR raised, as the driver opens it";
+    report.rows.push_back(opened);
+    ControllerLine line(port);
+    Examination(line, facade, report).run();
+    port.close();
+    return report;
+}
+
+std::string renderText(const Report& report)
+{
+    std::ostringstream out;
+    out << "x2host doctor: the controller on " << report.port << " (queries only)\n";
+    for (const Row& row : report.rows)
+    {
+        char head[64];
+        std::snprintf(head, sizeof head, "  %-8s %-14s ", verdictName(row.verdict), row.name.c_str());
+        out << head << row.detail << "\n";
+        for (const Exchange& exchange : row.exchanges)
+            out << "                            " << rawText(exchange) << "\n";
+    }
+    out << "summary: " << report.count(Verdict::ok) << " ok, " << report.count(Verdict::differs) << " differ, "
+        << report.count(Verdict::failed) << " failed\n";
+    if (!report.traceFile.empty())
+        out << "trace of the line: " << report.traceFile << " (send it with a bug report)\n";
+    return out.str();
+}
+
+std::string renderJson(const Report& report)
+{
+    std::ostringstream out;
+    out << "{\n  \"port\": " << jsonString(report.port) << ",\n  \"trace\": " << jsonString(report.traceFile)
+        << ",\n  \"rows\": [";
+    for (std::size_t i = 0; i < report.rows.size(); ++i)
+    {
+        const Row& row = report.rows[i];
+        out << (i ? ",\n" : "\n") << "    {\"name\": " << jsonString(row.name)
+            << ", \"verdict\": " << jsonString(verdictName(row.verdict)) << ", \"detail\": " << jsonString(row.detail)
+            << ", \"exchanges\": [";
+        for (std::size_t k = 0; k < row.exchanges.size(); ++k)
+            out << (k ? ", " : "") << "{\"command\": " << jsonString(escaped(row.exchanges[k].command))
+                << ", \"reply\": " << jsonString(escaped(row.exchanges[k].reply))
+                << ", \"answered\": " << (row.exchanges[k].answered ? "true" : "false") << "}";
+        out << "]}";
+    }
+    out << "\n  ],\n  \"ok\": " << report.count(Verdict::ok) << ",\n  \"differs\": " << report.count(Verdict::differs)
+        << ",\n  \"failed\": " << report.count(Verdict::failed) << "\n}\n";
+    return out.str();
+}
+} // namespace doctor
