@@ -201,7 +201,11 @@ int VORK::exchange(std::string& command, std::string& reply, int timeoutMs, Repl
 int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral) const
 {
     if (!reception.empty() && static_cast<unsigned char>(reception[0]) == kModeAcknowledge)
+    {
+        reception.erase(std::min(reception.find('\0'), reception.size()));
+        rtrim(reception, "%");
         return VORK_OK;
+    }
     const std::string_view echo(command.data(), command.size() - (!command.empty() && command.back() == ';'));
     const bool staleLineCheck = !lineCheckAnswer.empty() && command != kDateFormatQuery;
     std::string_view answer;
