@@ -41,7 +41,7 @@ struct ReplyForm
     {
         Any,           // a set or action command: the reply is not read
         Text,          // a printable text: no control bytes, not the command's own "!" echo
-        Number,        // a decimal number alone
+        Number,        // a decimal number, alone or before a word
         Hours,         // hours, minutes and seconds without a sign, or a text holding "N/A"
         SignedDegrees, // a sign, then degrees, minutes and seconds, or a text holding "N/A"
         Words,         // a text holding one of words (in any case), or an empty reply
@@ -81,9 +81,10 @@ public:
     // A whole exchange, the clearing of the line before it included, ends after this
     // many reply timeouts even while bytes keep arriving.
     static constexpr int kExchangeDeadlineTimeouts = 3;
-    // After a failed exchange the line must stay quiet before the next command and behind its
-    // answer, so that a late reply, or one still on its way, is not taken for that answer: at
-    // least this long, and longer than twice the slowest answer seen, up to a reply timeout.
+    // After a failed exchange, while no date-format answer is known to show the line in step, the
+    // line must stay quiet before the next command and behind its answer, so that a late reply,
+    // or one still on its way, is not taken for that answer: at least this long, and longer than
+    // twice the slowest answer seen, up to a reply timeout.
     static constexpr int kSettleQuietMs = 4 * kPollIntervalMs;
     static constexpr std::size_t kReceiveBufferSize = 1024;
     // Asked at every link, and again after a failure to show the line back in step.
