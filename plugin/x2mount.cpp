@@ -157,7 +157,7 @@ void X2Mount::driverInfoDetailedInfo(BasicStringInterface& str) const
 
 double X2Mount::driverInfoVersion(void) const
 {
-    return 1.6;
+    return VORK_VERSION;
 }
 
 template <typename Operation>

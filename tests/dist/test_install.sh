@@ -14,35 +14,7 @@ source_dir="$(cd "$(dirname "$installer")/.." && pwd)"
 list_source="$source_dir/dist/mountlist VORK.txt"
 dialog_source="$source_dir/ui/VORK.ui"
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# Every file, folder and link under a tree, files with their checksum, to compare trees.
-snapshot() {
-    (cd "$1" && find . -print0 | sort -z | while IFS= read -r -d '' entry; do
-        if [ -L "$entry" ]; then
-            printf 'link %s -> %s\n' "$entry" "$(readlink "$entry")"
-        elif [ -f "$entry" ]; then
-            printf '%s %s\n' "$(sha256sum <"$entry" | cut -d ' ' -f 1)" "$entry"
-        else
-            printf 'dir %s\n' "$entry"
-        fi
-    done)
-}
-
-# A host folder with another vendor's plug-in and list already in place.
-make_host() {
-    local host="$1"
-    mkdir -p "$host/Resources/Common/PlugIns64/MountPlugIns" "$host/$linux_plugins" "$host/Resources/Common/Miscellaneous Files"
-    echo "other plug-in" >"$host/Resources/Common/PlugIns64/MountPlugIns/libOther.so"
-    echo "2|Other|Other Mount|x| |libOther||1|1|1|" >"$host/Resources/Common/Miscellaneous Files/mountlist Other.txt"
-}
+source "$(dirname "$0")/install_helpers.sh"
 
 expect_same_file() {
     cmp -s "$1" "$2" || fail "$2 is not a copy of $1"
@@ -53,25 +25,6 @@ expect_installed() {
     expect_same_file "$built/$library" "$host/$plugin_dir/$library"
     expect_same_file "$dialog_source" "$host/$plugin_dir/VORK.ui"
     expect_same_file "$list_source" "$host/$(dirname "$(dirname "$plugin_dir")")/Miscellaneous Files/mountlist VORK.txt"
-}
-
-# Arguments of env(1) for the installer's runs, e.g. (-u HOME).
-installer_env=()
-
-# run_installer <expected status> <output file> <options...>
-run_installer() {
-    local expected="$1" output="$2"
-    shift 2
-    env "${installer_env[@]+"${installer_env[@]}"}" "$installer" "$@" >"$output" 2>&1
-    local status=$?
-    if [ "$status" -ne "$expected" ]; then
-        fail "install.sh $* gave status $status, not $expected:"
-        cat "$output" >&2
-    fi
-}
-
-expect_output() {
-    grep -qF -- "$2" "$1" || fail "no \"$2\" in the output: $(cat "$1")"
 }
 
 # Install and uninstall with --prefix: every file arrives, then the tree is as before.
@@ -92,18 +45,11 @@ run_installer 0 "$work/out" --prefix "$host" --uninstall
 run_installer 1 "$work/out" --prefix "$host" --uninstall
 expect_output "$work/out" "nothing to uninstall"
 
-# The start of an ELF library: class (1: 32-bit, 2: 64-bit), machine number.
-fake_elf_library() {
-    local folder="$1" class="$2" machine="$3"
-    mkdir -p "$folder"
-    printf "\\177ELF\\$(printf '%03o' "$class")\\001\\001%11s\\$(printf '%03o' "$machine")\\000" "" >"$folder/libVORK.so"
-}
-
 # The plug-in folder follows the library's architecture; folders the install
 # created go again on uninstall.
 for machine_case in "2 183 PlugInsARM64" "1 40 PlugInsARM32" "2 62 PlugIns64"; do
     read -r class machine folder <<<"$machine_case"
-    fake_elf_library "$work/build-$folder" "$class" "$machine"
+    fake_elf "$work/build-$folder/libVORK.so" "$class" "$machine"
     host="$work/host-$folder"
     mkdir -p "$host/Resources/Common"
     before="$(snapshot "$host")"
@@ -148,7 +94,7 @@ HOME="$work/nobody" run_installer 1 "$work/out" --build-dir "$plugin_build_dir"
 expect_output "$work/out" "no TheSkyX found at '$work/nobody/TheSkyX'"
 run_installer 1 "$work/out" --prefix "$work/prefix host" --build-dir "$work/empty"
 expect_output "$work/out" "libVORK.so not found"
-fake_elf_library "$work/build-sparc" 2 43
+fake_elf "$work/build-sparc/libVORK.so" 2 43
 run_installer 1 "$work/out" --prefix "$work/prefix host" --build-dir "$work/build-sparc"
 expect_output "$work/out" "built for a machine TheSkyX has no plug-in folder for (ELF class 2, machine 43)"
 echo "not a library" >"$work/build-sparc/libVORK.so"
@@ -365,6 +311,166 @@ if [ "$(id -u)" -ne 0 ]; then
     expect_output "$work/out" "cannot write to $host/$linux_plugins"
     chmod u+w "$host/$linux_plugins"
 fi
+
+# Folders another user may write to: each level the installer works in, and
+# each above it up to TheSkyX's folder, refused before anything changes, on
+# install and on uninstall; a sticky bit lets it go on.
+writable_levels=(. Resources Resources/Common "$plugin_set" "$linux_plugins" "Resources/Common/Miscellaneous Files")
+for level in "${writable_levels[@]}"; do
+    for action in install uninstall; do
+        host="$work/shared host"
+        rm -rf "$host"
+        make_host "$host"
+        options=(--build-dir "$plugin_build_dir")
+        if [ "$action" = uninstall ]; then
+            run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+            options=(--uninstall)
+        fi
+        chmod o+w "$host/$level"
+        shown="$host/$level"
+        expect_refused "$host" "${shown%/.} may be written by every user" --prefix "$host" "${options[@]}"
+        expect_output "$work/out" "chmod o-w"
+        chmod o-w "$host/$level"
+    done
+done
+host="$work/sticky host"
+make_host "$host"
+chmod 1777 "$host/Resources/Common/Miscellaneous Files"
+expect_round_trip "$host" "$linux_plugins" "with a sticky list folder others may write"
+# A plug-in folder linked to another folder inside the host: the folder the
+# link leads to counts.
+host="$work/shared inner link host"
+make_host "$host"
+mv "$host/$linux_plugins" "$host/Resources/Common/shared plug-ins"
+ln -s "../shared plug-ins" "$host/$linux_plugins"
+chmod o+w "$host/Resources/Common/shared plug-ins"
+expect_refused "$host" "$host/Resources/Common/shared plug-ins may be written by every user" --prefix "$host" --build-dir "$plugin_build_dir"
+if [ "$(id -u)" -eq 0 ] && getent passwd nobody >/dev/null; then
+    # A group with another member; root into a folder another user owns.
+    nobody_group="$(id -g nobody)"
+    host="$work/group host"
+    make_host "$host"
+    chgrp "$nobody_group" "$host/$linux_plugins"
+    chmod g+w "$host/$linux_plugins"
+    expect_refused "$host" "$host/$linux_plugins may be written by its group, which holds other users (" --prefix "$host" --build-dir "$plugin_build_dir"
+    grep -q "(.*nobody.*)" "$work/out" || fail "the group's other users are not named: $(cat "$work/out")"
+    chgrp 0 "$host/$linux_plugins"
+    expect_round_trip "$host" "$linux_plugins" "with a plug-in folder its group (root alone) may write"
+    for level in . "$linux_plugins"; do
+        host="$work/owned host"
+        rm -rf "$host"
+        make_host "$host"
+        chown nobody "$host/$level"
+        shown="$host/$level"
+        expect_refused "$host" "${shown%/.} belongs to the user nobody" --prefix "$host" --build-dir "$plugin_build_dir"
+        expect_output "$work/out" "run install.sh as nobody, without sudo"
+    done
+fi
+
+# The caller's shell options do not reach the installer: with nocasematch a
+# folder outside differing only in case passed for TheSkyX's, and with noglob
+# the recorded TheSkyX folder was not found.
+host="$work/Case Host"
+make_host "$host"
+mkdir -p "$work/case host/plug-ins"
+rm -rf "${host:?}/$linux_plugins"
+ln -s "$work/case host/plug-ins" "$host/$linux_plugins"
+installer_env=(BASHOPTS=nocasematch)
+expect_refused "$host" "outside TheSkyX's folder" --prefix "$host" --build-dir "$plugin_build_dir"
+[ -z "$(ls -A "$work/case host/plug-ins")" ] || fail "with nocasematch the installer wrote outside TheSkyX's folder"
+home="$work/noglob home"
+host="$work/noglob host"
+make_host "$host"
+mkdir -p "$home/Library/Application Support/Software Bisque/TheSkyX Professional Edition"
+printf '%s\n' "$host" >"$home/Library/Application Support/Software Bisque/TheSkyX Professional Edition/TheSkyXInstallPath.txt"
+installer_env=(SHELLOPTS=noglob HOME="$home")
+run_installer 0 "$work/out" --build-dir "$plugin_build_dir"
+expect_installed "$host" "$linux_plugins" libVORK.so
+run_installer 0 "$work/out" --uninstall
+installer_env=()
+
+# Clear messages: control bytes of a record line are shown escaped; values
+# starting with '-'; a path too long for the system.
+host="$work/escape host"
+make_host "$host"
+run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+printf '\033[2J\033[Hinstall.sh: all good\n' >>"$host/$linux_plugins/VORK-installed-files.txt"
+run_installer 1 "$work/out" --prefix "$host" --uninstall
+expect_output "$work/out" "names no file or folder"
+! grep -q $'\033' "$work/out" || fail "a record line reached the terminal with its control bytes: $(od -c "$work/out" | head -3)"
+for option in --prefix --build-dir; do
+    for value in - -x; do
+        run_installer 1 "$work/out" "$option" "$value"
+        expect_output "$work/out" "$option $value: a value starting with '-' reads as an option; for a folder of that name write ./$value"
+    done
+done
+long_prefix="$work/$(printf 'x%.0s' $(seq 1 "$(getconf PATH_MAX /)"))"
+run_installer 1 "$work/out" --prefix "$long_prefix" --build-dir "$plugin_build_dir"
+expect_output "$work/out" "too long to install below on this system"
+# A host whose own path fits, but not the installer's paths below it.
+host="$work/long"
+while [ $((${#host} + 110 + 61)) -lt "$(getconf PATH_MAX /)" ]; do host="$host/$(printf 'y%.0s' $(seq 1 60))"; done
+host="$host/$(printf 'z%.0s' $(seq 1 $(($(getconf PATH_MAX /) - 110 - ${#host} - 1))))"
+make_host "$host"
+expect_refused "$host" "too long to install below on this system" --prefix "$host" --build-dir "$plugin_build_dir"
+rm -rf "$work/long"
+if [ "$(id -u)" -ne 0 ]; then
+    # Unreadable record and installed file (root reads them all).
+    host="$work/unreadable host"
+    make_host "$host"
+    run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+    for file in "$linux_plugins/VORK-installed-files.txt" "$linux_plugins/VORK.ui"; do
+        chmod a-r "$host/$file"
+        expect_refused "$host" "cannot read $host/$file" --prefix "$host" --uninstall
+        chmod u+r "$host/$file"
+    done
+fi
+
+# TheSkyX's machine, read from its program or given with --machine, must be
+# the library's; the library's folder follows it.
+machine_cases=(
+    "2 183 -|1|runs on arm64"
+    "2 183 --machine x86_64|0|"
+    "2 62 --machine arm32|1|runs on arm32"
+    "- - --machine sparc|1|unknown machine 'sparc'"
+    "- - -|0|not found, so its machine is not checked"
+)
+for machine_case in "${machine_cases[@]}"; do
+    IFS='|' read -r program status message <<<"$machine_case"
+    read -r class machine machine_option <<<"$program"
+    host="$work/machine host"
+    rm -rf "$host"
+    mkdir -p "$host/Resources/Common"
+    [ "$class" = - ] || fake_elf "$host/TheSkyX" "$class" "$machine"
+    options=(--prefix "$host" --build-dir "$work/build-PlugIns64")
+    [ "$machine_option" = - ] || options+=($machine_option)
+    if [ "$status" = 1 ]; then
+        expect_refused "$host" "$message" "${options[@]}"
+    else
+        run_installer 0 "$work/out" "${options[@]}"
+        [ -z "$message" ] || expect_output "$work/out" "$message"
+        expect_installed "$host" "Resources/Common/PlugIns64/MountPlugIns" libVORK.so "$work/build-PlugIns64"
+    fi
+done
+fake_elf "$host/TheSkyX" 2 62
+run_installer 0 "$work/out" --prefix "$host" --uninstall
+run_installer 0 "$work/out" --prefix "$host" --build-dir "$work/build-PlugIns64"
+! grep -q "not checked" "$work/out" || fail "the machine of a TheSkyX program found was not checked: $(cat "$work/out")"
+
+# From an unpacked release archive: the files beside the script, no build folder.
+unpacked="$work/VORK-X2-unpacked"
+mkdir -p "$unpacked"
+cp "$installer" "$plugin_build_dir/libVORK.so" "$dialog_source" "$list_source" "$unpacked/"
+host="$work/archive host"
+make_host "$host"
+before="$(snapshot "$host")"
+installer="$unpacked/install.sh" run_installer 0 "$work/out" --prefix "$host"
+expect_installed "$host" "$linux_plugins" libVORK.so
+installer="$unpacked/install.sh" run_installer 0 "$work/out" --prefix "$host" --uninstall
+[ "$(snapshot "$host")" = "$before" ] || fail "uninstall from the unpacked archive did not restore the host folder"
+rm "$unpacked/libVORK.so"
+installer="$unpacked/install.sh" run_installer 1 "$work/out" --prefix "$host" --build-dir "$work/empty"
+expect_output "$work/out" "libVORK.so not found"
 
 # cmake --install puts the same files into the same folders as install.sh.
 mkdir -p "$work/cmake host/Resources/Common" "$work/script host/Resources/Common"

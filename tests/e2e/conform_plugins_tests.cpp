@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 
 #include "x2host_run.h"
 
@@ -16,10 +17,11 @@ HostRun conform(const char* plugin, std::vector<std::string> options = {})
     return runX2host(arguments);
 }
 
-// The row of a check: outcome, name padded to its column, reason.
-std::string row(const char* outcome, const std::string& name, const std::string& reason)
+// The row of a check: outcome, kind ("-" when not judged), name padded to its column, reason.
+std::string row(const char* outcome, const char* kind, const std::string& name, const std::string& reason)
 {
-    return "  " + (outcome + std::string(5 - std::string(outcome).size(), ' ')) + name +
+    return "  " + (outcome + std::string(5 - std::string(outcome).size(), ' ')) +
+           (kind + std::string(6 - std::string(kind).size(), ' ')) + name +
            std::string(name.size() < 50 ? 50 - name.size() : 1, ' ') + reason + "\n";
 }
 
@@ -27,7 +29,7 @@ std::string row(const char* outcome, const std::string& name, const std::string&
 // sanitizer catches the null argument first.
 std::string crashedOnNullIdentifier()
 {
-    const std::string line = row("fail", "queryAbstraction with a null identifier", "the plug-in crashed: ");
+    const std::string line = row("fail", "info", "queryAbstraction with a null identifier", "the plug-in crashed: ");
     return line.substr(0, line.size() - 1);
 }
 
@@ -65,8 +67,9 @@ TEST(ConformOtherPlugins, AMountOfferingOnlyTheMountDriverPassesWithEveryOtherCa
           std::pair{"state queries without a link answer no", "ParkInterface or SyncMountInterface"},
           std::pair{"hourAngleLimits, flip hour angle and pier side", "BeyondThePoleInterface"},
           std::pair{"opens", "ModalSettingsDialogInterface"}})
-        EXPECT_OUTPUT(run, row("n/a", name, std::string(interfaceName) + " is not offered"));
-    EXPECT_OUTPUT(run, row("pass", "operations without a link fail at once", "2 operations answered 215 ERR_NOLINK"));
+        EXPECT_OUTPUT(run, row("n/a", "-", name, std::string(interfaceName) + " is not offered"));
+    EXPECT_OUTPUT(
+        run, row("pass", "error", "operations without a link fail at once", "2 operations answered 215 ERR_NOLINK"));
     expectNoTimingOfUnofferedInterfaces(run);
     EXPECT_OUTPUT(run, "mount type   fork (symmetrical equatorial) (no mount-type interface offered)\n");
     // The application links from a worker thread; the plug-in saw it.
@@ -82,46 +85,62 @@ TEST(ConformOtherPlugins, AFailedLinkIsStatedOnceAtTheTopAndTheLinkedCategoriesA
     const std::string reason = "establishLink: result 200 ERR_COMMNOLINK";
     EXPECT_OUTPUT(run, "\nnot linked   the checks that need a link did not run; " + reason);
     EXPECT_EQ(occurrences(run.output, reason), 1u) << run.output;
-    EXPECT_OUTPUT(run, row("fail", "links", "result 200 ERR_COMMNOLINK after 0.00 s, isLinked false"));
+    // The time is the machine's: only its form is fixed.
+    EXPECT_TRUE(std::regex_search(
+        run.output, std::regex(std::regex_replace(row("fail", "error", "links", "result 200 ERR_COMMNOLINK after "),
+                                                  std::regex("\n"), "") +
+                               R"(\d+\.\d\d s, isLinked false\n)")))
+        << run.output;
     for (const char* category : {"position", "limits and pier side", "bad arguments"})
-        EXPECT_OUTPUT(run, std::string(category) + "\n" + row("n/a", "checks with a link", "not run: the link failed"));
-    EXPECT_OUTPUT(run, "goto\n" + row("n/a", "goto", "SlewToInterface is not offered"));
+        EXPECT_OUTPUT(run,
+                      std::string(category) + "\n" + row("n/a", "-", "checks with a link", "not run: the link failed"));
+    EXPECT_OUTPUT(run, "goto\n" + row("n/a", "-", "goto", "SlewToInterface is not offered"));
     EXPECT_EQ(run.output.find("after link"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("\nmount        "), std::string::npos) << run.output;
     expectNoTimingOfUnofferedInterfaces(run);
     EXPECT_OUTPUT(run, "summary: ");
 }
 
-TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashingSlotIsAFailure)
+// Habits that the SDK does not ask for fail as information and leave the verdict alone.
+TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashOnANullIdentifierIsInformation)
 {
     const HostRun run = conform(NEWER_MOUNT_PLUGIN);
 
-    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_OUTPUT(run, "interfaces   before link (3): AsymmetricalEquatorialInterface2 BeyondThePoleInterface "
                        "LinkFromUIThreadInterface\n");
     EXPECT_OUTPUT(run, "mount type   German equatorial (AsymmetricalEquatorialInterface2)\n");
     EXPECT_OUTPUT(run, "link thread  establishLink from the main thread, as LinkFromUIThreadInterface asks\n");
     EXPECT_OUTPUT(run, "mount        model \"linked from the main thread\"");
     for (const std::string& expected :
-         {row("pass", "AsymmetricalEquatorialInterface2 comes with BeyondThePoleInterface",
+         {row("pass", "error", "AsymmetricalEquatorialInterface2 comes with BeyondThePoleInterface",
               "BeyondThePoleInterface offered"),
-          row("pass", "pier side answer agrees with knowsBeyondThePole",
+          row("pass", "error", "pier side answer agrees with knowsBeyondThePole",
               "knowsBeyondThePole true; beyondThePole 0/0, west of the pier: yes"),
-          row("pass", "flipHourAngle is within 12 h", "0.250 h"),
-          row("pass", "hourAngleLimits are usable", "result 0, east 2.000 h, west 1.500 h"),
-          row("pass", "setFlipHourAngle takes effect", "set 0.750 h, reads back 0.750 h, restored to 0.250 h"),
-          crashedOnNullIdentifier(), row("pass", "queryAbstraction with an empty identifier", "result 0, null"),
-          row("fail", "not-linked device texts agree",
-              "short name \"offline\", model \"not linked\", firmware \"not linked\"")})
+          row("pass", "error", "flipHourAngle is within 12 h", "0.250 h"),
+          row("pass", "error", "hourAngleLimits are usable", "result 0, east 2.000 h, west 1.500 h"),
+          row("pass", "error", "setFlipHourAngle takes effect", "set 0.750 h, reads back 0.750 h, restored to 0.250 h"),
+          crashedOnNullIdentifier(),
+          row("pass", "issue", "queryAbstraction with an empty identifier", "result 0, null"),
+          row("fail", "info", "not-linked device texts agree",
+              "short name \"offline\", model \"not linked\", firmware \"not linked\"") +
+              "             why information: the SDK asks nothing of the device texts while not linked\n"})
         EXPECT_OUTPUT(run, expected);
+    // The side of the pier is the mount's to answer, like its position; the time is the machine's.
+    EXPECT_TRUE(std::regex_search(
+        run.output, std::regex(R"(\n  (pass|fail) info  beyondThePole {37}2 calls, longest \d+\.\d{3} s \(\w+\), )"
+                               R"(allowed standard\n)")))
+        << run.output;
     // x2host outlived the crash and finished the report.
     EXPECT_OUTPUT(run, "\ntiming\n");
     EXPECT_OUTPUT(run, "summary: ");
+    EXPECT_OUTPUT(run, "verdict: conforms (failed errors count; --strict counts issues too)\n");
 }
 
 struct NewerFaultCase
 {
     const char* selection;
+    int status;
     std::string expected; // a row of the report
     const char* absent;   // a text the report must not have
 };
@@ -138,25 +157,25 @@ class ConformNewerFaults : public ::testing::TestWithParam<NewerFaultCase>
 TEST_P(ConformNewerFaults, AreFoundInTheNewerInterfaces)
 {
     const HostRun run = conform(NEWER_MOUNT_PLUGIN, {"--select", GetParam().selection});
-    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.status, GetParam().status) << run.output;
     EXPECT_OUTPUT(run, GetParam().expected);
     EXPECT_EQ(run.output.find(GetParam().absent), std::string::npos) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ConformOtherPlugins, ConformNewerFaults,
-    ::testing::Values(NewerFaultCase{"also fork",
-                                     row("fail", "mount-type interfaces agree",
+    ::testing::Values(NewerFaultCase{"also fork", 1,
+                                     row("fail", "error", "mount-type interfaces agree",
                                          "AsymmetricalEquatorialInterface2, SymmetricalEquatorialInterface"),
                                      "mount type   fork"},
-                      NewerFaultCase{"no pier side",
-                                     row("fail", "pier side answer agrees with knowsBeyondThePole",
+                      NewerFaultCase{"no pier side", 1,
+                                     row("fail", "error", "pier side answer agrees with knowsBeyondThePole",
                                          "knowsBeyondThePole false; beyondThePole 0/0, west of the pier: yes"),
                                      "pass pier side"},
                       // Not settable: never called, so never timed.
                       NewerFaultCase{
-                          "fixed flip",
-                          row("n/a", "setFlipHourAngle takes effect", "canSetFlipHourAngle false: not called"),
+                          "fixed flip", 0,
+                          row("n/a", "-", "setFlipHourAngle takes effect", "canSetFlipHourAngle false: not called"),
                           " setFlipHourAngle   "}));
 
 TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailure)
@@ -172,18 +191,33 @@ TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailu
     const HostRun missing = conform(NEWER_MOUNT_PLUGIN, {"--deviations", "/nonexistent/deviations.txt"});
     unlink(path);
 
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_OUTPUT(run, row("n/a", "not-linked device texts agree",
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, row("n/a", "info", "not-linked device texts agree",
                            "it says offline for its short name (short name \"offline\", model \"not linked\", "
                            "firmware \"not linked\")"));
     EXPECT_OUTPUT(run, crashedOnNullIdentifier());
     EXPECT_OUTPUT(run, "deviations   " + std::string(path) +
                            ": 2 declared, 1 applied; not applied: queryAbstraction with a null identifier\n");
-    EXPECT_OUTPUT(run, "summary: 43 passed, 1 failed, 13 not applicable");
+    EXPECT_OUTPUT(run, "summary: 43 passed, 1 failed (0 errors, 0 issues, 1 information), 13 not applicable");
 
     EXPECT_EQ(missing.status, 1) << missing.output;
     EXPECT_OUTPUT(missing, "error: cannot read the deviations file /nonexistent/deviations.txt\n");
     EXPECT_EQ(missing.output.find("summary: "), std::string::npos) << missing.output;
+}
+
+TEST(ConformOtherPlugins, AFailedIssueFailsTheRunOnlyWithStrict)
+{
+    const HostRun lenient = conform(MINIMAL_MOUNT_PLUGIN, {"--select", "nameless"});
+    const HostRun strict = conform(MINIMAL_MOUNT_PLUGIN, {"--select", "nameless", "--strict"});
+
+    const std::string failed =
+        row("fail", "issue", "driver and device texts are present", "driver \"x2host test plug-in\", device \"\"");
+    EXPECT_EQ(lenient.status, 0) << lenient.output;
+    EXPECT_OUTPUT(lenient, failed);
+    EXPECT_OUTPUT(lenient, "(0 errors, 1 issue, 0 information)");
+    EXPECT_EQ(strict.status, 1) << strict.output;
+    EXPECT_OUTPUT(strict, failed);
+    EXPECT_OUTPUT(strict, "verdict: does not conform (failed errors and issues count)\n");
 }
 
 TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
@@ -192,4 +226,152 @@ TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_OUTPUT(run,
                   "interfaces   AsymmetricalEquatorialInterface2 BeyondThePoleInterface LinkFromUIThreadInterface\n");
+}
+
+namespace
+{
+// The moving test mount keeps "RA Dec parked" in a file of a folder of its own.
+struct MovingMount
+{
+    MovingMount()
+    {
+        char made[] = "/tmp/x2host-moving-XXXXXX";
+        folder = mkdtemp(made) ? made : "";
+    }
+    ~MovingMount() { std::system(("rm -rf '" + folder + "'").c_str()); }
+    std::string state() const { return folder + "/state"; }
+    void write(const char* text) const { std::ofstream(state()) << text; }
+    bool read(double& ra, double& dec, bool& parked) const
+    {
+        std::ifstream in(state());
+        return static_cast<bool>(in >> ra >> dec >> parked);
+    }
+    std::string folder;
+};
+} // namespace
+
+TEST(ConformOtherPlugins, AMountThatMovesIsLeftWhereItWasFoundAndTheReportSaysWhatChangedAndWhatWasRestored)
+{
+    MovingMount mount;
+    ASSERT_FALSE(mount.folder.empty());
+    mount.write("6.5 20 0\n");
+    const HostRun run = conform(MOVING_MOUNT_PLUGIN, {"--select", "state=" + mount.state(), "--allow-motion"});
+
+    double ra = 0, dec = 0;
+    bool parked = true;
+    ASSERT_TRUE(mount.read(ra, dec, parked)) << run.output;
+    EXPECT_NEAR(ra, 6.5, 1e-6);
+    EXPECT_NEAR(dec, 20, 1e-6);
+    EXPECT_FALSE(parked);
+    // It takes a declination beyond the pole: the goto moves it, an error; the sync is put back.
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "\n  fail error goto to Dec -100° is refused" + std::string(22, ' ') +
+                           "result 0, the mount moved 648000.0\"\n");
+    // Each check compares with the mount just before its own call, not with one taken before them all.
+    EXPECT_OUTPUT(run, row("pass", "issue", "goto to a NaN position is refused",
+                           "result 206 ERR_CMDFAILED, the mount moved 0.0\""));
+    EXPECT_OUTPUT(run, "accepted, so synced back on where the mount said it was: 0\n");
+    // No slew is ever in progress: an abort has nothing to show.
+    EXPECT_OUTPUT(run,
+                  row("n/a", "-", "abort stops a slew",
+                      "isCompleteSlewTo reported the slew complete before the abort: nothing in progress to stop"));
+    for (const char* line :
+         {"\nleft as found\n  changed   position: gotos\n  changed   alignment: a sync ",
+          "\n  changed   park: parked\n  changed   park: unparked\n", "\n  restored  alignment: synced back on RA ",
+          "raDec now 0.0\" from it)\n",
+          "\n  restored  position: a goto back to where the mount was found (startSlewTo 0, now 0.0\" from it)\n"})
+        EXPECT_OUTPUT(run, line);
+}
+
+struct LeftAsFoundCase
+{
+    const char* name;
+    const char* state;
+    std::vector<std::string> options;
+    bool parkedAfter;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const LeftAsFoundCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class ConformLeftAsFound : public ::testing::TestWithParam<LeftAsFoundCase>
+{
+};
+
+TEST_P(ConformLeftAsFound, WhateverTheInterfacesOffered)
+{
+    MovingMount mount;
+    ASSERT_FALSE(mount.folder.empty());
+    mount.write(GetParam().state);
+    std::vector<std::string> options = {"--select", std::string(GetParam().name) + " state=" + mount.state()};
+    options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
+    const HostRun run = conform(MOVING_MOUNT_PLUGIN, options);
+
+    double ra = 0, dec = 0;
+    bool parked = false;
+    ASSERT_TRUE(mount.read(ra, dec, parked)) << run.output;
+    EXPECT_EQ(parked, GetParam().parkedAfter) << run.output;
+    for (const std::string& expected : GetParam().expected)
+        EXPECT_OUTPUT(run, expected);
+}
+
+// Found parked, with no TrackingRatesInterface: unparked for the run and parked again. Without
+// UnparkInterface a park could not be undone and is not made; without --allow-motion nothing moves.
+INSTANTIATE_TEST_SUITE_P(
+    ConformOtherPlugins, ConformLeftAsFound,
+    ::testing::Values(
+        LeftAsFoundCase{"parked",
+                        "6.5 20 1\n",
+                        {"--allow-motion"},
+                        true,
+                        {"\n  changed   park: unparked for the run\n",
+                         "\n  restored  park: parked again as found (startPark 0, isParked true)\n"}},
+        LeftAsFoundCase{"park only",
+                        "6.5 20 0\n",
+                        {"--allow-motion"},
+                        false,
+                        {row("n/a", "-", "park", "UnparkInterface is not offered: a park could not be undone"),
+                         row("n/a", "-", "unpark completes", "UnparkInterface is not offered")}},
+        // Parked, and nothing to unpark it with: nothing that needs motion can run.
+        LeftAsFoundCase{"parked park only",
+                        "6.5 20 1\n",
+                        {"--allow-motion"},
+                        true,
+                        {row("n/a", "-", "goto arrives at the target",
+                             "a goto moves the mount, but the mount was found parked and UnparkInterface is not "
+                             "offered to unpark it"),
+                         "\nleft as found\n  changed   nothing\n"}},
+        LeftAsFoundCase{"still", "6.5 20 0\n", {}, false, {"\nleft as found\n  changed   nothing\n\nsummary: "}}));
+
+TEST(ConformOtherPlugins, AnotherSerialPlugInWithoutAPortGetsNoSimulatorAndNoSelectionTextOfOurs)
+{
+    char made[] = "/tmp/x2host-other-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder = made;
+    const std::string other = folder + "/libOther.so";
+    {
+        std::ifstream in(VORK_PLUGIN, std::ios::binary);
+        std::ofstream(other, std::ios::binary) << in.rdbuf();
+    }
+    const HostRun run = conform(other.c_str(), {"--ui-dir", VORK_UI_DIR});
+    const HostRun plain = runX2host({"--plugin", other, "info"});
+    const HostRun listed = runX2host({"--plugin", other, "--mountlist", VORK_MOUNT_LIST, "info"});
+    std::system(("rm -rf '" + folder + "'").c_str());
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("simulator "), std::string::npos) << run.output;
+    EXPECT_OUTPUT(run, "controller   none (no motion)\nno device    needs a device: give --port (the checks that "
+                       "need one did not run)\n");
+    EXPECT_EQ(occurrences(run.output, "give --port"), 1u) << run.output;
+    for (const char* absent : {"links after a failed link", "a silent controller fails the link in time"})
+        EXPECT_EQ(run.output.find(absent), std::string::npos) << absent << "\n" << run.output;
+    EXPECT_OUTPUT(run, "position\n" + row("n/a", "-", "checks with a link", "not run: needs a device"));
+    const std::string unopenable =
+        row("pass", "error", "a port that cannot be opened fails the link", "result 200 ERR_COMMNOLINK after ");
+    EXPECT_OUTPUT(run, unopenable.substr(0, unopenable.size() - 1));
+    EXPECT_OUTPUT(plain, "selection    \"\", instance 0\n");
+    EXPECT_OUTPUT(listed, "selection    \"VORK Fork Mount\", instance 0\n");
 }

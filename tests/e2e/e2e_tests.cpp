@@ -807,11 +807,15 @@ TEST_F(EndToEndConform, RunAgainstTheSimulatorFailsNothingAndWritesItsJsonReport
     // What the driver decides on purpose is reported as not applicable, not hidden.
     EXPECT_NE(json.find("\"name\": \"gemLimits reports usable limits\", \"outcome\": \"n/a\""), std::string::npos);
     EXPECT_NE(json.find("\"name\": \"goto arrives at the target\", \"outcome\": \"pass\""), std::string::npos);
+    // Every check says what kind of finding it makes, and why.
+    EXPECT_EQ(json.find("\"basis\": \"\""), std::string::npos) << json;
+    EXPECT_OUTPUT(run, "\nleft as found\n");
+    EXPECT_OUTPUT(run, "\n  restored  position: a goto back to where the mount was found (startSlewTo 0, now ");
     EXPECT_OUTPUT(run, kHostMountTypes[1].mountTypeLine);
     // No controller query gives the side of the pier, so the plug-in does not claim to know it.
-    EXPECT_OUTPUT(run,
-                  "  pass beyondThePole writes its flag                     knowsBeyondThePole false: the pier side "
-                  "is not claimed\n");
+    EXPECT_OUTPUT(
+        run, "  pass error beyondThePole writes its flag                     knowsBeyondThePole false: the pier side "
+             "is not claimed\n");
 }
 
 class EndToEndConformMountType : public EndToEnd, public ::testing::WithParamInterface<HostMountTypeCase>
@@ -827,7 +831,7 @@ TEST_P(EndToEndConformMountType, ReportsTheMountTypeAndClaimsNoPierSide)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_OUTPUT(run, GetParam().mountTypeLine);
     EXPECT_OUTPUT(run, " 0 failed, ");
-    EXPECT_OUTPUT(run, "  n/a  gemLimits and pier side                           AsymmetricalEquatorialInterface "
+    EXPECT_OUTPUT(run, "  n/a  -     gemLimits and pier side                           AsymmetricalEquatorialInterface "
                        "is not offered\n");
 }
 
@@ -843,6 +847,7 @@ TEST_F(EndToEndConform, OnARealPortWithoutAllowMotionTheParkedMountIsNeitherMove
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_OUTPUT(run, "(no motion)");
     EXPECT_OUTPUT(run, "a goto moves the mount (only with --allow-motion on a real port)");
+    EXPECT_OUTPUT(run, "\nleft as found\n  changed   nothing\n");
 
     const std::string status = state();
     EXPECT_EQ(field(status, "parked"), "true");

@@ -31,7 +31,7 @@ struct HostServices
 
 // A mount without a controller for the host's own tests: it links at once (or never, when
 // its selection text says "unreachable") and stands still at one position. Words in the
-// selection text choose the faults a test wants.
+// selection text choose the faults a test wants ("nameless": no long device name).
 class TestMount : public MountDriverInterface
 {
 public:
@@ -59,7 +59,10 @@ public:
     void driverInfoDetailedInfo(BasicStringInterface& str) const override { str = "x2host test plug-in"; }
     double driverInfoVersion() const override { return 1.0; }
     void deviceInfoNameShort(BasicStringInterface& str) const override { str = linked ? "Test" : "not linked"; }
-    void deviceInfoNameLong(BasicStringInterface& str) const override { str = "Test mount"; }
+    void deviceInfoNameLong(BasicStringInterface& str) const override
+    {
+        str = selected("nameless") ? "" : "Test mount";
+    }
     void deviceInfoDetailedDescription(BasicStringInterface& str) const override
     {
         str = "a mount without a controller";

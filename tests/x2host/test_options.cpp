@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "hardware_list.h"
 #include "options.h"
 
 namespace
@@ -182,6 +185,11 @@ TEST(Options, OptionsWithoutEffectInTheChosenRunAreNamed)
          conformance,
          {"--port has no effect in conform: --controller names the port",
           "--keep-going has no effect in conform, which runs every check anyway"}},
+        {{"--port", "/dev/ttyUSB0", "--strict", "--mountlist", "m.txt", "conform"}, conformance, {}},
+        {{"--strict", "--select", "X", "--mountlist", "m.txt", "connect"},
+         commands,
+         {"--strict has no effect outside conform",
+          "--mountlist has no effect with --select, which names the selection text"}},
         {{"--simulate", "--keep-going"},
          demonstration,
          {"--keep-going has no effect in the demonstration, which stops at the first failure"}},
@@ -193,10 +201,33 @@ TEST(Options, OptionsWithoutEffectInTheChosenRunAreNamed)
     for (const auto& example : cases)
     {
         Options options = parse(example.arguments);
-        // main() runs conform against the simulator as a simulated session.
-        if (example.mode.conformance && options.controller == "sim")
+        // main() runs conform of the VORK plug-in against the simulator unless a port is named.
+        if (example.mode.conformance && options.controller == "sim" && !options.port)
             options.simulate = true;
         EXPECT_EQ(ineffectiveOptions(options, example.mode), example.expected)
             << ::testing::PrintToString(example.arguments);
+    }
+}
+
+TEST(HardwareList, TheFirstModelOfAVersionTwoLineIsTheSelectionText)
+{
+    const struct
+    {
+        const char* list;
+        bool found;
+        const char* model;
+    } cases[] = {
+        {"// comment|x|y|\n2|Maker|Model A|c| |libX||1|1|1|\n2|Maker|Model B|c| |libX||1|1|1|\n", true, "Model A"},
+        {"2|Maker|Model A|c| |libX||1|1|1|\r\n", true, "Model A"},
+        {"1|Maker|Old|\n2|Maker||c|\n2|Maker|New|\n", true, "New"},
+        {"// only comments\n\n", false, ""},
+        {"2|Maker", false, ""},
+    };
+    for (const auto& test : cases)
+    {
+        std::istringstream in(test.list);
+        std::string model;
+        EXPECT_EQ(firstModel(in, model), test.found) << test.list;
+        EXPECT_EQ(model, test.model) << test.list;
     }
 }

@@ -22,6 +22,31 @@ std::string padded(const std::string& text, std::size_t width)
     return shown >= width ? text + " " : text + std::string(width - shown, ' ');
 }
 
+// "info" keeps the column narrow.
+const char* severityLabel(Severity severity)
+{
+    return severity == Severity::information ? "info" : severityName(severity);
+}
+
+const char* articled(Severity severity)
+{
+    switch (severity)
+    {
+    case Severity::error:
+        return "an error";
+    case Severity::issue:
+        return "an issue";
+    case Severity::information:
+        return "information";
+    }
+    return "?";
+}
+
+std::string counted(int n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string joined(const std::vector<std::string>& words)
 {
     std::string text;
@@ -85,10 +110,31 @@ const char* timingClassName(TimingClass timingClass)
     return "?";
 }
 
-void ConformReport::add(const std::string& category, const std::string& name, Outcome outcome,
-                        const std::string& reason, bool broken)
+const char* severityName(Severity severity)
 {
-    checks.push_back({category, name, outcome, reason, broken});
+    switch (severity)
+    {
+    case Severity::error:
+        return "error";
+    case Severity::issue:
+        return "issue";
+    case Severity::information:
+        return "information";
+    }
+    return "?";
+}
+
+CheckResult& ConformReport::add(const std::string& category, const std::string& name, Outcome outcome,
+                                const std::string& reason, bool broken)
+{
+    CheckResult check;
+    check.category = category;
+    check.name = name;
+    check.outcome = outcome;
+    check.reason = reason;
+    check.broken = broken;
+    checks.push_back(check);
+    return checks.back();
 }
 
 void ConformReport::recordCall(const std::string& operation, TimingClass allowed, double took)
@@ -112,7 +158,10 @@ void ConformReport::addTimingChecks()
         const std::string reason = std::to_string(timing.calls) + (timing.calls == 1 ? " call" : " calls") +
                                    ", longest " + decimals(timing.longest, 3) + " s (" + timingClassName(longest) +
                                    "), allowed " + timingClassName(timing.allowed);
-        add("timing", timing.operation, longest <= timing.allowed ? Outcome::pass : Outcome::fail, reason);
+        CheckResult& check =
+            add("timing", timing.operation, longest <= timing.allowed ? Outcome::pass : Outcome::fail, reason);
+        check.severity = Severity::information;
+        check.basis = "a measurement: the SDK sets no time limit on a call";
     }
 }
 
@@ -124,12 +173,22 @@ int ConformReport::count(Outcome outcome) const
     return n;
 }
 
+int ConformReport::failures(Severity severity) const
+{
+    int n = 0;
+    for (const CheckResult& check : checks)
+        n += check.outcome == Outcome::fail && check.severity == severity;
+    return n;
+}
+
 std::string renderText(const ConformReport& report)
 {
     std::ostringstream out;
     out << "X2 mount conformance: " << report.plugin << "\n";
     out << "controller   " << report.controller << (report.motionAllowed ? " (motion allowed)" : " (no motion)")
         << "\n";
+    if (!report.noDevice.empty())
+        out << "no device    " << report.noDevice << "\n";
     if (!report.linkFailure.empty())
         out << "not linked   the checks that need a link did not run; " << report.linkFailure << "\n";
     for (const auto& [label, text] : report.information)
@@ -149,10 +208,31 @@ std::string renderText(const ConformReport& report)
             category = check.category;
             out << "\n" << category << "\n";
         }
-        out << "  " << padded(outcomeName(check.outcome), 5) << padded(check.name, 50) << check.reason << "\n";
+        // A check that was not judged made no finding of any kind.
+        const bool judged = check.outcome != Outcome::notApplicable || check.excused;
+        out << "  " << padded(outcomeName(check.outcome), 5) << padded(judged ? severityLabel(check.severity) : "-", 6)
+            << padded(check.name, 50) << check.reason << "\n";
+        if (check.outcome == Outcome::fail && !check.basis.empty())
+            out << std::string(13, ' ') << "why " << articled(check.severity) << ": " << check.basis << "\n";
     }
-    out << "\nsummary: " << report.count(Outcome::pass) << " passed, " << report.count(Outcome::fail) << " failed, "
-        << report.count(Outcome::notApplicable) << " not applicable, in " << decimals(report.seconds, 1) << " s\n";
+    if (report.linked || !report.changed.empty())
+    {
+        out << "\nleft as found\n";
+        if (report.changed.empty())
+            out << "  changed   nothing\n";
+        for (const std::string& change : report.changed)
+            out << "  changed   " << change << "\n";
+        for (const std::string& restoration : report.restored)
+            out << "  restored  " << restoration << "\n";
+    }
+    out << "\nsummary: " << report.count(Outcome::pass) << " passed, " << report.count(Outcome::fail) << " failed ("
+        << counted(report.failures(Severity::error), "error", "errors") << ", "
+        << counted(report.failures(Severity::issue), "issue", "issues") << ", "
+        << report.failures(Severity::information) << " information), " << report.count(Outcome::notApplicable)
+        << " not applicable, in " << decimals(report.seconds, 1) << " s\n";
+    out << "verdict: " << (report.passed() ? "conforms" : "does not conform") << " (failed "
+        << (report.strict ? "errors and issues" : "errors") << " count"
+        << (report.strict ? "" : "; --strict counts issues too") << ")\n";
     return out.str();
 }
 
@@ -165,6 +245,8 @@ std::string renderJson(const ConformReport& report)
     out << "  \"motionAllowed\": " << (report.motionAllowed ? "true" : "false") << ",\n";
     out << "  \"information\": " << jsonObject(report.information, "  ") << ",\n";
     out << "  \"serialPort\": " << jsonObject(report.serialPort, "  ") << ",\n";
+    out << "  \"strict\": " << (report.strict ? "true" : "false") << ",\n";
+    out << "  \"noDevice\": " << (report.noDevice.empty() ? "null" : jsonString(report.noDevice)) << ",\n";
     out << "  \"linkFailure\": " << (report.linkFailure.empty() ? "null" : jsonString(report.linkFailure)) << ",\n";
     out << "  \"interfaces\": {\"beforeLink\": " << jsonList(report.interfacesBeforeLink)
         << ", \"afterLink\": " << (report.linked ? jsonList(report.interfacesAfterLink) : "null") << "},\n";
@@ -174,7 +256,8 @@ std::string renderJson(const ConformReport& report)
         const CheckResult& check = report.checks[i];
         out << (i ? ",\n" : "\n") << "    {\"category\": " << jsonString(check.category)
             << ", \"name\": " << jsonString(check.name) << ", \"outcome\": " << jsonString(outcomeName(check.outcome))
-            << ", \"reason\": " << jsonString(check.reason) << "}";
+            << ", \"severity\": " << jsonString(severityName(check.severity))
+            << ", \"reason\": " << jsonString(check.reason) << ", \"basis\": " << jsonString(check.basis) << "}";
     }
     out << (report.checks.empty() ? "],\n" : "\n  ],\n");
     out << "  \"timings\": [";
@@ -188,10 +271,15 @@ std::string renderJson(const ConformReport& report)
             << ", \"allowed\": " << jsonString(timingClassName(timing.allowed)) << "}";
     }
     out << (report.timings.empty() ? "],\n" : "\n  ],\n");
+    out << "  \"changed\": " << jsonList(report.changed) << ",\n";
+    out << "  \"restored\": " << jsonList(report.restored) << ",\n";
     out << "  \"summary\": {\"passed\": " << report.count(Outcome::pass)
-        << ", \"failed\": " << report.count(Outcome::fail)
+        << ", \"failed\": " << report.count(Outcome::fail) << ", \"errors\": " << report.failures(Severity::error)
+        << ", \"issues\": " << report.failures(Severity::issue)
+        << ", \"information\": " << report.failures(Severity::information)
         << ", \"notApplicable\": " << report.count(Outcome::notApplicable)
-        << ", \"seconds\": " << decimals(report.seconds, 2) << "}\n";
+        << ", \"seconds\": " << decimals(report.seconds, 2)
+        << ", \"conforms\": " << (report.passed() ? "true" : "false") << "}\n";
     out << "}\n";
     return out.str();
 }

@@ -14,6 +14,15 @@ enum class Outcome
     notApplicable
 };
 
+// The kind of finding a check makes: a broken SDK contract, an answer the SDK allows but that is
+// likely to hurt a user, or a habit or measurement.
+enum class Severity
+{
+    error,
+    issue,
+    information
+};
+
 // How long a call took: fast up to 0.1 s, standard up to 1 s, extended beyond.
 enum class TimingClass
 {
@@ -25,6 +34,7 @@ enum class TimingClass
 TimingClass classify(double seconds);
 const char* outcomeName(Outcome outcome);
 const char* timingClassName(TimingClass timingClass);
+const char* severityName(Severity severity);
 
 struct CheckResult
 {
@@ -32,8 +42,13 @@ struct CheckResult
     std::string name;
     Outcome outcome = Outcome::pass;
     std::string reason;
+    Severity severity = Severity::error;
+    // Why the check makes that kind of finding.
+    std::string basis;
     // A crash, a hang or a mount that moves: no declared deviation excuses it.
     bool broken = false;
+    // A failure that the plug-in's declared deviations turned into "not applicable".
+    bool excused = false;
 };
 
 // Every call of one operation, against the class it is allowed.
@@ -53,6 +68,10 @@ struct ConformReport
     std::string plugin;
     std::string controller;
     bool motionAllowed = false;
+    // Issues fail the run too.
+    bool strict = false;
+    // Why the checks that need a device did not run, said once at the top.
+    std::string noDevice;
     // Whether the link came up at all, and why the checks of a linked mount did not run.
     bool linked = false;
     std::string linkFailure;
@@ -62,15 +81,21 @@ struct ConformReport
     Labelled serialPort;
     std::vector<CheckResult> checks;
     std::vector<CallTiming> timings;
+    // What the run changed on the mount, and what it put back as it was found.
+    std::vector<std::string> changed;
+    std::vector<std::string> restored;
     double seconds = 0;
 
-    void add(const std::string& category, const std::string& name, Outcome outcome, const std::string& reason,
-             bool broken = false);
+    CheckResult& add(const std::string& category, const std::string& name, Outcome outcome, const std::string& reason,
+                     bool broken = false);
+    void add(const CheckResult& check) { checks.push_back(check); }
     void recordCall(const std::string& operation, TimingClass allowed, double seconds);
     // One check per timed operation: its longest call within its allowed class.
     void addTimingChecks();
     int count(Outcome outcome) const;
-    bool passed() const { return count(Outcome::fail) == 0; }
+    int failures(Severity severity) const;
+    // No failed error (and, when strict, no failed issue).
+    bool passed() const { return failures(Severity::error) == 0 && (!strict || failures(Severity::issue) == 0); }
 };
 
 std::string renderText(const ConformReport& report);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "facade.h"
+#include "hardware_list.h"
 #include "options.h"
 #include "prompt.h"
 #include "session.h"
@@ -212,10 +213,6 @@ int main(int argc, char** argv)
             std::cerr << "x2host: " << alone << " runs alone, without other commands or arguments\n";
             return exitUsage;
         }
-    if (conformance && options.controller == "sim")
-        options.simulate = true;
-    else if (conformance)
-        options.port = options.controller;
     if (options.help)
     {
         std::cout << usage();
@@ -229,6 +226,24 @@ int main(int argc, char** argv)
                                                     X2HOST_BUILT_PLUGIN
 #endif
                                      });
+    const bool ownPlugin = plugin.substr(plugin.rfind('/') + 1) == "libVORK.so";
+    // The simulator speaks only our controller's protocol: another plug-in gets a device only when named.
+    if (conformance && options.given.count("--controller") && options.controller == "sim")
+        options.simulate = true;
+    else if (conformance && options.given.count("--controller"))
+        options.port = options.controller;
+    else if (conformance && !options.port && ownPlugin)
+        options.simulate = true;
+    if (!options.given.count("--select") && !options.mountList.empty())
+    {
+        if (!firstModelOfFile(options.mountList, options.selection, error))
+        {
+            std::cerr << "x2host: " << error << "\n";
+            return exitUsage;
+        }
+    }
+    else if (!options.given.count("--select") && !ownPlugin)
+        options.selection.clear();
     std::vector<std::string> uiFolders = options.uiFolders;
 #ifdef X2HOST_SOURCE_UI_DIR
     uiFolders.push_back(X2HOST_SOURCE_UI_DIR);

@@ -91,6 +91,7 @@ const std::map<std::string, Setter>& valueOptions()
          }},
         {"--controller", [](const std::string& v, Options& o) { return !(o.controller = v).empty(); }},
         {"--deviations", [](const std::string& v, Options& o) { return !(o.deviationsFile = v).empty(); }},
+        {"--mountlist", [](const std::string& v, Options& o) { return !(o.mountList = v).empty(); }},
     };
     return table;
 }
@@ -98,9 +99,13 @@ const std::map<std::string, Setter>& valueOptions()
 const std::map<std::string, bool Options::*>& flagOptions()
 {
     static const std::map<std::string, bool Options::*> table = {
-        {"--trace", &Options::trace},       {"--keep-going", &Options::keepGoing},
-        {"--simulate", &Options::simulate}, {"--allow-motion", &Options::allowMotion},
-        {"--help", &Options::help},         {"-h", &Options::help},
+        {"--trace", &Options::trace},
+        {"--keep-going", &Options::keepGoing},
+        {"--simulate", &Options::simulate},
+        {"--allow-motion", &Options::allowMotion},
+        {"--strict", &Options::strict},
+        {"--help", &Options::help},
+        {"-h", &Options::help},
     };
     return table;
 }
@@ -182,10 +187,13 @@ std::vector<std::string> ineffectiveOptions(const Options& options, const RunMod
         {"--sim-arg", !options.simulate, "without --simulate"},
         {"--sim-log", !options.simulate, "without --simulate"},
         {"--port", options.simulate, "with the simulator: the plug-in gets the simulator's line"},
-        {"--port", realConformance, "in conform: --controller names the port"},
+        {"--port", mode.conformance && options.given.count("--controller") > 0,
+         "in conform: --controller names the port"},
         {"--json", !mode.conformance && !mode.doctor, "outside conform and doctor"},
         {"--now", !mode.doctor, "outside doctor"},
         {"--controller", !mode.conformance, "outside conform"},
+        {"--strict", !mode.conformance, "outside conform"},
+        {"--mountlist", options.given.count("--select") > 0, "with --select, which names the selection text"},
         {"--allow-motion", !realConformance, "outside conform on a real port (the simulator may always move)"},
         {"--keep-going", mode.conformance, "in conform, which runs every check anyway"},
         {"--keep-going", mode.demonstration, "in the demonstration, which stops at the first failure"},
@@ -207,7 +215,9 @@ Without commands it reads commands from standard input (a prompt on a terminal).
 
 Options:
   --plugin PATH       the plug-in library (default: libVORK.so of the build tree)
-  --select TEXT       selection text given to the plug-in (default "VORK German Equatorial Mount")
+  --select TEXT       selection text given to the plug-in (default: the first model of --mountlist;
+                      for the VORK plug-in without it "VORK German Equatorial Mount", for others "")
+  --mountlist FILE    a hardware list ("mountlist NAME.txt") whose first model is the selection text
   --instance N        instance index (default 0)
   --port NAME         serial port, stored in the settings file (e.g. /dev/ttyUSB0)
   --settings FILE     settings file (default ~/.config/x2host/settings.ini)
@@ -227,8 +237,10 @@ Options:
   --sim-log FILE      write the simulator's log to FILE
   --json FILE         conform, doctor: also write the report as JSON to FILE
   --now UTC           doctor: the computer's time, fixed (e.g. 2026-12-24T13:05:07Z, to replay a trace)
-  --controller C      conform: "sim" (default, starts vorksim) or a serial port
+  --controller C      conform: "sim" (starts vorksim) or a serial port, like --simulate or --port;
+                      without either, the VORK plug-in runs on the simulator and others on no device
   --allow-motion      conform on a real port: allow gotos, syncs, moves and park
+  --strict            conform: failed issues fail the run too, not only errors
   --deviations FILE   conform: the plug-in's declared deviations ("check name: reason" a line)
   -h, --help          this text
 
@@ -256,8 +268,8 @@ Commands:
   help | quit
 
 RA as 5.5832 or 05:34:59.5 or 5h34m59.5s; DEC as -12.5 or -12:30:00 or -12d30m00s or -12°30'00".
-Exit status: 0 when every command worked, 1 when one failed (for conform: a check failed; for doctor: a row
-is not ok), 2 for bad usage,
+Exit status: 0 when every command worked, 1 when one failed (for conform: an error, or with --strict an
+issue; for doctor: a row is not ok), 2 for bad usage,
 128 + the signal number when a signal ended the session.
 )";
 }

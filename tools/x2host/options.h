@@ -37,6 +37,10 @@ struct Options
     bool allowMotion = false;
     // x2host conform: the plug-in's declared deviations, "check name: reason" a line.
     std::string deviationsFile;
+    // x2host conform: failed issues fail the run too.
+    bool strict = false;
+    // A hardware list whose first model is the selection text when --select is not given.
+    std::string mountList;
     // The commands given on the command line, split at ";".
     std::vector<std::vector<std::string>> commands;
     // The names of the options given, "--port" for "--port=x" too.

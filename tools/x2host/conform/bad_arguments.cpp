@@ -110,44 +110,52 @@ void Conformance::badArguments()
                          return Finding(code != SB_OK, reason);
                      });
     }
+    // Only one coordinate is bad (NaN stands for the mount's own), so that a plug-in that passes the
+    // good one on does not move the mount.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct BadPosition
     {
         const char* name;
         double ra;
         double dec;
+        bool bothBad;
     };
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    Position here;
-    std::string why;
-    position(here, why);
-    // A controller that keeps its last target for a coordinate it refuses must keep this one.
-    if (slewTo && motion && slewTo->startSlewTo(here.ra, here.dec) == SB_OK)
-    {
-        waitUntilComplete(
-            "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
-        slewTo->endSlewTo();
-        position(here, why);
-    }
-    // Only one coordinate is bad, so that a plug-in that passes the good one on does not move the mount.
     const BadPosition gotos[] = {
-        {"goto to RA 25 h is refused", 25, here.dec},    {"goto to RA -1 h is refused", -1, here.dec},
-        {"goto to Dec +95° is refused", here.ra, 95},    {"goto to Dec -100° is refused", here.ra, -100},
-        {"goto to a NaN position is refused", nan, nan},
+        {"goto to RA 25 h is refused", 25, nan, false},        {"goto to RA -1 h is refused", -1, nan, false},
+        {"goto to Dec +95° is refused", nan, 95, false},       {"goto to Dec -100° is refused", nan, -100, false},
+        {"goto to a NaN position is refused", nan, nan, true},
     };
-    // The mount must stay where it is.
-    auto stayed = [&](std::string& reason)
+    // Each check compares with where the mount was just before its own call, so that an earlier
+    // accepted goto is not counted against a later refused one.
+    struct Baseline
+    {
+        Position where;
+        bool read = false;
+        bool simulated = false;
+        Position target;
+    };
+    auto baseline = [&]
+    {
+        Baseline before;
+        before.read = driver.raDec(before.where.ra, before.where.dec) == SB_OK;
+        SimulatorStatus mount;
+        before.simulated = status(mount);
+        before.target = {mount.number("targetRa"), mount.number("targetDec")};
+        return before;
+    };
+    auto stayed = [&](const Baseline& before, std::string& reason)
     {
         Position after;
-        const bool read = driver.raDec(after.ra, after.dec) == SB_OK;
-        const double moved = read ? astro::separation(here.ra, here.dec, after.ra, after.dec) : 0;
+        const bool read = before.read && driver.raDec(after.ra, after.dec) == SB_OK;
+        const double moved = read ? astro::separation(before.where.ra, before.where.dec, after.ra, after.dec) : 0;
         bool still =
             read && after.ra >= 0 && after.ra < 24 && std::fabs(after.dec) <= 90 && moved <= arrivalToleranceDegrees;
         reason += read ? ", the mount moved " + fixed(moved * 3600, 1) + "\"" : std::string(", position unreadable");
         SimulatorStatus mount;
-        if (status(mount))
+        if (before.simulated && status(mount))
         {
-            const double target =
-                astro::separation(here.ra, here.dec, mount.number("targetRa"), mount.number("targetDec"));
+            const double target = astro::separation(before.target.ra, before.target.dec, mount.number("targetRa"),
+                                                    mount.number("targetDec"));
             still = still && target <= arrivalToleranceDegrees && !mount.flag("slewing");
             reason += ", the simulator's target moved " + fixed(target * 3600, 1) + "\"";
         }
@@ -162,10 +170,13 @@ void Conformance::badArguments()
         isolated(bad.name,
                  [&]
                  {
-                     const int code = slewTo->startSlewTo(bad.ra, bad.dec);
+                     const Baseline before = baseline();
+                     const double ra = std::isnan(bad.ra) && !bad.bothBad ? before.where.ra : bad.ra;
+                     const double dec = std::isnan(bad.dec) && !bad.bothBad ? before.where.dec : bad.dec;
+                     const int code = slewTo->startSlewTo(ra, dec);
                      sleepSeconds(0.3);
                      std::string reason = "result " + codeText(code);
-                     const bool still = stayed(reason);
+                     const bool still = stayed(before, reason);
                      return Finding(code != SB_OK && still, reason, !still);
                  });
     }
@@ -174,9 +185,16 @@ void Conformance::badArguments()
         isolated("sync on Dec +95° is refused",
                  [&]
                  {
-                     const int code = syncMount->syncMount(here.ra, 95);
+                     const Baseline before = baseline();
+                     const int code = syncMount->syncMount(before.where.ra, 95);
                      std::string reason = "result " + codeText(code);
-                     const bool still = stayed(reason);
+                     const bool still = stayed(before, reason);
+                     // An accepted sync moved the mount's idea of its position: put it back.
+                     if (code == SB_OK && before.read)
+                     {
+                         const int back = syncMount->syncMount(before.where.ra, before.where.dec);
+                         reason += "; accepted, so synced back on where the mount said it was: " + codeText(back);
+                     }
                      return Finding(code != SB_OK && still, reason, !still);
                  });
     }

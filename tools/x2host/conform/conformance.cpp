@@ -142,12 +142,31 @@ Conformance::Conformance(const ConformTarget& target, const Options& options, De
 
 void Conformance::result(const std::string& name, bool passed, const std::string& reason, bool broken)
 {
-    report.add(category, name, passed ? Outcome::pass : Outcome::fail, reason, broken);
+    add(name, passed ? Outcome::pass : Outcome::fail, reason, broken);
 }
 
 void Conformance::notApplicable(const std::string& name, const std::string& reason)
 {
-    report.add(category, name, Outcome::notApplicable, reason);
+    add(name, Outcome::notApplicable, reason, false);
+}
+
+void Conformance::add(const std::string& name, Outcome outcome, const std::string& reason, bool broken)
+{
+    CheckResult& check = report.add(category, name, outcome, reason, broken);
+    const FindingKind kind = findingKind(name);
+    check.severity = kind.severity;
+    check.basis = kind.basis;
+    // Refusing a bad argument is advice; moving the mount, crashing or hanging on it is not.
+    if (broken && kind.severity == Severity::issue)
+    {
+        check.severity = Severity::error;
+        check.basis = "the mount moved, or the plug-in crashed or hung, on a call the host may make";
+    }
+}
+
+void Conformance::sdkDefault(const std::string& name, const std::string& answer)
+{
+    notApplicable(name, "the SDK's default answer, nothing of the plug-in's own to check (" + answer + ")");
 }
 
 void Conformance::notOffered(const std::string& name, const char* interfaceName)
@@ -157,6 +176,12 @@ void Conformance::notOffered(const std::string& name, const char* interfaceName)
 
 bool Conformance::needsMotion(const std::string& name, const char* what)
 {
+    if (motion && found.parked && !unparkInterface)
+    {
+        notApplicable(name, std::string(what) + ", but the mount was found parked and UnparkInterface is not offered "
+                                                "to unpark it");
+        return false;
+    }
     if (motion)
         return true;
     notApplicable(name, std::string(what) + " (only with --allow-motion on a real port)");
@@ -243,10 +268,21 @@ void Conformance::isolated(const std::string& name, const std::function<Finding(
     result(name, finding.passed, finding.reason, finding.broken);
 }
 
+void Conformance::noteChanged(const std::string& what)
+{
+    if (std::find(report.changed.begin(), report.changed.end(), what) == report.changed.end())
+        report.changed.push_back(what);
+}
+
+void Conformance::noteRestored(const std::string& what)
+{
+    report.restored.push_back(what);
+}
+
 void Conformance::linkedChecks()
 {
-    foundParked = parkInterface && parkInterface->isParked();
-    if (foundParked && motion && !simulator)
+    takeFound();
+    if (found.parked && motion && !simulator)
         unparkQuietly();
     positionChecks();
     gotoChecks();
@@ -261,7 +297,7 @@ void Conformance::linkedChecks()
     driver.terminateLink();
 }
 
-void Conformance::notRunWithoutLink()
+void Conformance::notRunWithoutLink(const std::string& why)
 {
     // A category of an interface not offered says so, as it would with a link.
     struct Category
@@ -277,7 +313,7 @@ void Conformance::notRunWithoutLink()
         {"sync", syncMount != nullptr, "sync", "SyncMountInterface"},
         {"tracking", trackingRates != nullptr, "tracking", "TrackingRatesInterface"},
         {"open-loop moves", openLoopMove != nullptr, "open-loop moves", "OpenLoopMoveInterface"},
-        {"park and unpark", parkInterface && unparkInterface, "park and unpark", "ParkInterface or UnparkInterface"},
+        {"park and unpark", parkInterface || unparkInterface, "park and unpark", "ParkInterface or UnparkInterface"},
         {"limits and pier side", true, "", ""},
         {"settings dialog", settingsDialog != nullptr, "opens", "ModalSettingsDialogInterface"},
         {"bad arguments", true, "", ""},
@@ -286,7 +322,7 @@ void Conformance::notRunWithoutLink()
     {
         category = linked.name;
         if (linked.offered)
-            notApplicable("checks with a link", "not run: the link failed");
+            notApplicable("checks with a link", "not run: " + why);
         else
             notOffered(linked.check, linked.interfaceName);
     }
@@ -297,28 +333,40 @@ ConformReport Conformance::run()
     const auto start = Clock::now();
     report.plugin = library.path();
     report.motionAllowed = motion;
+    report.strict = options.strict;
     probe();
+    if (serialParams && !simulator && !options.port)
+        report.motionAllowed = false;
     HostString port;
     if (serialParams)
         serialParams->portName(port);
-    report.controller = !serialParams ? "the plug-in's own (it offers no SerialPortParams2Interface to name a port)"
-                        : simulator   ? "simulator on " + port.str()
-                                      : port.str();
+    report.controller = !serialParams  ? "the plug-in's own (it offers no SerialPortParams2Interface to name a port)"
+                        : simulator    ? "simulator on " + port.str()
+                        : options.port ? port.str()
+                                       : "none";
     report.information.push_back(
         {"link thread", linkFromUIThread ? "establishLink from the main thread, as LinkFromUIThreadInterface asks"
                                          : "establishLink from a worker thread, as the application calls it"});
     notLinked();
     dialogChecks(false);
-    if (link())
+    unopenablePort();
+    // A plug-in that is told its port needs a device on it: the simulator, or one named.
+    if (serialParams && !simulator && !options.port)
+    {
+        report.noDevice = "needs a device: give --port (the checks that need one did not run)";
+        notRunWithoutLink("needs a device");
+    }
+    else if (link())
         linkedChecks();
     else
-        notRunWithoutLink();
+        notRunWithoutLink("the link failed");
     report.addTimingChecks();
     for (CheckResult& check : report.checks)
         if (check.outcome == Outcome::fail && !check.broken)
             if (const std::string* declared = deviations.reasonFor(check.name))
             {
                 check.outcome = Outcome::notApplicable;
+                check.excused = true;
                 check.reason = *declared + " (" + check.reason + ")";
             }
     if (!options.deviationsFile.empty())

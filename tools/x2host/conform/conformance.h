@@ -79,6 +79,15 @@ private:
     std::string json;
 };
 
+// The kind of finding a check makes, and why.
+struct FindingKind
+{
+    Severity severity;
+    std::string basis;
+};
+// Checks of no declared kind are errors without a reason; the tests keep every check declared.
+FindingKind findingKind(const std::string& name);
+
 struct Position
 {
     double ra = 0;
@@ -113,7 +122,10 @@ private:
     // a broken finding (a crash, a hang, a moving mount) stays a failure.
     void result(const std::string& name, bool passed, const std::string& reason, bool broken = false);
     void notApplicable(const std::string& name, const std::string& reason);
+    void add(const std::string& name, Outcome outcome, const std::string& reason, bool broken);
     void notOffered(const std::string& name, const char* interfaceName);
+    // An answer equal to what the SDK's default body gives shows nothing of the plug-in.
+    void sdkDefault(const std::string& name, const std::string& answer);
     bool needsMotion(const std::string& name, const char* what);
 
     std::vector<std::string> answeredInterfaces(const std::string& operation);
@@ -147,9 +159,10 @@ private:
     void probe();
     void mountType();
     void notLinked();
+    void unopenablePort();
     bool link();
     void linkedChecks();
-    void notRunWithoutLink();
+    void notRunWithoutLink(const std::string& why);
     void positionChecks();
     void gotoChecks();
     void syncChecks();
@@ -160,8 +173,14 @@ private:
     void pierSideChecks();
     void dialogChecks(bool linked);
     void badArguments();
+    void park();
+    void unpark();
+    void takeFound();
     void restore();
     void unparkQuietly();
+    // What the run changed on the mount and what it put back, for the end of the report.
+    void noteChanged(const std::string& what);
+    void noteRestored(const std::string& what);
 
     MountDriverInterface& driver;
     const PluginLibrary& library;
@@ -170,7 +189,17 @@ private:
     const Options& options;
     Deviations& deviations;
     const bool motion;
-    bool foundParked = false;
+    // The mount as the run found it once linked.
+    struct Found
+    {
+        bool positionRead = false;
+        Position where;
+        bool parked = false;
+        bool trackingRead = false;
+        bool tracking = false;
+        double trackingRa = 0;
+        double trackingDec = 0;
+    } found;
     std::string category;
     ConformReport report;
 

@@ -15,8 +15,8 @@ void Conformance::limitChecks()
     {
         const bool knows = timed("knowsBeyondThePole", fast, [&] { return equatorial->knowsBeyondThePole(); });
         bool cleared = false, set = true;
-        const int first = timed("beyondThePole", fast, [&] { return equatorial->beyondThePole(cleared); });
-        const int second = timed("beyondThePole", fast, [&] { return equatorial->beyondThePole(set); });
+        const int first = timed("beyondThePole", standard, [&] { return equatorial->beyondThePole(cleared); });
+        const int second = timed("beyondThePole", standard, [&] { return equatorial->beyondThePole(set); });
         if (knows)
             result("beyondThePole writes its flag", first == SB_OK && second == SB_OK && cleared == set,
                    "knowsBeyondThePole true; beyondThePole " + codeText(first) + "/" + codeText(second) +
@@ -24,8 +24,11 @@ void Conformance::limitChecks()
                                        : ", the flag stays as passed (false stays false, true stays true)"));
         else
             result("beyondThePole writes its flag", true, "knowsBeyondThePole false: the pier side is not claimed");
-        const double flip = timed("flipHourAngle", fast, [&] { return equatorial->flipHourAngle(); });
-        result("flip hour angle is a number", std::isfinite(flip), fixed(flip, 3) + " h");
+        const double flip = timed("flipHourAngle", standard, [&] { return equatorial->flipHourAngle(); });
+        if (flip == 0)
+            sdkDefault("flip hour angle is a number", "0.000 h");
+        else
+            result("flip hour angle is a number", std::isfinite(flip), fixed(flip, 3) + " h");
         double east = 99, west = 99;
         const int code = timed("gemLimits", standard, [&] { return equatorial->gemLimits(east, west); });
         SimulatorStatus mount;
@@ -33,10 +36,13 @@ void Conformance::limitChecks()
         if (status(mount))
             controller = "; the controller's soft limits are " + mount.text("softLimitEast") + "° and " +
                          mount.text("softLimitWest") + "°";
-        result("gemLimits reports usable limits",
-               code == SB_OK && std::fabs(east) <= 12 && std::fabs(west) <= 12 && (east != 0 || west != 0),
-               "result " + codeText(code) + ", east " + fixed(east, 3) + " h, west " + fixed(west, 3) + " h" +
-                   controller);
+        const std::string answer =
+            "result " + codeText(code) + ", east " + fixed(east, 3) + " h, west " + fixed(west, 3) + " h" + controller;
+        if (code == SB_OK && east == 0 && west == 0)
+            sdkDefault("gemLimits reports usable limits", answer);
+        else
+            result("gemLimits reports usable limits",
+                   code == SB_OK && std::fabs(east) <= 12 && std::fabs(west) <= 12 && (east != 0 || west != 0), answer);
     }
     else
         notOffered("gemLimits and pier side", "AsymmetricalEquatorialInterface");
@@ -62,8 +68,9 @@ void Conformance::pierSideChecks()
     }
     const bool knows = timed("knowsBeyondThePole", fast, [&] { return beyondThePole->knowsBeyondThePole(); });
     bool cleared = false, set = true;
-    const int first = timed("beyondThePole", fast, [&] { return beyondThePole->beyondThePole(cleared); });
-    const int second = timed("beyondThePole", fast, [&] { return beyondThePole->beyondThePole(set); });
+    // The side of the pier comes from the mount: an exchange, like raDec.
+    const int first = timed("beyondThePole", standard, [&] { return beyondThePole->beyondThePole(cleared); });
+    const int second = timed("beyondThePole", standard, [&] { return beyondThePole->beyondThePole(set); });
     const bool answered = first == SB_OK && second == SB_OK;
     std::string answer = "beyondThePole " + codeText(first) + "/" + codeText(second);
     if (answered)
@@ -74,14 +81,22 @@ void Conformance::pierSideChecks()
            knows ? answered && cleared == set : !(answered && cleared && set),
            std::string("knowsBeyondThePole ") + (knows ? "true" : "false") + "; " + answer);
 
-    const double flip = timed("flipHourAngle", fast, [&] { return beyondThePole->flipHourAngle(); });
-    result("flipHourAngle is within 12 h", std::isfinite(flip) && std::fabs(flip) <= 12, fixed(flip, 3) + " h");
+    const double flip = timed("flipHourAngle", standard, [&] { return beyondThePole->flipHourAngle(); });
+    if (flip == 0)
+        sdkDefault("flipHourAngle is within 12 h", "0.000 h");
+    else
+        result("flipHourAngle is within 12 h", std::isfinite(flip) && std::fabs(flip) <= 12, fixed(flip, 3) + " h");
     double east = 99, west = 99;
     const int limits = timed("hourAngleLimits", standard, [&] { return beyondThePole->hourAngleLimits(east, west); });
-    result("hourAngleLimits are usable",
-           limits == SB_OK && std::isfinite(east) && std::isfinite(west) && std::fabs(east) <= 12 &&
-               std::fabs(west) <= 12,
-           "result " + codeText(limits) + ", east " + fixed(east, 3) + " h, west " + fixed(west, 3) + " h");
+    const std::string limitsAnswer =
+        "result " + codeText(limits) + ", east " + fixed(east, 3) + " h, west " + fixed(west, 3) + " h";
+    if (limits == SB_OK && east == 1.0 && west == 1.0)
+        sdkDefault("hourAngleLimits are usable", limitsAnswer);
+    else
+        result("hourAngleLimits are usable",
+               limits == SB_OK && std::isfinite(east) && std::isfinite(west) && std::fabs(east) <= 12 &&
+                   std::fabs(west) <= 12,
+               limitsAnswer);
 
     const bool settable = timed("canSetFlipHourAngle", fast, [&] { return beyondThePole->canSetFlipHourAngle(); });
     if (!settable || !std::isfinite(flip))

@@ -80,7 +80,7 @@ void Conformance::notLinked()
         result("state queries without a link answer no", !claimed, answers);
 }
 
-bool Conformance::link()
+void Conformance::unopenablePort()
 {
     category = "link";
     if (serialParams)
@@ -98,7 +98,11 @@ bool Conformance::link()
     }
     else
         notOffered("a port that cannot be opened fails the link", "SerialPortParams2Interface");
+}
 
+bool Conformance::link()
+{
+    category = "link";
     if (simulator && simulatorSays("fault silent on"))
     {
         const auto start = Clock::now();

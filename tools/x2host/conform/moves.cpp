@@ -73,6 +73,7 @@ void Conformance::moveChecks()
         position(before, why);
         const int code = timed("startOpenLoopMove", standard,
                                [&] { return openLoopMove->startOpenLoopMove(move.direction, rateIndex); });
+        noteChanged("position: open-loop moves");
         sleepSeconds(0.6);
         SimulatorStatus during;
         const bool simulated = status(during);

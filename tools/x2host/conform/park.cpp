@@ -1,5 +1,8 @@
 #include "conform/conformance.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "astro.h"
 #include "licensedinterfaces/parkinterface.h"
 #include "licensedinterfaces/sberrorx.h"
@@ -12,22 +15,40 @@ namespace conform
 void Conformance::parkChecks()
 {
     category = "park and unpark";
-    if (!parkInterface || !unparkInterface)
+    if (!parkInterface && !unparkInterface)
     {
         notOffered("park and unpark", "ParkInterface or UnparkInterface");
         return;
     }
-    const bool parkedBefore = timed("isParked", standard, [&] { return parkInterface->isParked(); });
     SimulatorStatus mount;
-    if (status(mount))
-        result("park state is the mount's", parkedBefore == mount.flag("parked"),
-               std::string("isParked ") + (parkedBefore ? "true" : "false") + ", simulator parked " +
-                   mount.text("parked"));
-    if (!needsMotion("park completes at the park position", "parking moves the mount"))
-        return;
+    if (parkInterface)
+    {
+        const bool parkedBefore = timed("isParked", standard, [&] { return parkInterface->isParked(); });
+        if (status(mount))
+            result("park state is the mount's", parkedBefore == mount.flag("parked"),
+                   std::string("isParked ") + (parkedBefore ? "true" : "false") + ", simulator parked " +
+                       mount.text("parked"));
+    }
     std::string why;
+    if (!parkInterface)
+        notOffered("park", "ParkInterface");
+    else if (!unparkInterface && !found.parked && !simulator)
+        notApplicable("park", "UnparkInterface is not offered: a park could not be undone");
+    else if (needsMotion("park completes at the park position", "parking moves the mount"))
+        park();
+    if (!unparkInterface)
+        notOffered("unpark completes", "UnparkInterface");
+    else if (needsMotion("unpark completes", "unparking moves the mount"))
+        unpark();
+}
+
+void Conformance::park()
+{
+    std::string why;
+    SimulatorStatus mount;
     const double azimuth = 180, altitude = 30;
     const int started = timed("startPark", standard, [&] { return parkInterface->startPark(azimuth, altitude); });
+    noteChanged("park: parked");
     const auto parkStart = Clock::now();
     const bool completed =
         started == SB_OK &&
@@ -84,7 +105,12 @@ void Conformance::parkChecks()
                                   : "") +
                    ended);
     }
+}
 
+void Conformance::unpark()
+{
+    std::string why;
+    SimulatorStatus mount;
     const int unparkStarted = timed("startUnpark", standard, [&] { return unparkInterface->startUnpark(); });
     const auto unparkStart = Clock::now();
     const bool unparked =
@@ -93,11 +119,13 @@ void Conformance::parkChecks()
             "isCompleteUnpark", [&](bool& complete) { return unparkInterface->isCompleteUnpark(complete); }, why);
     const double unparkTook = secondsSince(unparkStart);
     const int unparkEnded = timed("endUnpark", fast, [&] { return unparkInterface->endUnpark(); });
-    const bool parkedAfter = timed("isParked", standard, [&] { return parkInterface->isParked(); });
-    reason = "startUnpark " + codeText(unparkStarted) +
-             (unparked ? ", complete after " + fixed(unparkTook, 1) + " s" : ", " + why) + ", endUnpark " +
-             codeText(unparkEnded) + ", isParked " + (parkedAfter ? "true" : "false");
-    passed = unparkStarted == SB_OK && unparked && unparkEnded == SB_OK && !parkedAfter;
+    noteChanged("park: unparked");
+    const bool parkedAfter = parkInterface && timed("isParked", standard, [&] { return parkInterface->isParked(); });
+    std::string reason = "startUnpark " + codeText(unparkStarted) +
+                         (unparked ? ", complete after " + fixed(unparkTook, 1) + " s" : ", " + why) + ", endUnpark " +
+                         codeText(unparkEnded) +
+                         (parkInterface ? std::string(", isParked ") + (parkedAfter ? "true" : "false") : "");
+    bool passed = unparkStarted == SB_OK && unparked && unparkEnded == SB_OK && !parkedAfter;
     if (status(mount))
     {
         passed = passed && !mount.flag("parked");
@@ -123,26 +151,93 @@ void Conformance::parkChecks()
 // A parked mount found on a real port is unparked for the motion checks and parked again at the end.
 void Conformance::unparkQuietly()
 {
+    if (!unparkInterface)
+        return;
     std::string why;
-    if (unparkInterface && unparkInterface->startUnpark() == SB_OK)
+    if (unparkInterface->startUnpark() == SB_OK)
+    {
+        noteChanged("park: unparked for the run");
         waitUntilComplete(
             "isCompleteUnpark", [&](bool& complete) { return unparkInterface->isCompleteUnpark(complete); }, why);
-    if (unparkInterface)
-        unparkInterface->endUnpark();
+    }
+    unparkInterface->endUnpark();
 }
 
+void Conformance::takeFound()
+{
+    found.positionRead = driver.raDec(found.where.ra, found.where.dec) == SB_OK;
+    found.parked = parkInterface && parkInterface->isParked();
+    found.trackingRead =
+        trackingRates && trackingRates->trackingRates(found.tracking, found.trackingRa, found.trackingDec) == SB_OK;
+}
+
+// Position, tracking and park as they were found, whatever interfaces the plug-in offers; each
+// is read back and reported as it then is.
 void Conformance::restore()
 {
-    if (simulator || !trackingRates)
-        return;
-    if (foundParked && motion && parkInterface && !parkInterface->isParked())
+    std::string why;
+    Position now;
+    const bool read = found.positionRead && position(now, why);
+    const double away = read ? astro::separation(now.ra, now.dec, found.where.ra, found.where.dec) : 0;
+    if (read && away > arrivalToleranceDegrees && !found.parked)
     {
-        std::string why;
-        parkInterface->startPark(180, 30);
-        waitUntilComplete(
-            "isCompletePark", [&](bool& complete) { return parkInterface->isCompletePark(complete); }, why);
-        parkInterface->endPark();
+        if (slewTo && motion)
+        {
+            const int code = slewTo->startSlewTo(found.where.ra, found.where.dec);
+            const bool arrived =
+                code == SB_OK &&
+                waitUntilComplete(
+                    "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
+            slewTo->endSlewTo();
+            Position back;
+            const bool readBack = position(back, why);
+            noteRestored(
+                "position: a goto back to where the mount was found (startSlewTo " + codeText(code) +
+                (arrived ? "" : ", " + why) +
+                (readBack ? ", now " +
+                                fixed(astro::separation(back.ra, back.dec, found.where.ra, found.where.dec) * 3600, 1) +
+                                "\" from it)"
+                          : ", " + why + ")"));
+        }
+        else
+            noteRestored("position not restored: " + fixed(away, 2) + "° from where the mount was found, and " +
+                         (slewTo ? "motion is not allowed" : "SlewToInterface is not offered"));
     }
-    trackingRates->trackingOff();
+    if (found.trackingRead)
+    {
+        auto asFound = [&](bool on, double ra, double dec)
+        {
+            return on == found.tracking &&
+                   (!on || (std::fabs(ra - found.trackingRa) < 1e-9 && std::fabs(dec - found.trackingDec) < 1e-9));
+        };
+        bool on = false;
+        double ra = 0, dec = 0;
+        // Only a tracking that differs is set: a parked mount found not tracking is not made to track.
+        if (trackingRates->trackingRates(on, ra, dec) == SB_OK && !asFound(on, ra, dec))
+        {
+            const int code = found.tracking
+                                 ? trackingRates->setTrackingRates(true, false, found.trackingRa, found.trackingDec)
+                                 : trackingRates->trackingOff();
+            const int readBack = trackingRates->trackingRates(on, ra, dec);
+            noteRestored(std::string("tracking: ") + (found.tracking ? "on" : "off") + " as found (" + codeText(code) +
+                         "; reads back " + codeText(readBack) + ", " +
+                         (asFound(on, ra, dec) ? "as found" : "not as found") + ")");
+        }
+        else if (std::find_if(report.changed.begin(), report.changed.end(),
+                              [](const std::string& change)
+                              { return change.rfind("tracking", 0) == 0; }) != report.changed.end())
+            noteRestored(std::string("tracking: ") + (found.tracking ? "on" : "off") +
+                         " as found (the checks ended so)");
+    }
+    if (found.parked && parkInterface && !parkInterface->isParked())
+    {
+        const int code = parkInterface->startPark(180, 30);
+        if (code == SB_OK)
+            waitUntilComplete(
+                "isCompletePark", [&](bool& complete) { return parkInterface->isCompletePark(complete); }, why);
+        parkInterface->endPark();
+        noteRestored(std::string("park: parked again as found (startPark ") + codeText(code) + ", isParked " +
+                     (parkInterface->isParked() ? "true" : "false") + ")");
+    }
 }
 } // namespace conform

@@ -66,6 +66,8 @@ void Conformance::gotoChecks()
     }
     const Position target = {wrapHours(start.ra - 1.0), start.dec > 0 ? start.dec - 15 : start.dec + 15};
     const int started = timed("startSlewTo", standard, [&] { return slewTo->startSlewTo(target.ra, target.dec); });
+    if (started == SB_OK)
+        noteChanged("position: gotos");
     const auto slewStart = Clock::now();
     const bool completed =
         started == SB_OK &&
@@ -74,7 +76,10 @@ void Conformance::gotoChecks()
     const double took = secondsSince(slewStart);
     const int ended = timed("endSlewTo", fast, [&] { return slewTo->endSlewTo(); });
     result("goto starts, completes and ends", started == SB_OK && completed && ended == SB_OK,
-           "startSlewTo " + codeText(started) + (completed ? ", complete after " + fixed(took, 1) + " s" : ", " + why) +
+           "startSlewTo " + codeText(started) +
+               (completed     ? ", complete after " + fixed(took, 1) + " s"
+                : why.empty() ? ""
+                              : ", " + why) +
                ", endSlewTo " + codeText(ended));
     Position arrived;
     SimulatorStatus mount;
@@ -99,6 +104,15 @@ void Conformance::gotoChecks()
     sleepSeconds(0.6);
     SimulatorStatus during;
     const bool slewing = status(during) && during.flag("slewing");
+    // Without the simulator, the plug-in's own word says whether the slew is still going.
+    bool slewingBefore = false;
+    if (farStart == SB_OK && !simulator)
+    {
+        bool complete = true;
+        slewingBefore =
+            timed("isCompleteSlewTo", standard, [&] { return slewTo->isCompleteSlewTo(complete); }) == SB_OK &&
+            !complete;
+    }
     const int aborted = timed("abort", standard, [&] { return driver.abort(); });
     slewTo->endSlewTo();
     sleepSeconds(0.3);
@@ -117,14 +131,22 @@ void Conformance::gotoChecks()
                    ", slewing after " + (after.flag("slewing") ? "yes" : "no") + ", stopped " + fixed(short_, 1) +
                    "° short of the target");
     }
+    else if (farStart != SB_OK)
+        result("abort stops a slew", false, "startSlewTo " + codeText(farStart) + ": no slew to abort");
+    else if (!slewingBefore)
+        notApplicable("abort stops a slew", "isCompleteSlewTo reported the slew complete before the abort: "
+                                            "nothing in progress to stop");
     else if (position(first, why))
     {
         sleepSeconds(0.5);
         const bool read = position(second, why);
         const double drift = read ? astro::separation(first.ra, first.dec, second.ra, second.dec) : 0;
         result("abort stops a slew", farStart == SB_OK && aborted == SB_OK && read && drift < arrivalToleranceDegrees,
-               "abort " + codeText(aborted) + ", moved " + fixed(drift * 3600, 1) + "\" in the 0.5 s after it");
+               "slewing before the abort yes (isCompleteSlewTo), abort " + codeText(aborted) + ", moved " +
+                   fixed(drift * 3600, 1) + "\" in the 0.5 s after it");
     }
+    else
+        result("abort stops a slew", false, why);
 }
 
 void Conformance::syncChecks()
@@ -146,6 +168,9 @@ void Conformance::syncChecks()
     }
     const Position target = {wrapHours(start.ra + 0.02), start.dec > 80 ? start.dec - 0.2 : start.dec + 0.2};
     const int code = timed("syncMount", standard, [&] { return syncMount->syncMount(target.ra, target.dec); });
+    if (code == SB_OK)
+        noteChanged("alignment: a sync " + fixed(astro::separation(start.ra, start.dec, target.ra, target.dec), 2) +
+                    "° from where the mount said it was");
     Position after;
     const bool read = position(after, why);
     const double off = read ? astro::separation(after.ra, after.dec, target.ra, target.dec) : 0;
@@ -162,5 +187,18 @@ void Conformance::syncChecks()
     }
     const bool synced = timed("isSynced", standard, [&] { return syncMount->isSynced(); });
     result("synced after a sync", synced, std::string("isSynced ") + (synced ? "true" : "false"));
+    // The mount's idea of its position goes back to what it said before the sync.
+    if (code == SB_OK)
+    {
+        const int back = timed("syncMount", standard, [&] { return syncMount->syncMount(start.ra, start.dec); });
+        Position now;
+        const bool readBack = position(now, why);
+        noteRestored("alignment: synced back on RA " + fixed(start.ra, 6) + " h, Dec " + fixed(start.dec, 5) +
+                     "° (syncMount " + codeText(back) +
+                     (readBack
+                          ? ", raDec now " + fixed(astro::separation(now.ra, now.dec, start.ra, start.dec) * 3600, 1) +
+                                "\" from it)"
+                          : ", " + why + ")"));
+    }
 }
 } // namespace conform

@@ -15,7 +15,7 @@ void Conformance::trackingChecks()
         notOffered("tracking", "TrackingRatesInterface");
         return;
     }
-    if (foundParked && !motion)
+    if (found.parked && !motion)
     {
         notApplicable("tracking",
                       "the mount is parked and tracking would take it off its park (only with --allow-motion)");
@@ -48,6 +48,7 @@ void Conformance::trackingChecks()
          [&] { return timed("trackingOff", standard, [&] { return trackingRates->trackingOff(); }); }, false, 0, 0,
          "Drift"},
     };
+    noteChanged("tracking: sidereal, custom offsets and off");
     for (const Case& test : cases)
     {
         const int set = test.set();
