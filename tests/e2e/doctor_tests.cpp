@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "doc_samples.h"
 #include "simulator.h"
 #include "x2host_run.h"
 
@@ -268,3 +269,47 @@ TEST(DoctorReplay, TheSampleTraceReplayedGivesTheSameReport)
     EXPECT_NE(status.find("\"commandsReceived\":" + std::to_string(commands) + ","), std::string::npos) << status;
     EXPECT_NE(status.find("\"framingErrors\":0,"), std::string::npos) << status;
 }
+
+// The README's daylight-saving samples: a summer's day at Boston, the controller's clock set to the
+// local time with its daylight-saving hour, or to standard time, each recorded in a trace.
+struct DaylightSavingSample
+{
+    const char* name;
+    const char* trace;
+    const char* sampleFirstLine;
+};
+
+class DoctorDaylightSaving : public ::testing::TestWithParam<DaylightSavingSample>
+{
+};
+
+TEST_P(DoctorDaylightSaving, TheReplayedTraceGivesTheReadmeSample)
+{
+    setenv("TZ", "America/New_York", 1);
+    tzset();
+    const std::string tracePath = std::string(VORK_DOCS_DIR "/") + GetParam().trace;
+    Simulator simulator;
+    std::string error;
+    ASSERT_TRUE(simulator.start(VORKSIM_PROGRAM, {"--replay", tracePath}, "", error)) << error;
+    std::vector<std::string> arguments = {
+        "--plugin", VORK_PLUGIN,           "--settings",   simulator.folder() + "/settings.ini",
+        "--port",   simulator.linkPath(),  "--trace-file", simulator.folder() + "/replayed.trace",
+        "--now",    "2026-07-01T13:30:00Z"};
+    arguments.insert(arguments.end(), kBostonSite.begin(), kBostonSite.end());
+    arguments.push_back("doctor");
+    const HostRun run = runX2host(arguments, nullptr, 60);
+
+    EXPECT_EQ(run.status, 1) << run.output;
+    expectDocumentSampleMatches(VORK_SOURCE_DIR "/README.md", GetParam().sampleFirstLine, run.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, DoctorDaylightSaving,
+    ::testing::Values(
+        DaylightSavingSample{"ClockWithTheHour", "doctor-dst-clock-ahead-trace.txt",
+                             "$ TZ=America/New_York x2host --port /tmp/vork/line --now 2026-07-01T13:30:00Z doctor  "
+                             "# vorksim --replay docs/doctor-dst-clock-ahead-trace.txt"},
+        DaylightSavingSample{"ClockInStandardTime", "doctor-dst-clock-standard-trace.txt",
+                             "$ TZ=America/New_York x2host --port /tmp/vork/line --now 2026-07-01T13:30:00Z doctor  "
+                             "# vorksim --replay docs/doctor-dst-clock-standard-trace.txt"}),
+    [](const ::testing::TestParamInfo<DaylightSavingSample>& info) { return std::string(info.param.name); });

@@ -17,8 +17,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include "doc_samples.h"
 #include "simulator.h"
 #include "x2host_run.h"
 
@@ -40,6 +42,16 @@ std::string field(const std::string& json, const std::string& key)
 double number(const std::string& json, const std::string& key)
 {
     return std::atof(field(json, key).c_str());
+}
+
+// The process exists and has not yet ended (a process that ended stays a zombie until reaped).
+bool isRunning(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t state = line.rfind(')');
+    return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
 }
 
 int currentYear()
@@ -618,7 +630,11 @@ TEST_F(EndToEndSlow, SilentControllerGives215AfterAboutFourSecondsAndTheHostGoes
     ASSERT_NE(after, std::string::npos) << run.output;
     const double seconds = std::atof(run.output.c_str() + after + 7);
     EXPECT_GE(seconds, 3.0);
-    EXPECT_LE(seconds, 6.5);
+    // Each attempt waits out a silence of 1 s and none begins once 3 s have passed, however slow
+    // the machine: the attempts, not the time, show that the driver gave up.
+    const double attempts = number(state(), "B1");
+    EXPECT_GE(attempts, 2);
+    EXPECT_LE(attempts, 4);
 }
 
 TEST_F(EndToEndSlow, ControllerFallingSilentMidSessionFailsEachCommandAfterItsTimeout)
@@ -645,6 +661,8 @@ TEST(EndToEndSlowDemonstration, SimulatedSessionRunsEveryStep)
           "(event on_pushButton_3_clicked)", "\"71:03:32W\"", "> disconnect\nlink closed"})
         EXPECT_OUTPUT(run, step);
     EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
+    for (const char* readme : {VORK_SOURCE_DIR "/README.md", VORK_SOURCE_DIR "/tools/x2host/README.md"})
+        expectDocumentSampleMatches(readme, "$ build/tools/x2host/x2host --simulate", run.output);
 }
 
 // A plug-in call that never returns cannot keep x2host alive: SIGTERM ends it after a short grace,
@@ -663,10 +681,11 @@ TEST(EndToEndStuckPlugin, SigtermOrASecondCtrlCEndsTheHost)
                               return;
                           sent = true;
                           kill(pid, signal);
-                          // Two signals sent at once may arrive as one, as two Ctrl-C typed never do.
-                          if (signal == SIGINT)
+                          // Two signals sent at once may arrive as one, as two Ctrl-C typed never do:
+                          // Ctrl-C again until x2host has ended (it is not reaped while this runs).
+                          for (int tries = 0; signal == SIGINT && tries < 200 && isRunning(pid); ++tries)
                           {
-                              std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                              std::this_thread::sleep_for(std::chrono::milliseconds(100));
                               kill(pid, SIGINT);
                           }
                       });
@@ -746,11 +765,13 @@ TEST(EndToEndPrompt, EditsLinesAndKeepsAHistoryAtATerminal)
                 break;
         return screen.find(text, from) != std::string::npos;
     };
-    // Keys typed while the prompt is still being drawn can reach the terminal before the line
-    // editor has put it into its own mode, and be lost: give it a moment first.
+    // Keys typed before the line editor has put the terminal into its own mode can be lost: wait
+    // until it has (the terminal's settings show it on both sides), for at most 20 s.
     auto type = [&](const std::string& keys)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        termios mode{};
+        for (int tries = 0; tries < 2000 && tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     };
 
@@ -816,6 +837,11 @@ TEST_F(EndToEndConform, RunAgainstTheSimulatorFailsNothingAndWritesItsJsonReport
     EXPECT_OUTPUT(
         run, "  pass error beyondThePole writes its flag                     knowsBeyondThePole false: the pier side "
              "is not claimed\n");
+    expectDocumentSampleMatches(VORK_SOURCE_DIR "/tools/x2host/README.md",
+                                "$ build/tools/x2host/x2host --deviations docs/conform-deviations.txt conform",
+                                run.output);
+    std::vector<std::string> wholeReport = textLines(readDocument(VORK_DOCS_DIR "/conform-report.txt"));
+    expectSampleMatches(wholeReport, run.output, "docs/conform-report.txt");
 }
 
 class EndToEndConformMountType : public EndToEnd, public ::testing::WithParamInterface<HostMountTypeCase>

@@ -1,5 +1,6 @@
 #include "live_host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <thread>
@@ -98,6 +99,56 @@ int openDescriptorCount()
     return count;
 }
 
+int CountingSerialPort::writeFile(void* lpBuf, const unsigned long& dwTot, unsigned long& Rote)
+{
+    const int result = PosixSerialPort::writeFile(lpBuf, dwTot, Rote);
+    if (result != 0)
+        return result;
+    const auto at = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(sentMutex);
+    lastSent.push_back(Sent{++written, std::string(static_cast<const char*>(lpBuf), dwTot), at});
+    if (lastSent.size() > kSentKept)
+        lastSent.pop_front();
+    return result;
+}
+
+namespace
+{
+bool isStatusMessage(unsigned char first)
+{
+    return first == 0x9A || first == 0x9B || first == 0x9C || first == 0x9D || first == 0x9F;
+}
+} // namespace
+
+int CountingSerialPort::readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red,
+                                 const unsigned long& dwTimeOut)
+{
+    const int result = PosixSerialPort::readFile(lpBuf, dwTot, Red, dwTimeOut);
+    const auto* bytes = static_cast<const unsigned char*>(lpBuf);
+    const unsigned long count = std::min(Red, dwTot);
+    if (count == 0 || !isStatusMessage(bytes[0]))
+        return result;
+    for (unsigned long i = 0; i + 1 < count; ++i)
+        if (bytes[i] == ';' && !isStatusMessage(bytes[i + 1]))
+        {
+            ++answersReadBehindAStatusMessage;
+            break;
+        }
+    return result;
+}
+
+bool CountingSerialPort::sent(long number, Sent& out) const
+{
+    std::lock_guard<std::mutex> guard(sentMutex);
+    for (const Sent& record : lastSent)
+        if (record.number == number)
+        {
+            out = record;
+            return true;
+        }
+    return false;
+}
+
 void LiveTest::TearDown()
 {
     live.destroy();
@@ -133,8 +184,15 @@ std::string LiveTest::status()
 
 std::string LiveTest::settledStatus()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return status();
+    // Every command written has reached the controller; a line that lost some stops waiting at the bound.
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    std::string state = status();
+    while (live.port && statusNumber(state, "commandsReceived") < live.port->written && Clock::now() < giveUp)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        state = status();
+    }
+    return state;
 }
 
 int LiveTest::link(double* seconds)

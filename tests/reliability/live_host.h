@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,19 +44,34 @@ public:
     }
 };
 
-// x2host's serial port, counting the commands written to the line.
+// x2host's serial port, counting the commands written to the line and keeping when the last ones
+// went out, and counting the answers read in one piece behind a status message.
 class CountingSerialPort : public PosixSerialPort
 {
 public:
-    CountingSerialPort() : PosixSerialPort(false) {}
-    int writeFile(void* lpBuf, const unsigned long& dwTot, unsigned long& Rote) override
+    struct Sent
     {
-        const int result = PosixSerialPort::writeFile(lpBuf, dwTot, Rote);
-        if (result == 0)
-            ++written;
-        return result;
-    }
+        long number; // of the write, counting from 1
+        std::string command;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    CountingSerialPort() : PosixSerialPort(false) {}
+    int writeFile(void* lpBuf, const unsigned long& dwTot, unsigned long& Rote) override;
+    int readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red,
+                 const unsigned long& dwTimeOut = 1000) override;
+    // The write of that number, if it is among the last ones kept.
+    bool sent(long number, Sent& out) const;
+
     std::atomic<long> written{0};
+    // A status message and an answer read together: the answer is discarded with the status
+    // message. It happens only when the reader did not poll in the pause between them.
+    std::atomic<long> answersReadBehindAStatusMessage{0};
+
+private:
+    static constexpr std::size_t kSentKept = 64;
+    mutable std::mutex sentMutex;
+    std::deque<Sent> lastSent;
 };
 
 // The host's re-entrant lock, also counting how often a thread had to wait for another.
@@ -162,7 +178,7 @@ protected:
     // The controller's answer to one control line, which must be "OK".
     void control(const std::string& line);
     std::string status();
-    // The status once the controller has dealt with everything sent to it.
+    // The status once the controller has received every command written to it.
     std::string settledStatus();
     // establishLink, timed.
     int link(double* seconds = nullptr);

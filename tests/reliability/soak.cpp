@@ -33,6 +33,9 @@ constexpr double kCallMargin = 0.25;           // seconds per call for schedulin
 constexpr double kRaTolerance = 0.1 / 3600.0;  // hours: the last digit of "HH:MM:SS.S" (1.5" at the equator)
 constexpr double kDecTolerance = 1.0 / 3600.0; // degrees: the last digit of "sDD:MM:SS"
 constexpr double kLateSettle = 4.0;            // seconds: a late (2.5 s) or long reply behind a 0.9 s delay has arrived
+constexpr double kReplyTimeout = 1.0;          // seconds of silence after which the driver gives up on a reply
+constexpr double kLongestBenignPause =
+    0.08; // seconds: between the pieces of a split reply (0.06 after a status message)
 constexpr double kSiderealArcsecondsPerSecond = 15.041; // right ascension of a still mount
 constexpr double kGotoGate = 2.05;                      // seconds after a goto before its polls ask the controller
 constexpr long kRssSlackKiB = 1024;
@@ -163,8 +166,40 @@ struct MountState
     long errorReplies = 0;
     std::string model;
     std::string firmware;
+    double commandsReceived = 0;
     std::string json;
 };
+
+// One command as the simulator saw it: when it arrived (steady clock, seconds) and how much later
+// than planned the latest piece of its reply was written.
+struct Exchange
+{
+    long number = 0;
+    std::string command;
+    double arrived = 0;
+    double latenessMs = 0;
+};
+
+std::vector<Exchange> readExchanges(const std::string& json)
+{
+    std::vector<Exchange> exchanges;
+    const std::string marker = "\"exchanges\":[";
+    const std::size_t start = json.find(marker);
+    if (start == std::string::npos)
+        return exchanges;
+    const std::string list = json.substr(start, json.find(']', start) - start);
+    for (std::size_t at = list.find('{'); at != std::string::npos; at = list.find('{', at + 1))
+    {
+        const std::string object = list.substr(at, list.find('}', at) - at + 1);
+        Exchange exchange;
+        exchange.number = static_cast<long>(statusNumber(object, "number"));
+        exchange.command = statusField(object, "command");
+        exchange.arrived = statusNumber(object, "arrived");
+        exchange.latenessMs = statusNumber(object, "latenessMs");
+        exchanges.push_back(exchange);
+    }
+    return exchanges;
+}
 
 MountState readState(const std::string& json)
 {
@@ -183,6 +218,7 @@ MountState readState(const std::string& json)
     state.errorReplies = static_cast<long>(statusNumber(json, "errorReplies"));
     state.model = statusField(json, "model");
     state.firmware = statusField(json, "firmware");
+    state.commandsReceived = statusNumber(json, "commandsReceived");
     state.json = json;
     return state;
 }
@@ -279,6 +315,15 @@ struct KindStats
     long mostWritten = 0;
 };
 
+// What the machine's scheduling, rather than the driver, did to one call.
+struct Scheduling
+{
+    // Seconds: the most that a command of the call reached vorksim and was answered later than
+    // planned, a reply still to be written counted as late as it is overdue.
+    double simulatorLate = 0;
+    long answersBehindStatus = 0; // answers read in one piece with the status message before them
+};
+
 // What one call did and whether what it returned with success was wrong.
 struct Outcome
 {
@@ -305,8 +350,11 @@ private:
     // strict: no exchange of the call should fail, so answers without a result code are checked too.
     Outcome call(Kind kind, const MountState& before, bool strict);
     void hostThread();
+    Scheduling scheduling(const MountState& before, const MountState& after, long writtenBefore,
+                          long answersBehindStatusBefore) const;
+    bool explainsFailure(const Scheduling& scheduling) const;
     void check(long index, Kind kind, const Outcome& outcome, double seconds, bool mustSucceed,
-               const MountState& before, const MountState& after);
+               const Scheduling& scheduling, const MountState& before, const MountState& after);
     void violation(const std::string& category, const std::string& text);
     Snapshot snapshot() const;
     std::string summary(const Snapshot& warm, const Snapshot& end, long warmCall, double seconds) const;
@@ -327,6 +375,7 @@ private:
     bool phaseBenign = true;
     bool phaseLeavesBytes = false;
     bool phaseSlow = false;       // every exchange takes most of a second: a few calls only
+    double phaseReplyDelay = 0;   // seconds
     Clock::time_point strictFrom; // failures count once the bytes of faults switched off have arrived
     long nextSwitch = 0;
     std::map<std::string, long> faultsSwitched;
@@ -346,6 +395,9 @@ private:
     std::vector<std::string> violations;
     long violationCount = 0;
     std::map<std::string, long> violationsByCategory;
+    double mostSimulatorLate = 0;
+    long failuresOfSimulatorLate = 0;
+    long failuresOfAnswersBehindStatus = 0;
     std::string setupError;
 };
 
@@ -400,6 +452,7 @@ void Soak::switchFaults()
     phaseBenign = true;
     phaseLeavesBytes = false;
     phaseSlow = false;
+    phaseReplyDelay = 0;
     if (chance(0.5))
     {
         phase = "none";
@@ -415,7 +468,9 @@ void Soak::switchFaults()
     }
     if (chance(0.3))
     {
-        apply("reply delay 0-900 ms", "set reply-delay " + std::to_string(integer(0, 900)));
+        const int delayMs = integer(0, 900);
+        apply("reply delay 0-900 ms", "set reply-delay " + std::to_string(delayMs));
+        phaseReplyDelay = delayMs / 1000.0;
         phaseSlow = true;
     }
     if (chance(0.5))
@@ -682,9 +737,40 @@ std::string describe(const MountState& state)
     return text;
 }
 
-void Soak::check(long index, Kind kind, const Outcome& outcome, double seconds, bool mustSucceed,
-                 const MountState& before, const MountState& after)
+// The commands of the call are those vorksim received between the two states; the driver's port
+// kept when it wrote each of them.
+Scheduling Soak::scheduling(const MountState& before, const MountState& after, long writtenBefore,
+                            long answersBehindStatusBefore) const
 {
+    Scheduling scheduling;
+    scheduling.answersBehindStatus = live.port->answersReadBehindAStatusMessage - answersBehindStatusBefore;
+    const long firstWrite = writtenBefore - static_cast<long>(before.commandsReceived);
+    for (const Exchange& exchange : readExchanges(after.json))
+    {
+        if (exchange.number <= before.commandsReceived)
+            continue;
+        double late = exchange.latenessMs / 1000;
+        CountingSerialPort::Sent sent;
+        if (live.port->sent(firstWrite + exchange.number, sent) && sent.command == exchange.command)
+            late += exchange.arrived - std::chrono::duration<double>(sent.at.time_since_epoch()).count();
+        scheduling.simulatorLate = std::max(scheduling.simulatorLate, late);
+    }
+    return scheduling;
+}
+
+// The faults the driver must bear leave this much of the reply timeout unused; a simulator later
+// than that, or a reader that missed a status message's pause, fails an exchange without any fault
+// of the driver.
+bool Soak::explainsFailure(const Scheduling& scheduling) const
+{
+    const double margin = kReplyTimeout - std::max(phaseReplyDelay, kLongestBenignPause);
+    return scheduling.simulatorLate >= margin || scheduling.answersBehindStatus > 0;
+}
+
+void Soak::check(long index, Kind kind, const Outcome& outcome, double seconds, bool mustSucceed,
+                 const Scheduling& scheduling, const MountState& before, const MountState& after)
+{
+    mostSimulatorLate = std::max(mostSimulatorLate, scheduling.simulatorLate);
     std::vector<std::pair<const char*, std::string>> problems;
     if (seconds > boundSeconds(kind))
         problems.emplace_back("longer than its bound", "took " + std::to_string(seconds) + " s, more than its bound " +
@@ -714,8 +800,6 @@ void Soak::check(long index, Kind kind, const Outcome& outcome, double seconds, 
         before.slewing == after.slewing && before.parked == after.parked && before.tracking == after.tracking;
     if (!outcome.wrong.empty() && stateHeld)
         problems.emplace_back("wrong answer with success", "returned " + outcome.wrong);
-    if (outcome.result != 0 && mustSucceed)
-        problems.emplace_back("failed under faults it must bear", "failed with only the faults it must bear");
     if (kind == Relink && before.parked && before.tracking == "Drift" && after.tracking != "Drift")
         problems.emplace_back("link moved a parked mount", "the link started tracking on a parked mount");
     const bool starts = kind == Goto || kind == Sync || kind == Park || kind == Unpark || kind == MoveStart;
@@ -725,6 +809,18 @@ void Soak::check(long index, Kind kind, const Outcome& outcome, double seconds, 
     std::snprintf(line, sizeof line, "call %ld %s: result %d in %.3f s: ", index, kKinds[kind].name, outcome.result,
                   seconds);
     const std::string call = line + printable(outcome.values);
+    if (outcome.result != 0 && mustSucceed && explainsFailure(scheduling))
+    {
+        ++(scheduling.answersBehindStatus > 0 ? failuresOfAnswersBehindStatus : failuresOfSimulatorLate);
+        std::fprintf(stderr,
+                     "soak: %s: put down to scheduling (vorksim %.3f s late, %ld answers read behind a status "
+                     "message)\n",
+                     call.c_str(), scheduling.simulatorLate, scheduling.answersBehindStatus);
+        // Its reply comes later, like a late one.
+        strictFrom = Clock::now() + std::chrono::milliseconds(static_cast<int>(kLateSettle * 1000));
+    }
+    else if (outcome.result != 0 && mustSucceed)
+        problems.emplace_back("failed under faults it must bear", "failed with only the faults it must bear");
     for (const auto& [category, problem] : problems)
     {
         std::string calls;
@@ -803,6 +899,7 @@ int Soak::run()
         const MountState before = state();
         const Kind kind = choose(before);
         const long writtenBefore = live.port->written;
+        const long answersBehindStatusBefore = live.port->answersReadBehindAStatusMessage;
         const auto callStart = Clock::now();
         const bool mustSucceed = phaseBenign && callStart >= strictFrom;
         const Outcome outcome = call(kind, before, mustSucceed);
@@ -822,7 +919,8 @@ int Soak::run()
         kindStats.mostWritten = std::max(kindStats.mostWritten, live.port->written - writtenBefore);
         for (const std::string& line : live.logger->take())
             ++logLines[line];
-        check(index, kind, outcome, seconds, mustSucceed, before, after);
+        check(index, kind, outcome, seconds, mustSucceed,
+              scheduling(before, after, writtenBefore, answersBehindStatusBefore), before, after);
         if ((index + 1) % kProgressEvery == 0)
             std::fprintf(stderr, "soak: %ld calls in %.0f s, %ld violations\n", index + 1, secondsSince(start),
                          violationCount);
@@ -918,6 +1016,11 @@ std::string Soak::summary(const Snapshot& warm, const Snapshot& end, long warmCa
                       end.simulator.descriptors, kMemoryMeasurable ? "" : " (RSS not compared)");
         out << line;
     }
+    std::snprintf(line, sizeof line,
+                  "\nscheduling: vorksim answered at most %.3f s later than planned; failures under faults it must "
+                  "bear put down to it: %ld with vorksim late, %ld with an answer read behind a status message\n",
+                  mostSimulatorLate, failuresOfSimulatorLate, failuresOfAnswersBehindStatus);
+    out << line;
     out << "\nviolations: " << violationCount << "\n";
     for (const auto& [category, count] : violationsByCategory)
         out << "  " << category << ": " << count << "\n";

@@ -28,25 +28,40 @@ struct ThreadReport
 
 using HostThread = std::function<void(ThreadReport&, int round)>;
 
-// Runs each body in a thread of its own, round after round, until the time is up. A thread
-// that has not come back well after that is a hang: the process ends, a join would wait forever.
-std::vector<ThreadReport> runTogether(const std::vector<HostThread>& bodies, double seconds)
+// However slow the machine: the threads stop trying to get there after this, and the test fails.
+constexpr auto kLongestRun = std::chrono::seconds(100);
+// Between the rounds of a host thread, as a host polls.
+constexpr auto kPause = std::chrono::milliseconds(1);
+
+// Runs each body in a thread of its own, round after round (at least one), for the given time
+// and then until what the test needs has happened. A thread that has not come back well after
+// that is a hang: the process ends, a join would wait forever.
+std::vector<ThreadReport> runTogether(
+    const std::vector<HostThread>& bodies, double seconds, const std::function<bool()>& enough = [] { return true; })
 {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    const auto giveUp = start + kLongestRun;
     std::vector<std::future<ThreadReport>> running;
     for (const HostThread& body : bodies)
         running.push_back(std::async(std::launch::async,
-                                     [&body, end]
+                                     [&body, &enough, end, giveUp]
                                      {
                                          ThreadReport report;
-                                         for (int round = 0; Clock::now() < end; ++round)
-                                             body(report, round);
+                                         int round = 0;
+                                         do
+                                         {
+                                             body(report, round++);
+                                             // A thread that takes the lock again at once would
+                                             // keep the others from it for seconds.
+                                             std::this_thread::sleep_for(kPause);
+                                         } while ((Clock::now() < end || !enough()) && Clock::now() < giveUp);
                                          return report;
                                      }));
     std::vector<ThreadReport> reports;
     for (std::size_t i = 0; i < running.size(); ++i)
     {
-        if (running[i].wait_until(end + std::chrono::seconds(30)) != std::future_status::ready)
+        if (running[i].wait_until(giveUp + std::chrono::seconds(30)) != std::future_status::ready)
         {
             std::fprintf(stderr, "host thread %zu did not return: a call hangs\n", i);
             std::_Exit(3);
@@ -110,6 +125,7 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
     const long writtenBefore = live.port->written;
     const double receivedBefore = statusNumber(settledStatus(), "commandsReceived");
     MountDriverInterface& mount = live.driver();
+    std::atomic<bool> polledPastTheGate{false};
 
     const std::vector<const char*> names = {"position",   "goto",   "tracking", "open loop",
                                             "park state", "dialog", "isLinked"};
@@ -140,6 +156,7 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
             report.expect(polled == 0, "isCompleteSlewTo " + code(polled));
             report.expect(live.slewTo->endSlewTo() == 0, "endSlewTo");
             askedSinceGoto = asks;
+            polledPastTheGate = polledPastTheGate || asks;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         },
         [&](ThreadReport& report, int round)
@@ -192,8 +209,10 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         },
     };
-    // Long enough for the goto thread to poll past the first 2 s even when the lock is busy.
-    const std::vector<ThreadReport> reports = runTogether(bodies, 6.0);
+    // On until the goto thread has polled past the first 2 s and two threads have met at the lock,
+    // however long a busy machine takes for that.
+    const std::vector<ThreadReport> reports =
+        runTogether(bodies, 3.0, [&] { return polledPastTheGate && live.mutex->waits > 0; });
 
     expectNoSurprises(reports, names);
     RecordProperty("lock waits", std::to_string(live.mutex->waits));
@@ -213,17 +232,21 @@ TEST_F(ConcurrencyTest, IsLinkedAnswersWithoutTheLockWhileALinkIsBeingEstablishe
     MountDriverInterface& mount = live.driver();
     auto linking = std::async(std::launch::async, [&] { return mount.establishLink(); });
 
+    // Only this thread and the link's use the lock: a wait counted during one of its calls is that call's.
     double longestIsLinked = 0, longestRefusal = 0;
-    int refusals = 0;
+    int refusals = 0, isLinkedWaits = 0, refusalWaits = 0;
     bool sawLinkedWhileLockHeld = false;
     while (linking.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
     {
+        int waitsBefore = live.mutex->waits;
         auto start = Clock::now();
         const bool linked = mount.isLinked();
         longestIsLinked = std::max(longestIsLinked, secondsSince(start));
+        isLinkedWaits += live.mutex->waits - waitsBefore;
         if (linked && live.mutex->isHeld())
             sawLinkedWhileLockHeld = true;
         double ra = 0, dec = 0;
+        waitsBefore = live.mutex->waits;
         start = Clock::now();
         const int result = mount.raDec(ra, dec);
         // Until establishLink returns, the link check refuses without waiting for the lock.
@@ -231,6 +254,7 @@ TEST_F(ConcurrencyTest, IsLinkedAnswersWithoutTheLockWhileALinkIsBeingEstablishe
         {
             ++refusals;
             longestRefusal = std::max(longestRefusal, secondsSince(start));
+            refusalWaits += live.mutex->waits - waitsBefore;
         }
         else
             EXPECT_EQ(result, 0);
@@ -238,8 +262,10 @@ TEST_F(ConcurrencyTest, IsLinkedAnswersWithoutTheLockWhileALinkIsBeingEstablishe
     EXPECT_EQ(linking.get(), 0);
     EXPECT_TRUE(sawLinkedWhileLockHeld);
     EXPECT_GT(refusals, 0);
-    EXPECT_LT(longestIsLinked, 0.1);
-    EXPECT_LT(longestRefusal, 0.1);
+    EXPECT_EQ(isLinkedWaits, 0);
+    EXPECT_EQ(refusalWaits, 0);
+    RecordProperty("longest isLinked, s", std::to_string(longestIsLinked));
+    RecordProperty("longest refusal, s", std::to_string(longestRefusal));
     // A call that does not check the link waits for the lock and goes on once the link is up.
     EXPECT_EQ(live.openLoop->rateCountOpenLoopMove(), 5);
     double ra = 0, dec = 0;

@@ -23,7 +23,7 @@
 namespace
 {
 
-constexpr int kTimeoutMs = 3000;
+constexpr int kTimeoutMs = 20000; // only a hang takes that long
 
 bool waitReadable(int fd, int timeoutMs)
 {

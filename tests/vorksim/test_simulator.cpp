@@ -278,6 +278,37 @@ TEST_F(SimulatorTest, StatusIsOneJsonLineWithTheMountState)
         EXPECT_NE(status.find(member), std::string::npos) << member << " in " << status;
 }
 
+// Each piece names the command it answers; the status tells when that command arrived, how much
+// later than planned its latest piece went out (or, while one is still to go, is overdue), and
+// whether all of them have.
+TEST_F(SimulatorTest, ExchangesRecordTheArrivalAndTheLatenessOfTheirReplies)
+{
+    simulator.clockOrigin = 1000;
+    control("fault status-messages 1");
+    const LineOutput output = send("!AGas;!HGsm;", 2.5);
+    ASSERT_EQ(output.pieces.size(), 4u);
+    const std::uint64_t answering[] = {1, 1, 2, 2};
+    const double due[] = {2.5, 2.56, 2.6, 2.66};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(output.pieces[i].exchange, answering[i]);
+        simulator.pieceScheduled(answering[i], due[i]);
+    }
+    simulator.pieceWritten(1, 2.5, 2.51);
+    simulator.pieceWritten(1, 2.56, 2.81);
+    simulator.pieceWritten(2, 2.6, 2.7);
+    LineAction action;
+    std::string status = simulator.control("status", 2.76, action);
+    for (const char* member :
+         {"{\"number\":1,\"command\":\"!AGas;\",\"arrived\":1002.500000,\"latenessMs\":250,\"written\":true}",
+          "{\"number\":2,\"command\":\"!HGsm;\",\"arrived\":1002.500000,\"latenessMs\":100,\"written\":false}"})
+        EXPECT_NE(status.find(member), std::string::npos) << member << " in " << status;
+    // Gone with a dropped line: nothing more is to be written.
+    simulator.lineDropped();
+    status = simulator.control("status", 3.5, action);
+    EXPECT_NE(status.find("\"latenessMs\":100,\"written\":true}"), std::string::npos) << status;
+}
+
 TEST_F(SimulatorTest, HistoryKeepsTheLastCommandsOnly)
 {
     simulator.historySize = 3;

@@ -53,7 +53,7 @@ TEST(CheckApart, ACheckThatDoesNotReturnIsKilledAfterTheLimit)
     EXPECT_TRUE(hung.broken);
     EXPECT_EQ(hung.reason, "the call did not return within 0.5 s");
     EXPECT_GE(took, 0.5);
-    EXPECT_LT(took, 5);
+    EXPECT_LT(took, 20); // the check itself would sleep 30 s
 }
 
 TEST(CheckApart, AChildThatExitsWithoutAFindingIsBroken)

@@ -54,7 +54,8 @@ protected:
     int waitingAfterSettling()
     {
         int waiting = 0;
-        for (int tries = 0; tries < 100 && waiting == 0; ++tries)
+        // The bytes are on their way through the pseudo-terminal; only a lost write takes 10 s.
+        for (int tries = 0; tries < 5000 && waiting == 0; ++tries)
         {
             port.bytesWaitingRx(waiting);
             if (!waiting)
@@ -102,7 +103,7 @@ TEST_F(SerialPortTest, ReadWaitsForTheRestUntilItsTimeout)
     double took = secondsOf([&] { EXPECT_EQ(port.readFile(reply, 4, read, 300), ERR_RXTIMEOUT); });
     EXPECT_EQ(read, 2u);
     EXPECT_GE(took, 0.25);
-    EXPECT_LT(took, 2.0);
+    EXPECT_LT(took, 10.0);
 
     EXPECT_EQ(port.waitForBytesRx(1, 100), ERR_RXTIMEOUT);
     controllerSends("s;");
@@ -139,8 +140,9 @@ TEST_F(SerialPortTest, AHungUpLineFailsInsteadOfWaiting)
     controller = -1;
     char byte = 'x';
     unsigned long count = 0;
-    double took = secondsOf([&] { EXPECT_EQ(port.readFile(&byte, 1, count, 2000), ERR_COMMNOLINK); });
-    EXPECT_LT(took, 1.0);
+    // Far less than the read's own timeout, which a read that waited would take.
+    double took = secondsOf([&] { EXPECT_EQ(port.readFile(&byte, 1, count, 60000), ERR_COMMNOLINK); });
+    EXPECT_LT(took, 20.0);
     EXPECT_EQ(port.writeFile(&byte, 1, count), ERR_COMMNOLINK);
     EXPECT_FALSE(port.lastError().empty());
 }

@@ -248,6 +248,7 @@ struct Scheduled
 {
     double due;
     std::string bytes;
+    std::uint64_t exchange;
 };
 
 class Server
@@ -373,7 +374,8 @@ private:
                 break;
             }
             due += piece.pauseBefore;
-            output_.push_back(Scheduled{due, piece.bytes});
+            output_.push_back(Scheduled{due, piece.bytes, piece.exchange});
+            simulator_.pieceScheduled(piece.exchange, due);
             if (simulator_.pace)
                 due += kByteTime * piece.bytes.size();
         }
@@ -393,8 +395,10 @@ private:
         while (line_.isOpen() && !output_.empty() && output_.front().due <= now())
         {
             Scheduled& next = output_.front();
+            const double due = next.due;
             if (!(simulator_.pace ? writePaced(next) : writeAtOnce(next)))
                 return;
+            simulator_.pieceWritten(next.exchange, due, now());
             output_.pop_front();
         }
         if (dropWhenWritten_ && output_.empty())
@@ -429,7 +433,7 @@ private:
             double wait = piece.due + kByteTime - now();
             if (wait > 0)
                 std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-            Scheduled first{piece.due, piece.bytes.substr(0, 1)};
+            Scheduled first{piece.due, piece.bytes.substr(0, 1), piece.exchange};
             if (!writeAtOnce(first))
                 return false;
             piece.bytes.erase(0, 1);
@@ -717,6 +721,7 @@ int main(int argc, char** argv)
     }
     double start = steadyNow();
     vorksim::Simulator simulator(0.0, options.seed);
+    simulator.clockOrigin = start;
     simulator.log = logLine;
     for (const std::string& line : options.controlLines)
     {

@@ -189,11 +189,14 @@ std::string failure(const std::string& reason)
 
 Simulator::Simulator(double now, unsigned seed) : mount(now), random_(seed) {}
 
-void Simulator::record(const Frame& frame)
+void Simulator::record(const Frame& frame, double now)
 {
     if (frame.kind == Frame::Kind::Command)
     {
         ++commandsReceived_;
+        exchangeTimings_.push_back(ExchangeTiming{commandsReceived_, printable(frame.bytes), now});
+        while (exchangeTimings_.size() > kExchangeHistory)
+            exchangeTimings_.pop_front();
         ++commandCounts_[commandCode(frame.bytes)];
         lastCommands_.push_back(printable(frame.bytes));
         while (lastCommands_.size() > historySize)
@@ -212,7 +215,7 @@ LineOutput Simulator::receive(const char* data, std::size_t size, double now)
     LineOutput output;
     for (const Frame& frame : framer_.feed(data, size))
     {
-        record(frame);
+        record(frame, now);
         if (frame.kind == Frame::Kind::Command)
             planReply(frame.bytes, output, now);
         else if (frame.kind == Frame::Kind::Malformed && !faults.silent)
@@ -230,7 +233,10 @@ LineOutput Simulator::receive(const char* data, std::size_t size, double now)
 void Simulator::lineDropped()
 {
     for (const Frame& frame : framer_.reset())
-        record(frame);
+        record(frame, -1);
+    // What was still to be written is gone with the line.
+    for (ExchangeTiming& timing : exchangeTimings_)
+        timing.piecesLeft = 0;
 }
 
 void Simulator::planReply(const std::string& command, LineOutput& output, double now)
@@ -306,6 +312,29 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
     }
     pieces.front().pauseBefore = pause;
     output.pieces.insert(output.pieces.end(), pieces.begin(), pieces.end());
+    const std::size_t planned = faults.statusMessages + pieces.size();
+    for (std::size_t i = output.pieces.size() - planned; i < output.pieces.size(); ++i)
+        output.pieces[i].exchange = commandsReceived_;
+}
+
+void Simulator::pieceScheduled(std::uint64_t exchange, double due)
+{
+    for (ExchangeTiming& timing : exchangeTimings_)
+        if (timing.number == exchange)
+        {
+            timing.lastDue = std::max(timing.lastDue, due);
+            ++timing.piecesLeft;
+        }
+}
+
+void Simulator::pieceWritten(std::uint64_t exchange, double due, double now)
+{
+    for (ExchangeTiming& timing : exchangeTimings_)
+        if (timing.number == exchange)
+        {
+            timing.lateness = std::max(timing.lateness, now - due);
+            --timing.piecesLeft;
+        }
 }
 
 std::vector<Piece> Simulator::splitRandomly(const std::string& bytes)
@@ -350,6 +379,25 @@ std::string Simulator::statusJson(double now)
                                       .add("timezone", formatTimezone(m.sites[i].timezone))
                                       .str();
     sites += "]";
+
+    std::string exchanges = "[";
+    for (const ExchangeTiming& timing : exchangeTimings_)
+    {
+        // Microseconds of the steady clock, which other processes on the machine read too.
+        // A reply still to be written is as late as its last piece is overdue.
+        const double lateness =
+            timing.piecesLeft > 0 ? std::max(timing.lateness, now - timing.lastDue) : timing.lateness;
+        char arrived[32];
+        std::snprintf(arrived, sizeof arrived, "%.6f", clockOrigin + timing.arrived);
+        exchanges += (exchanges.size() > 1 ? "," : "") + JsonObject()
+                                                             .add("number", timing.number)
+                                                             .add("command", timing.command)
+                                                             .raw("arrived", arrived)
+                                                             .add("latenessMs", lateness * 1000.0)
+                                                             .add("written", timing.piecesLeft <= 0)
+                                                             .str();
+    }
+    exchanges += "]";
 
     std::string counts = "{";
     for (const auto& [code, count] : commandCounts_)
@@ -438,6 +486,7 @@ std::string Simulator::statusJson(double now)
         .raw("commandCounts", counts)
         .raw("lastCommands", jsonStrings(lastCommands_))
         .raw("lastFramingErrors", jsonStrings(lastFramingErrors_))
+        .raw("exchanges", exchanges)
         .raw("faults", faultState)
         .add("replyDelayMs", replyDelay * 1000.0)
         .add("pace", pace)

@@ -23,6 +23,19 @@ struct Piece
 {
     std::string bytes;
     double pauseBefore = 0;
+    std::uint64_t exchange = 0; // number of the command it answers; 0 for none
+};
+
+// When a command arrived and how much later than planned its reply went out: tells the
+// simulator's own scheduling delays from the reader's.
+struct ExchangeTiming
+{
+    std::uint64_t number = 0;
+    std::string command;
+    double arrived = 0;  // seconds on the simulator's clock
+    double lateness = 0; // seconds: the most that one of its pieces was written after it was due
+    double lastDue = 0;  // when the last piece scheduled was due
+    int piecesLeft = 0;  // scheduled and not yet written
 };
 
 struct LineOutput
@@ -56,6 +69,7 @@ public:
     static constexpr std::size_t kLongReplyFirstPiece = 700;
     static constexpr std::size_t kLongReplyBytes = 1100;
     static constexpr double kLongReplyGap = 0.3; // seconds
+    static constexpr std::size_t kExchangeHistory = 64;
 
     explicit Simulator(double now, unsigned seed = 1);
 
@@ -65,12 +79,16 @@ public:
     // One control line in, one reply line out (without the line end).
     std::string control(const std::string& line, double now, LineAction& action);
     std::string statusJson(double now);
+    // A piece of the reply to that command is to go out at due; it went out at now.
+    void pieceScheduled(std::uint64_t exchange, double due);
+    void pieceWritten(std::uint64_t exchange, double due, double now);
 
     Mount mount;
     FaultSet faults;
     double replyDelay = 0; // seconds before each reply
     bool pace = false;
     std::size_t historySize = 32;
+    double clockOrigin = 0; // the steady clock's reading, in seconds, at the simulator's time 0
     bool lineUp = true;
     std::string lineName;
     std::function<void(const std::string&)> log;
@@ -83,7 +101,7 @@ public:
     const std::deque<std::string>& lastCommands() const { return lastCommands_; }
 
 private:
-    void record(const Frame& frame);
+    void record(const Frame& frame, double now);
     void planReply(const std::string& command, LineOutput& output, double now);
     std::vector<Piece> splitRandomly(const std::string& bytes);
     std::string controlFault(const std::vector<std::string>& words);
@@ -98,6 +116,7 @@ private:
     std::map<std::string, std::uint64_t> commandCounts_;
     std::deque<std::string> lastCommands_;
     std::deque<std::string> lastFramingErrors_;
+    std::deque<ExchangeTiming> exchangeTimings_;
     int nextStatusByte_ = 0;
 };
 
