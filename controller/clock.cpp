@@ -5,7 +5,7 @@
 int VORK::getLocalTimeFormat(bool& format24h)
 {
     std::string reply;
-    const int result = VORKSendCommand("!TGlf;", reply, kReplyTimeoutMs);
+    const int result = VORKSendCommand("!TGlf;", reply, kReplyTimeoutMs, ReplyForm::oneOf("24hr|12hr"));
     if (result != 0)
         return result;
     format24h = reply.find("24hr") != std::string::npos;
@@ -15,10 +15,12 @@ int VORK::getLocalTimeFormat(bool& format24h)
 int VORK::getDateFormat(bool& dayFirst)
 {
     std::string reply;
-    const int result = VORKSendCommand("!TGdf;", reply, kReplyTimeoutMs);
+    const int result = VORKSendCommand(kDateFormatQuery, reply, kReplyTimeoutMs, ReplyForm::oneOf("dd/mm/yy|mm/dd/yy"));
     if (result != 0)
         return result;
     dayFirst = reply.find("dd/mm/yy") != std::string::npos;
+    if (!reply.empty())
+        lineCheckAnswer = reply;
     return VORK_OK;
 }
 
@@ -26,8 +28,8 @@ int VORK::checkSiteTimeDateSetOnce(bool& setOnce)
 {
     setOnce = false;
     std::string reply;
-    const int result = VORKSendCommand("!ACst;", reply, kReplyTimeoutMs);
-    if (reply.find("Yes") != std::string::npos)
+    const int result = VORKSendCommand("!ACst;", reply, kReplyTimeoutMs, ReplyForm::oneOf("Yes|No"));
+    if (result == 0 && reply.find("Yes") != std::string::npos)
         setOnce = true;
     return result;
 }
@@ -70,10 +72,10 @@ int VORK::syncDate()
 
 int VORK::getStandardTime(std::string& timeText)
 {
-    return sendQuery("!TGst;", timeText);
+    return sendQuery("!TGst;", timeText, ReplyForm::text());
 }
 
 int VORK::getStandardDate(std::string& dateText)
 {
-    return sendQuery("!TGsd;", dateText);
+    return sendQuery("!TGsd;", dateText, ReplyForm::text());
 }

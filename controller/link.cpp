@@ -28,6 +28,7 @@ int VORK::Connect(const char* portName)
     connected = true;
     // Another controller may be on the line now.
     slowestAnswerMs = 0;
+    lineCheckAnswer.clear();
     slewStartTime = now();
     while (kelmEnter() != 0)
     {
@@ -60,22 +61,24 @@ int VORK::Connect(const char* portName)
     }
     setEpochOfEntry("Now");
 
-    getLocalTimeFormat(timeFormat24h);
-    getDateFormat(dateFormatDayFirst);
+    const int timeFormatResult = getLocalTimeFormat(timeFormat24h);
+    const int dateFormatResult = getDateFormat(dateFormatDayFirst);
     if (checkSiteTimeDateSetOnce(siteTimeDateSetOnce) != 0)
     {
         closePort();
         return 206;
     }
-    if (!siteTimeDateSetOnce)
+    // A clock written in a form the controller did not confirm would be wrong; it stays unset
+    // for the next link to set.
+    if (!siteTimeDateSetOnce && timeFormatResult == 0 && dateFormatResult == 0)
     {
         syncTime();
         syncDate();
     }
 
+    // Unknown park state: no tracking that could move the mount off its park position.
     bool parked = false;
-    getAtPark(parked);
-    if (!parked)
+    if (getAtPark(parked) == 0 && !parked)
     {
         bool aligned = false;
         isAligned(aligned);
@@ -138,7 +141,7 @@ int VORK::setAlignementType(const std::string& alignmentType)
 
 int VORK::getAlignementType(std::string& alignmentType)
 {
-    return sendQuery("!NGat;", alignmentType);
+    return sendQuery("!NGat;", alignmentType, ReplyForm::text());
 }
 
 int VORK::setMeridianAvoidMethod(const std::string& method)
@@ -148,7 +151,7 @@ int VORK::setMeridianAvoidMethod(const std::string& method)
 
 int VORK::getMeridianAvoidMethod(std::string& method)
 {
-    return sendQuery("!NGam;", method);
+    return sendQuery("!NGam;", method, ReplyForm::text());
 }
 
 int VORK::setEpochOfEntry(const std::string& epoch)
@@ -160,16 +163,17 @@ int VORK::getAtPark(bool& parked)
 {
     parked = false;
     std::string reply;
-    const int result = VORKSendCommand("!AGak;", reply, kReplyTimeoutMs);
-    // Read also after a failure: a partial "Yes" still means parked.
-    parked = reply.find("Yes") != std::string::npos;
+    const int result = VORKSendCommand("!AGak;", reply, kReplyTimeoutMs, ReplyForm::oneOf("Yes|No"));
+    if (result == 0)
+        parked = reply.find("Yes") != std::string::npos;
     return result;
 }
 
 int VORK::isAligned(bool& aligned)
 {
     std::string reply;
-    const int result = VORKSendCommand("!AGas;", reply, kReplyTimeoutMs);
+    const int result =
+        VORKSendCommand("!AGas;", reply, kReplyTimeoutMs, ReplyForm::oneOf("NotAligned|Preliminary|Complete"));
     if (result != 0)
         return result;
     aligned = reply.find("Complete") != std::string::npos && reply.find("NotAligned") == std::string::npos &&

@@ -10,7 +10,7 @@ constexpr double kSlewSettleSeconds = 2.0;
 int VORK::getRaAndDec(double& ra, double& dec)
 {
     std::string reply;
-    int result = VORKSendCommand("!CGra;", reply, kReplyTimeoutMs);
+    int result = VORKSendCommand("!CGra;", reply, kReplyTimeoutMs, ReplyForm::hours());
     if (result != 0)
         return result;
     // Before alignment the controller has no position.
@@ -30,7 +30,7 @@ int VORK::getRaAndDec(double& ra, double& dec)
         return markLineOutOfStep(VORK_OUT_OF_RANGE);
     }
 
-    result = VORKSendCommand("!CGde;", reply, kReplyTimeoutMs);
+    result = VORKSendCommand("!CGde;", reply, kReplyTimeoutMs, ReplyForm::signedDegrees());
     if (result != 0)
         return result;
     if (reply.find("N/A") != std::string::npos)
@@ -106,7 +106,7 @@ int VORK::isSlewToComplete(bool& complete)
         return VORK_OK;
 
     std::string reply;
-    const int result = VORKSendCommand("!GGgr;", reply, kReplyTimeoutMs);
+    const int result = VORKSendCommand("!GGgr;", reply, kReplyTimeoutMs, ReplyForm::number());
     if (result != 0)
         return result;
     rtrim(reply, "%");
@@ -160,7 +160,7 @@ int VORK::Abort()
 int VORK::getRefractionCorrEnabled(bool& enabled)
 {
     std::string reply;
-    const int result = VORKSendCommand("!PGre;", reply, kReplyTimeoutMs);
+    const int result = VORKSendCommand("!PGre;", reply, kReplyTimeoutMs, ReplyForm::oneOf("Yes|No"));
     // Only a clear "No" turns the controller's correction off; anything else keeps it on.
     enabled = !(result == 0 && reply.find("No") != std::string::npos && reply.find("Yes") == std::string::npos);
     return result;

@@ -14,7 +14,7 @@ int VORK::getSiteName(std::string& name)
 int VORK::getUsingSiteNumber(int& number)
 {
     std::string reply;
-    const int result = VORKSendCommand("!SGuu;", reply, kReplyTimeoutMs);
+    const int result = VORKSendCommand("!SGuu;", reply, kReplyTimeoutMs, ReplyForm::number());
     if (result != 0)
         return result;
     int parsed = 0;
@@ -28,7 +28,7 @@ int VORK::getUsingSiteNumber(int& number)
 
 int VORK::getUsingSiteName(int number, std::string& name)
 {
-    return sendQuery("!SGun" + std::to_string(number) + ";", name);
+    return sendQuery("!SGun" + std::to_string(number) + ";", name, ReplyForm::text());
 }
 
 int VORK::setSiteData(double longitude, double latitude, double timeZone)
@@ -100,15 +100,15 @@ int VORK::getSiteData(std::string& longitudeText, std::string& latitudeText, std
 
 int VORK::getSiteLongitude(int number, std::string& longitudeText)
 {
-    return sendQuery("!SGo" + std::to_string(number) + ";", longitudeText);
+    return sendQuery("!SGo" + std::to_string(number) + ";", longitudeText, ReplyForm::text());
 }
 
 int VORK::getSiteLatitude(int number, std::string& latitudeText)
 {
-    return sendQuery("!SGa" + std::to_string(number) + ";", latitudeText);
+    return sendQuery("!SGa" + std::to_string(number) + ";", latitudeText, ReplyForm::text());
 }
 
 int VORK::getSiteTZ(int number, std::string& timeZoneText)
 {
-    return sendQuery("!SGz" + std::to_string(number) + ";", timeZoneText);
+    return sendQuery("!SGz" + std::to_string(number) + ";", timeZoneText, ReplyForm::text());
 }

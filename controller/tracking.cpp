@@ -37,8 +37,9 @@ int VORK::setCustomTRateOffsetDec(double offset)
 int VORK::getTrackRates(bool& trackingOn, double& raOffset, double& decOffset)
 {
     std::string reply;
-    const int modeResult = VORKSendCommand("!RGtr;", reply, kReplyTimeoutMs);
-    trackingOn = reply.find("Drift") == std::string::npos;
+    const int modeResult = VORKSendCommand("!RGtr;", reply, kReplyTimeoutMs, ReplyForm::oneOf("Drift|Sidereal|Custom"));
+    if (modeResult == 0)
+        trackingOn = reply.find("Drift") == std::string::npos;
     const int raResult = getCustomTRateOffsetRA(raOffset);
     const int decResult = getCustomTRateOffsetDec(decOffset);
     return modeResult | raResult | decResult;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <string_view>
 #include <utility>
 
 #include "licensedinterfaces/serxinterface.h"
@@ -16,37 +18,164 @@ bool isStatusMessage(unsigned char first)
     return first == 0x9A || first == 0x9B || first == 0x9C || first == 0x9D || first == 0x9F;
 }
 
-// Replies read in one piece, "A;B": answers come in order, so the last one that is not a
-// status message answers the command written last.
-void keepLastAnswer(std::string& reply)
+bool isDigit(char c)
 {
-    if (reply.empty() || static_cast<unsigned char>(reply[0]) == kModeAcknowledge)
-        return;
-    std::size_t end = reply.size();
-    while (end > 0)
+    return c >= '0' && c <= '9';
+}
+
+// Digits from at, at least one; at moves behind them.
+bool skipDigits(std::string_view text, std::size_t& at)
+{
+    const std::size_t start = at;
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    return at > start;
+}
+
+// Printable ASCII or whole UTF-8 sequences; no control byte, no line noise.
+bool isPrintableText(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();)
     {
-        const std::size_t separator = reply.rfind(';', end - 1);
-        const std::size_t start = separator == std::string::npos ? 0 : separator + 1;
-        if (start < end && !isStatusMessage(static_cast<unsigned char>(reply[start])))
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7F)
         {
-            reply = reply.substr(start, end - start);
-            return;
+            ++i;
+            continue;
         }
-        if (separator == std::string::npos)
-            return;
-        end = separator;
+        const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                                   : byte >= 0xE0 && byte <= 0xEF ? 3
+                                   : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                                  : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
     }
+    return true;
+}
+
+bool fitsText(std::string_view text)
+{
+    return isPrintableText(text) && (text.empty() || text[0] != '!');
+}
+
+bool fitsNumber(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    bool digits = skipDigits(text, at);
+    if (at < text.size() && text[at] == '.')
+    {
+        ++at;
+        digits = skipDigits(text, at) || digits;
+    }
+    if (!digits)
+        return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E'))
+    {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        if (!skipDigits(text, at))
+            return false;
+    }
+    // A unit or word may follow after a space, but no further number field.
+    return at == text.size() ||
+           (text[at] == ' ' && fitsText(text.substr(at)) && text.find(':', at) == std::string_view::npos);
+}
+
+// Three ":" fields of digits, the last with optional decimals; a sign only where the form has one.
+bool fitsSexagesimal(std::string_view text, bool signed_)
+{
+    std::size_t at = 0;
+    if (signed_)
+    {
+        if (text.empty() || (text[0] != '+' && text[0] != '-'))
+            return false;
+        at = 1;
+    }
+    if (!skipDigits(text, at) || at >= text.size() || text[at++] != ':')
+        return false;
+    if (!skipDigits(text, at) || at >= text.size() || text[at++] != ':')
+        return false;
+    if (!skipDigits(text, at))
+        return false;
+    if (at < text.size() && text[at] == '.')
+    {
+        ++at;
+        if (!skipDigits(text, at))
+            return false;
+    }
+    return at == text.size();
+}
+
+bool holdsWordInAnyCase(std::string_view text, std::string_view word)
+{
+    const auto sameLetter = [](char a, char b)
+    { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); };
+    return std::search(text.begin(), text.end(), word.begin(), word.end(), sameLetter) != text.end();
+}
+
+bool holdsOneOf(std::string_view text, std::string_view words)
+{
+    while (!words.empty())
+    {
+        const std::size_t bar = words.find('|');
+        if (holdsWordInAnyCase(text, words.substr(0, bar)))
+            return true;
+        words = bar == std::string_view::npos ? std::string_view{} : words.substr(bar + 1);
+    }
+    return false;
 }
 } // namespace
 
-int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs)
+bool ReplyForm::fits(const std::string& reply) const
+{
+    const auto notAvailable = [&reply] { return reply.find("N/A") != std::string::npos && fitsText(reply); };
+    switch (kind)
+    {
+    case Kind::Any:
+        return true;
+    case Kind::Text:
+        return fitsText(reply);
+    case Kind::Number:
+        return fitsNumber(reply);
+    case Kind::Hours:
+        return fitsSexagesimal(reply, false) || notAvailable();
+    case Kind::SignedDegrees:
+        return fitsSexagesimal(reply, true) || notAvailable();
+    case Kind::Words:
+        return reply.empty() || (fitsText(reply) && holdsOneOf(reply, words));
+    }
+    return false;
+}
+
+int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs, ReplyForm form)
 {
     reply.clear();
+    // Answers come in order: once the known answer to a query sent now is back, no earlier one is still due.
+    if (lineUnsettled && !lineCheckAnswer.empty())
+    {
+        const int result = proveLineInStep(timeoutMs);
+        if (result != VORK_OK)
+            return result;
+    }
+    return exchange(command, reply, timeoutMs, form);
+}
+
+int VORK::exchange(std::string& command, std::string& reply, int timeoutMs, ReplyForm form)
+{
     const Clock::time_point deadline =
         now() + std::chrono::milliseconds(static_cast<long long>(timeoutMs) * kExchangeDeadlineTimeouts);
     // After a failure the controller may still be answering earlier commands.
     const bool confirmAnswer = lineUnsettled;
-    int result = clearLine(timeoutMs, deadline);
+    int result = clearLine(timeoutMs, deadline, lineUnsettled);
     if (result == VORK_OK)
     {
         unsigned long written = 0;
@@ -55,10 +184,10 @@ int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs
     }
     const Clock::time_point writtenAt = now();
     if (result == VORK_OK)
-        result = receiveAnswer(reply, timeoutMs, deadline);
+        result = receiveAnswer(command, reply, timeoutMs, form, deadline);
     if (result == VORK_OK && confirmAnswer)
     {
-        result = confirmLastAnswer(reply, timeoutMs, deadline);
+        result = confirmLastAnswer(command, reply, timeoutMs, form, deadline);
     }
     else if (result == VORK_OK)
     {
@@ -66,21 +195,61 @@ int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs
         slowestAnswerMs = std::max(slowestAnswerMs, static_cast<int>(answerMs));
     }
     lineUnsettled = result != VORK_OK;
-    if (result != VORK_OK)
-        return result;
-    rtrim(reply, "%");
-    return VORK_OK;
+    return result;
 }
 
-int VORK::receiveAnswer(std::string& reply, int timeoutMs, Clock::time_point deadline)
+int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral) const
+{
+    if (!reception.empty() && static_cast<unsigned char>(reception[0]) == kModeAcknowledge)
+    {
+        reception.erase(std::min(reception.find('\0'), reception.size()));
+        rtrim(reception, "%");
+        return VORK_OK;
+    }
+    const std::string_view echo(command.data(), command.size() - (!command.empty() && command.back() == ';'));
+    const bool staleLineCheck = !lineCheckAnswer.empty() && command != kDateFormatQuery;
+    std::string_view answer;
+    int answers = 0;
+    std::string_view rest(reception);
+    for (;;)
+    {
+        const std::size_t separator = rest.find(';');
+        std::string_view piece = rest.substr(0, separator);
+        // A reply that is not read may be cut at a zero byte; one that is read must not hold one.
+        if (form.kind == ReplyForm::Kind::Any)
+            piece = piece.substr(0, piece.find('\0'));
+        const bool isAnswer = !piece.empty() && !isStatusMessage(static_cast<unsigned char>(piece[0])) &&
+                              piece != echo && !(staleLineCheck && piece == lineCheckAnswer);
+        if (isAnswer)
+        {
+            answer = piece;
+            ++answers;
+        }
+        if (separator == std::string_view::npos)
+            break;
+        rest.remove_prefix(separator + 1);
+    }
+    if (answers == 0)
+        return VORK_TIMEOUT;
+    if (answers > 1 && !lastOfSeveral)
+        return VORK_OUT_OF_STEP;
+    if (answer.size() != reception.size())
+        reception.assign(answer.data(), answer.size());
+    rtrim(reception, "%");
+    return form.fits(reception) ? VORK_OK : VORK_OUT_OF_STEP;
+}
+
+int VORK::receiveAnswer(const std::string& command, std::string& reply, int timeoutMs, ReplyForm form,
+                        Clock::time_point deadline)
 {
     for (;;)
     {
-        const int result = VORKreadResponse(reply, timeoutMs, deadline);
+        int result = VORKreadResponse(reply, timeoutMs, deadline);
         if (result != VORK_OK)
             return result;
-        if (!reply.empty() && !isStatusMessage(static_cast<unsigned char>(reply[0])))
-            return VORK_OK;
+        result = answerIn(command, reply, form);
+        if (result != VORK_TIMEOUT)
+            return result;
     }
 }
 
@@ -90,14 +259,14 @@ int VORK::settleQuietMs(int timeoutMs) const
     return std::clamp(2 * slowestAnswerMs + kPollIntervalMs, kSettleQuietMs, std::max(timeoutMs, kSettleQuietMs));
 }
 
-int VORK::confirmLastAnswer(std::string& reply, int timeoutMs, Clock::time_point deadline)
+int VORK::confirmLastAnswer(const std::string& command, std::string& reply, int timeoutMs, ReplyForm form,
+                            Clock::time_point deadline)
 {
-    keepLastAnswer(reply);
     const int quietMs = settleQuietMs(timeoutMs);
     for (;;)
     {
         std::string later;
-        const int result = receiveAnswer(later, quietMs, deadline);
+        const int result = receiveAnswer(command, later, quietMs, form, deadline);
         // Quiet for the whole window stands; a window the deadline cut short confirms nothing.
         if (result == VORK_TIMEOUT && later.empty())
             return now() < deadline ? VORK_OK : VORK_TIMEOUT;
@@ -105,8 +274,31 @@ int VORK::confirmLastAnswer(std::string& reply, int timeoutMs, Clock::time_point
             return result;
         // Answers come in order: the earlier one belonged to a command before this one.
         reply = std::move(later);
-        keepLastAnswer(reply);
     }
+}
+
+int VORK::proveLineInStep(int timeoutMs)
+{
+    const Clock::time_point deadline =
+        now() + std::chrono::milliseconds(static_cast<long long>(timeoutMs) * kExchangeDeadlineTimeouts);
+    std::string query = kDateFormatQuery;
+    int result = clearLine(timeoutMs, deadline, false);
+    if (result == VORK_OK)
+    {
+        unsigned long written = 0;
+        result = serialPort->writeFile(&query[0], query.size(), written);
+        serialPort->flushTx();
+    }
+    std::string reply;
+    while (result == VORK_OK)
+    {
+        result = VORKreadResponse(reply, timeoutMs, deadline);
+        // What comes before the known answer answered earlier commands.
+        if (result == VORK_OK && answerIn(query, reply, ReplyForm::text(), true) == VORK_OK && reply == lineCheckAnswer)
+            break;
+    }
+    lineUnsettled = result != VORK_OK;
+    return result;
 }
 
 int VORK::markLineOutOfStep(int code)
@@ -115,7 +307,7 @@ int VORK::markLineOutOfStep(int code)
     return code;
 }
 
-int VORK::clearLine(int timeoutMs, Clock::time_point deadline)
+int VORK::clearLine(int timeoutMs, Clock::time_point deadline, bool waitForQuiet)
 {
     std::array<char, kReceiveBufferSize> discarded;
     // A line that stays busy must not hold back the next command for longer than a reply timeout.
@@ -139,7 +331,7 @@ int VORK::clearLine(int timeoutMs, Clock::time_point deadline)
                 continue;
             }
         }
-        if (!lineUnsettled || quietMs >= settleMs || now() >= settleEnd)
+        if (!waitForQuiet || quietMs >= settleMs || now() >= settleEnd)
             return VORK_OK;
         sleepOnePoll();
         quietMs += kPollIntervalMs;
@@ -216,7 +408,10 @@ int VORK::VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point 
         result = VORK_TIMEOUT;
     else if (endedOnReply && buffer[received - 1] == ';')
         --received;
-    reply.assign(buffer.data(), std::find(buffer.data(), buffer.data() + received, '\0'));
+    // A full buffer without its ";": the reply goes on past what can be read.
+    else if (endedOnReply)
+        result = VORK_REPLY_TOO_LONG;
+    reply.assign(buffer.data(), received);
     return result;
 }
 
@@ -263,10 +458,10 @@ int VORK::sendCommand(std::string command)
     return VORKSendCommand(std::move(command), reply, kReplyTimeoutMs);
 }
 
-int VORK::sendQuery(std::string command, std::string& out)
+int VORK::sendQuery(std::string command, std::string& out, ReplyForm form)
 {
     std::string reply;
-    const int result = VORKSendCommand(std::move(command), reply, kReplyTimeoutMs);
+    const int result = VORKSendCommand(std::move(command), reply, kReplyTimeoutMs, form);
     if (result == 0)
         out = std::move(reply);
     return result;
@@ -275,7 +470,7 @@ int VORK::sendQuery(std::string command, std::string& out)
 int VORK::sendNumberQuery(std::string command, double& value)
 {
     std::string reply;
-    const int result = VORKSendCommand(std::move(command), reply, kReplyTimeoutMs);
+    const int result = VORKSendCommand(std::move(command), reply, kReplyTimeoutMs, ReplyForm::number());
     if (result != 0)
         return result;
     float number = 0.0f;

@@ -29,7 +29,33 @@ enum VorkResult : int
     VORK_NOT_FINITE = 9,       // an angle, time zone or rate that is not a finite number
     VORK_OUT_OF_RANGE = 10,    // a position or site value that no sky or site can have
     VORK_SITE_UNKNOWN = 11,    // site data asked for before the site in use was read
+    VORK_OUT_OF_STEP = 12,     // a reply that cannot answer its command: the line is out of step
     VORK_REPLY_TOO_LONG = 209, // the reply would exceed the receive buffer
+};
+
+// The form a reply must have to answer the command it follows; a reply of another form
+// fails the exchange. Each query names its form beside its command text.
+struct ReplyForm
+{
+    enum class Kind
+    {
+        Any,           // a set or action command: the reply is not read
+        Text,          // a printable text: no control bytes, not the command's own "!" echo
+        Number,        // a decimal number, alone or before a word
+        Hours,         // hours, minutes and seconds without a sign, or a text holding "N/A"
+        SignedDegrees, // a sign, then degrees, minutes and seconds, or a text holding "N/A"
+        Words,         // a text holding one of words (in any case), or an empty reply
+    };
+    Kind kind = Kind::Any;
+    // For Words: the words, separated by "|".
+    const char* words = "";
+
+    static constexpr ReplyForm text() { return {Kind::Text}; }
+    static constexpr ReplyForm number() { return {Kind::Number}; }
+    static constexpr ReplyForm hours() { return {Kind::Hours}; }
+    static constexpr ReplyForm signedDegrees() { return {Kind::SignedDegrees}; }
+    static constexpr ReplyForm oneOf(const char* words) { return {Kind::Words, words}; }
+    bool fits(const std::string& reply) const;
 };
 
 // The VORK telescope controller at the other end of the serial line: its
@@ -55,11 +81,14 @@ public:
     // A whole exchange, the clearing of the line before it included, ends after this
     // many reply timeouts even while bytes keep arriving.
     static constexpr int kExchangeDeadlineTimeouts = 3;
-    // After a failed exchange the line must stay quiet before the next command and behind its
-    // answer, so that a late reply, or one still on its way, is not taken for that answer: at
-    // least this long, and longer than twice the slowest answer seen, up to a reply timeout.
+    // After a failed exchange, while no date-format answer is known to show the line in step, the
+    // line must stay quiet before the next command and behind its answer, so that a late reply,
+    // or one still on its way, is not taken for that answer: at least this long, and longer than
+    // twice the slowest answer seen, up to a reply timeout.
     static constexpr int kSettleQuietMs = 4 * kPollIntervalMs;
     static constexpr std::size_t kReceiveBufferSize = 1024;
+    // Asked at every link, and again after a failure to show the line back in step.
+    static constexpr const char* kDateFormatQuery = "!TGdf;";
     static constexpr std::array<const char*, 5> kOpenLoopRateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4",
                                                                    "Slew"};
 
@@ -75,7 +104,8 @@ public:
     bool isConnected() const { return connected; }
 
     // Transport and text helpers.
-    int VORKSendCommand(std::string command, std::string& reply, int timeoutMs);
+    // Without a form the reply is not read: any single reply within the timeout answers.
+    int VORKSendCommand(std::string command, std::string& reply, int timeoutMs, ReplyForm form = {});
     int VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point deadline);
     static std::string& rtrim(std::string& text, const std::string& characters);
     static std::string& ltrim(std::string& text, const std::string& characters);
@@ -179,18 +209,26 @@ private:
     Clock::time_point now() const { return timebase->now(); }
     void sleepOnePoll() const { timebase->sleepFor(std::chrono::milliseconds(kPollIntervalMs)); }
     double secondsSince(Clock::time_point start) const;
-    // Receives replies until one that is not a status message, or a failure.
-    int receiveAnswer(std::string& reply, int timeoutMs, Clock::time_point deadline);
-    // While the line is unsettled an answer stands only once the line stays quiet after it;
-    // a later answer replaces it.
-    int confirmLastAnswer(std::string& reply, int timeoutMs, Clock::time_point deadline);
+    // One command and its answer. On an unsettled line the answer stands only once the line
+    // stays quiet after it; a later answer replaces it.
+    int exchange(std::string& command, std::string& reply, int timeoutMs, ReplyForm form);
+    // Receives until a reception holds an answer to the command, or a failure.
+    int receiveAnswer(const std::string& command, std::string& reply, int timeoutMs, ReplyForm form,
+                      Clock::time_point deadline);
+    int confirmLastAnswer(const std::string& command, std::string& reply, int timeoutMs, ReplyForm form,
+                          Clock::time_point deadline);
+    // The one answer in a reception, or VORK_OUT_OF_STEP; VORK_TIMEOUT when it holds none. With
+    // lastOfSeveral, the last answer when it holds several.
+    int answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral = false) const;
+    // After a failure: asks the date format again and reads until its known answer comes.
+    int proveLineInStep(int timeoutMs);
     // A reply that cannot answer its command shows the line out of step with the commands.
     int markLineOutOfStep(int code);
     // How long the line must stay quiet after a failed exchange.
     int settleQuietMs(int timeoutMs) const;
     // Takes off the line what is waiting before a command is written; after a failed
     // exchange also waits for the line to stay quiet.
-    int clearLine(int timeoutMs, Clock::time_point deadline);
+    int clearLine(int timeoutMs, Clock::time_point deadline, bool waitForQuiet);
 
     // Locale-independent number reading: leading white space, optional sign,
     // the number; whatever follows is ignored. False when there is no number.
@@ -208,7 +246,7 @@ private:
     // A command whose reply is not examined: any reply within the timeout is success.
     int sendCommand(std::string command);
     // A query whose reply goes to out on success; out is left alone on failure.
-    int sendQuery(std::string command, std::string& out);
+    int sendQuery(std::string command, std::string& out, ReplyForm form);
     // A query whose reply is read as a single-precision number.
     int sendNumberQuery(std::string command, double& value);
 
@@ -232,6 +270,8 @@ private:
     bool lineUnsettled = false;
     // From the write to the answer, the longest of the exchanges on a settled line since the link.
     int slowestAnswerMs = 0;
+    // The date-format answer of this link: that query answered with it again shows the line in step.
+    std::string lineCheckAnswer;
     // Starts outside the four directions, so a stop before any start sends nothing.
     unsigned int lastMoveDirection = 4;
     // Axes started since the last stop; a stop ends each of them.

@@ -130,10 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A line that never empties fails the exchange at its deadline before anything is written.
     fuzzCheck(port.written == command || (result == 5 && port.written.empty()),
               "the command written whole, or not at all");
-    fuzzCheck(result == 0 || result == 3 || result == 5 || result == 209 || port.portCodes.count(result) != 0,
+    fuzzCheck(result == 0 || result == 3 || result == 5 || result == 209 || result == VORK_OUT_OF_STEP ||
+                  port.portCodes.count(result) != 0,
               "a specified result code");
     fuzzCheck(reply.size() <= VORK::kReceiveBufferSize, "reply within 1024 bytes");
-    fuzzCheck(reply.find('\0') == std::string::npos, "reply ends before a zero byte");
+    // A failed exchange leaves what it received; an accepted reply is cut at a zero byte.
+    fuzzCheck(result != 0 || reply.find('\0') == std::string::npos, "an accepted reply ends before a zero byte");
     if (result == 0)
         fuzzCheck(reply.empty() || reply.back() != '%', "no trailing % on an accepted reply");
     return 0;

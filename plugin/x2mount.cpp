@@ -404,7 +404,10 @@ int X2Mount::isCompleteUnpark(bool& bComplete) const
         // Still at park: unparking is done once tracking has resumed.
         double raOffset = 0.0;
         double decOffset = 0.0;
-        controller.getTrackRates(bComplete, raOffset, decOffset);
+        bool tracking = false;
+        if (controller.getTrackRates(tracking, raOffset, decOffset) != 0)
+            return ERR_CMDFAILED;
+        bComplete = tracking;
         return SB_OK;
     }
     bComplete = true;

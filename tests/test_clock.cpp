@@ -259,7 +259,7 @@ TEST_F(ClockTest, TimeIsReadBackEvenWhenSettingItFailed)
     port.failWrite("!TSst21:07:03.25;", 42);
 
     EXPECT_EQ(vork.syncTime(), 42);
-    EXPECT_THAT(port.writes(), ElementsAre("!TSst21:07:03.25;", "!TGst;"));
+    EXPECT_THAT(port.writes(), ElementsAre("!TSst21:07:03.25;", "!TGdf;", "!TGst;"));
     EXPECT_EQ(facade.callCount("localDateTime"), 1);
 }
 
@@ -270,7 +270,7 @@ TEST_F(ClockTest, DateIsReadBackEvenWhenSettingItFailed)
     port.failWrite("!TSsd05/03/24;", 42);
 
     EXPECT_EQ(vork.syncDate(), 42);
-    EXPECT_THAT(port.writes(), ElementsAre("!TSsd05/03/24;", "!TGsd;"));
+    EXPECT_THAT(port.writes(), ElementsAre("!TSsd05/03/24;", "!TGdf;", "!TGsd;"));
     EXPECT_EQ(facade.callCount("localDateTime"), 1);
 }
 

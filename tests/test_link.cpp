@@ -239,6 +239,33 @@ INSTANTIATE_TEST_SUITE_P(Replies, LinkClockTest,
                                            ClockCase{"UpperCase", "YES;", kClockCommands}),
                          caseName<ClockCase>);
 
+class LinkLostFormatTest : public HostTest, public ::testing::WithParamInterface<std::string>
+{
+protected:
+    void TearDown() override { expectLockDiscipline(host); }
+};
+
+// A clock written in a form the controller did not tell would be wrong for hours: it stays unset,
+// so the controller still answers "No" at the next link, which sets it.
+TEST_P(LinkLostFormatTest, SetsNoClockAndComesUp)
+{
+    scriptHealthyController(port());
+    port().setStandingReply("!ACst;", "No;");
+    port().queueReply(GetParam(), FakeSerialPort::Response::silence());
+
+    EXPECT_EQ(mount().establishLink(), 0);
+
+    EXPECT_THAT(writesAfterClockQuery(port()), ElementsAre("!AGak;", "!AGas;", "!RStrSidereal;"));
+    EXPECT_TRUE(mount().isLinked());
+
+    port().clearEvents();
+    EXPECT_EQ(mount().establishLink(), 0);
+    EXPECT_THAT(writesAfterClockQuery(port()), ElementsAre("!TSst21:07:03.25;", "!TGst;", "!TSsd05/03/24;", "!TGsd;",
+                                                           "!AGak;", "!AGas;", "!RStrSidereal;"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FormatQueries, LinkLostFormatTest, ::testing::Values("!TGlf;", "!TGdf;"));
+
 struct ParkAlignmentCase
 {
     const char* name;
@@ -278,7 +305,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ParkAlignmentCase{"LowerCaseComplete", "No;", "complete;", kNoTracking},
                       ParkAlignmentCase{"AlignmentQuerySilent", "No;", FakeSerialPort::Response::silence(),
                                         kNoTracking},
-                      ParkAlignmentCase{"PartialYesThenSilence", "Yes", "Complete;", kParkOnly}),
+                      // A park state that was not read sends nothing that depends on it.
+                      ParkAlignmentCase{"PartialYesThenSilence", "Yes", "Complete;", kParkOnly},
+                      ParkAlignmentCase{"ParkQuerySilent", FakeSerialPort::Response::silence(), "Complete;", kParkOnly},
+                      ParkAlignmentCase{"ParkAnsweredWithAPosition", "03:30:00.0;", "Complete;", kParkOnly},
+                      ParkAlignmentCase{"AlignmentAnsweredWithAPosition", "No;", "+12:15:00;", kNoTracking}),
     caseName<ParkAlignmentCase>);
 
 using LinkedLinkTest = LinkedHostTest;

@@ -63,7 +63,8 @@ TEST_F(HostMotionTest, FailedRateSelectionDoesNotFailAMoveThatSucceeds)
 {
     port().failWrite("!KScv2;", 5);
     EXPECT_EQ(mount().startOpenLoopMove(direction(2), 1), 0);
-    EXPECT_THAT(writes(), ElementsAre("!KCsl;", "!KScv2;", "!KSpl100;"));
+    // After the failure the line is shown in step before the move.
+    EXPECT_THAT(writes(), ElementsAre("!KCsl;", "!KScv2;", "!TGdf;", "!KSpl100;"));
     EXPECT_THAT(logLines(), IsEmpty());
 }
 

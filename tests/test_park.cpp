@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CompleteUnparkCase{{"AtParkNotTracking", "Yes;", "Drift;", "", kParkAndTrackQueries}, false, 0},
                       CompleteUnparkCase{{"AtParkTracking", "Yes;", "Sidereal;", "", kParkAndTrackQueries}, true, 0},
                       CompleteUnparkCase{
-                          {"AtParkTrackingReadFails", "Yes;", "Sidereal;", "!RGod;", kParkAndTrackQueries}, true, 0},
+                          {"AtParkTrackingReadFails", "Yes;", "Sidereal;", "!RGod;", kParkAndTrackQueries}, false, 206},
                       CompleteUnparkCase{{"NotAtPark", "No;", "Drift;", "", {"!AGak;"}}, true, 0},
                       CompleteUnparkCase{{"AtParkQueryFails", "Yes;", "Drift;", "!AGak;", {"!AGak;"}}, true, 206}),
     [](const ::testing::TestParamInfo<CompleteUnparkCase>& info) { return std::string(info.param.state.name); });
@@ -172,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnparkCase{"Aligned", "Complete;", "", {"!AGas;", "!RStrSidereal;"}, 0},
         UnparkCase{"NotAligned", "NotAligned;", "", {"!AGas;", "!AFlp;", "!RStrSidereal;"}, 0},
         UnparkCase{"AlignmentQueryFails", "Complete;", "!AGas;", {"!AGas;"}, 206},
-        UnparkCase{"AlignFromLastPositionFails", "NotAligned;", "!AFlp;", {"!AGas;", "!AFlp;", "!RStrSidereal;"}, 0},
+        UnparkCase{
+            "AlignFromLastPositionFails", "NotAligned;", "!AFlp;", {"!AGas;", "!AFlp;", "!TGdf;", "!RStrSidereal;"}, 0},
         UnparkCase{"TrackingFails", "Complete;", "!RStrSidereal;", {"!AGas;", "!RStrSidereal;"}, 206}),
     [](const ::testing::TestParamInfo<UnparkCase>& info) { return std::string(info.param.name); });
 
@@ -300,7 +301,8 @@ TEST_P(HostGemLimitsFailureTest, AnswersZeroAndAsksAgainNextTime)
     port().failWrite(failure.command, 0);
     startAfresh();
     EXPECT_EQ(mount().gemLimits(east, west), 0);
-    EXPECT_THAT(writes(), ElementsAre("!NGle;", "!NGlw;"));
+    // The failure before leaves the line to be shown in step first.
+    EXPECT_THAT(writes(), ElementsAre("!TGdf;", "!NGle;", "!NGlw;"));
     EXPECT_THAT(host.facade->hourAngleInputs(), ElementsAre(15.0, -15.0));
 
     startAfresh();

@@ -81,19 +81,25 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"SouthOfTheEquatorByMinutes", "05:34:59.5;", "-00:30:00;", 0, kReadBackRa, -0.5, kRaAndDec},
         PositionCase{"Northern", "05:34:59.5;", "+45:15:30;", 0, kReadBackRa, 45.0 + 15.0 / 60.0 + 30.0 / 3600.0,
                      kRaAndDec},
-        PositionCase{"RaFieldNotANumberCountsAsZero", "ab:30:00;", "+10:00:00;", 0, 0.5, 10.0, kRaAndDec},
-        PositionCase{"RaWithTwoFields", "12:34;", "+10:00:00;", 206, 0.0, 9.0, kRaOnly},
+        PositionCase{"RaFieldNotANumber", "ab:30:00;", "+10:00:00;", 206, 9.0, 9.0, kRaOnly},
+        PositionCase{"RaWithTwoFields", "12:34;", "+10:00:00;", 206, 9.0, 9.0, kRaOnly},
         PositionCase{"RaSilent", Response::silence(), "+10:00:00;", 206, 9.0, 9.0, kRaOnly},
         PositionCase{"DecSilent", "05:34:59.5;", Response::silence(), 206, kReadBackRa, 9.0, kRaAndDec},
-        PositionCase{"DecWithTwoFields", "05:34:59.5;", "-12:30;", 206, kReadBackRa, 0.0, kRaAndDec},
-        PositionCase{"DecWithEmptyField", "05:34:59.5;", "12::30;", 206, kReadBackRa, 0.0, kRaAndDec},
-        PositionCase{"DecDegreesNotANumber", "05:34:59.5;", "ab:30:00;", 206, kReadBackRa, 0.0, kRaAndDec},
-        PositionCase{"DecSecondsNotANumber", "05:34:59.5;", "+10:20:xx;", 206, kReadBackRa, 0.0, kRaAndDec},
+        PositionCase{"DecWithTwoFields", "05:34:59.5;", "-12:30;", 206, kReadBackRa, 9.0, kRaAndDec},
+        PositionCase{"DecWithEmptyField", "05:34:59.5;", "+12::30;", 206, kReadBackRa, 9.0, kRaAndDec},
+        PositionCase{"DecDegreesNotANumber", "05:34:59.5;", "ab:30:00;", 206, kReadBackRa, 9.0, kRaAndDec},
+        PositionCase{"DecSecondsNotANumber", "05:34:59.5;", "+10:20:xx;", 206, kReadBackRa, 9.0, kRaAndDec},
         PositionCase{"RaBeyondADay", "25:00:00.0;", "+10:00:00;", 206, 0.0, 9.0, kRaOnly},
-        PositionCase{"RaNegative", "-01:00:00.0;", "+10:00:00;", 206, 0.0, 9.0, kRaOnly},
+        PositionCase{"RaNegative", "-01:00:00.0;", "+10:00:00;", 206, 9.0, 9.0, kRaOnly},
         PositionCase{"DecBeyondTheNorthPole", "05:34:59.5;", "+95:00:00;", 206, kReadBackRa, 0.0, kRaAndDec},
         PositionCase{"DecBeyondTheSouthPole", "05:34:59.5;", "-90:00:01;", 206, kReadBackRa, 0.0, kRaAndDec},
-        PositionCase{"AtTheEdges", "24:00:00.0;", "-90:00:00;", 0, 24.0, -90.0, kRaAndDec}),
+        PositionCase{"AtTheEdges", "24:00:00.0;", "-90:00:00;", 0, 24.0, -90.0, kRaAndDec},
+        PositionCase{"EchoesDropped", "!CGra;05:34:59.5;", "!CGde;-12:30:00;", 0, kReadBackRa, -12.5, kRaAndDec},
+        PositionCase{"RaAnsweredWithADeclination", "+12:15:00;", "+10:00:00;", 206, 9.0, 9.0, kRaOnly},
+        PositionCase{"DecAnsweredWithARightAscension", "05:34:59.5;", "03:30:00.0;", 206, kReadBackRa, 9.0, kRaAndDec},
+        PositionCase{"LineNoiseInTheDeclination", "05:34:59.5;", "+12:1\xff:00;", 206, kReadBackRa, 9.0, kRaAndDec},
+        PositionCase{"StatusGluedBeforeTheDeclination", "05:34:59.5;", "\x9AStatus;-12:30:00;", 0, kReadBackRa, -12.5,
+                     kRaAndDec}),
     caseName<PositionCase>);
 
 using LineLeftoversTest = PointingTest;
@@ -190,11 +196,11 @@ TEST_P(FailingGotoTest, Gives206AndLogs)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, FailingGotoTest,
-    ::testing::Values(FailingCommandCase{"AlignmentQuery", "!AGas;", {"!AGas;"}},
-                      FailingCommandCase{"RaTarget", kRaTargetCommand, {"!AGas;", kRaTargetCommand, kDecTargetCommand}},
-                      FailingCommandCase{
-                          "DecTarget", kDecTargetCommand, {"!AGas;", kRaTargetCommand, kDecTargetCommand}},
-                      FailingCommandCase{"Goto", "!GTrn;", {"!AGas;", kRaTargetCommand, kDecTargetCommand, "!GTrn;"}}),
+    ::testing::Values(
+        FailingCommandCase{"AlignmentQuery", "!AGas;", {"!AGas;"}},
+        FailingCommandCase{"RaTarget", kRaTargetCommand, {"!AGas;", kRaTargetCommand, "!TGdf;", kDecTargetCommand}},
+        FailingCommandCase{"DecTarget", kDecTargetCommand, {"!AGas;", kRaTargetCommand, kDecTargetCommand}},
+        FailingCommandCase{"Goto", "!GTrn;", {"!AGas;", kRaTargetCommand, kDecTargetCommand, "!GTrn;"}}),
     caseName<FailingCommandCase>);
 
 TEST(FailingGotoWithoutLoggerTest, Gives206)
@@ -238,6 +244,7 @@ TEST_F(SlewProgressTest, AsksForProgressOnlyTwoSecondsAfterTheGoto)
         {"Twelve", "12;", 0, false}, {"TwelvePercent", "12%;", 0, false}, {"NotAvailable", "N/A;", 206, false},
         {"Empty", "%;", 206, false},
     };
+    bool afterFailure = false;
     for (const ProgressCase& progress : progressCases)
     {
         SCOPED_TRACE(progress.name);
@@ -246,7 +253,12 @@ TEST_F(SlewProgressTest, AsksForProgressOnlyTwoSecondsAfterTheGoto)
         complete = !progress.complete;
         EXPECT_EQ(mount().isCompleteSlewTo(complete), progress.result);
         EXPECT_EQ(complete, progress.complete);
-        EXPECT_THAT(writes(), ElementsAre("!GGgr;"));
+        // A reply that is no goto progress leaves the line to be shown in step first.
+        if (afterFailure)
+            EXPECT_THAT(writes(), ElementsAre("!TGdf;", "!GGgr;"));
+        else
+            EXPECT_THAT(writes(), ElementsAre("!GGgr;"));
+        afterFailure = progress.result != 0;
     }
 
     port().clearEvents();
@@ -329,7 +341,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SyncCase{"NotAligned", "NotAligned;", nullptr, 0, targetSetThen("!AFcn;")},
                       SyncCase{"Preliminary", "Preliminary;", nullptr, 0, targetSetThen("!AFcn;")},
                       SyncCase{"AlignmentQueryFails", "Complete;", "!AGas;", 206, {"!AGas;"}},
-                      SyncCase{"RaTargetFails", "Complete;", kRaTargetCommand, 206, kTargetSet},
+                      SyncCase{"RaTargetFails",
+                               "Complete;",
+                               kRaTargetCommand,
+                               206,
+                               {"!AGas;", kRaTargetCommand, "!TGdf;", kDecTargetCommand}},
                       SyncCase{"DecTargetFails", "NotAligned;", kDecTargetCommand, 206, kTargetSet},
                       SyncCase{"CalibrationFails", "Complete;", "!ACrn;", 206, targetSetThen("!ACrn;")},
                       SyncCase{"AlignmentFails", "NotAligned;", "!AFcn;", 206, targetSetThen("!AFcn;")}),
@@ -349,7 +365,7 @@ TEST_F(IsSyncedTest, AnswersTheLastAlignmentStateItCouldRead)
     port().failWrite("!AGas;", 1);
     EXPECT_FALSE(mount().isSynced());
 
-    EXPECT_THAT(writes(), ElementsAre("!AGas;", "!AGas;", "!AGas;", "!AGas;"));
+    EXPECT_THAT(writes(), ElementsAre("!AGas;", "!AGas;", "!TGdf;", "!AGas;", "!AGas;"));
 }
 
 TEST_F(IsSyncedTest, FailedFirstQueryAnswersFalse)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -120,7 +121,7 @@ TEST_F(HostSettingsDialogTest, SiteNumberTimingOutUsesTheNumberReadAtAnEarlierOp
 
     EXPECT_EQ(open(), 0);
 
-    EXPECT_THAT(writes(), ElementsAre("!SGuu;", "!SGo2;", "!SGa2;", "!SGz2;", "!TGst;", "!TGsd;", "!HGtf;"));
+    EXPECT_THAT(writes(), ElementsAre("!SGuu;", "!TGdf;", "!SGo2;", "!SGa2;", "!SGz2;", "!TGst;", "!TGsd;", "!HGtf;"));
     EXPECT_EQ(controls().textOf("siteName"), "From the description");
     EXPECT_THAT(controls().calls(), Not(Contains(::testing::StartsWith("setText siteName"))));
     EXPECT_EQ(controls().textOf("longitude"), "W071:03:32");
@@ -141,7 +142,7 @@ TEST_P(HostFirstSiteNumberFailureTest, SendsNoSiteQueryAndEmptiesTheSiteTexts)
 
     EXPECT_EQ(open(), 0);
 
-    EXPECT_THAT(writes(), ElementsAre("!SGuu;", "!TGst;", "!TGsd;", "!HGtf;"));
+    EXPECT_THAT(writes(), ElementsAre("!SGuu;", "!TGdf;", "!TGst;", "!TGsd;", "!HGtf;"));
     EXPECT_FALSE(controls().hasText("siteName"));
     for (const char* control : {"longitude", "latitude", "timezone"})
     {
@@ -160,7 +161,8 @@ TEST_F(HostSettingsDialogTest, OneFailingSiteQueryEmptiesAllThreeSiteTexts)
 
     EXPECT_EQ(open(), 0);
 
-    EXPECT_THAT(writes(), ElementsAre("!SGuu;", "!SGun2;", "!SGo2;", "!SGa2;", "!SGz2;", "!TGst;", "!TGsd;", "!HGtf;"));
+    EXPECT_THAT(writes(),
+                ElementsAre("!SGuu;", "!SGun2;", "!SGo2;", "!SGa2;", "!TGdf;", "!SGz2;", "!TGst;", "!TGsd;", "!HGtf;"));
     EXPECT_EQ(controls().textOf("siteName"), "Home");
     for (const char* control : {"longitude", "latitude", "timezone"})
     {
@@ -177,7 +179,8 @@ TEST_F(HostSettingsDialogTest, FailedClockOrFaultReadLeavesItsControl)
 
     EXPECT_EQ(open(), 0);
 
-    EXPECT_THAT(writes(), ElementsAre("!SGuu;", "!SGun2;", "!SGo2;", "!SGa2;", "!SGz2;", "!TGst;", "!TGsd;", "!HGtf;"));
+    EXPECT_THAT(writes(),
+                ElementsAre("!SGuu;", "!SGun2;", "!SGo2;", "!SGa2;", "!SGz2;", "!TGst;", "!TGdf;", "!TGsd;", "!HGtf;"));
     EXPECT_FALSE(controls().hasText("time_date"));
     EXPECT_FALSE(controls().hasText("activeFault"));
 }
@@ -199,7 +202,7 @@ TEST_F(HostSettingsDialogTest, TimerWithAFailingDateRefreshesOnlyTheFault)
     port().failWrite("!TGsd;", 5);
     EXPECT_EQ(openAndSend("on_timer"), 0);
 
-    EXPECT_THAT(eventWrites, ElementsAre("!TGst;", "!TGsd;", "!HGtf;"));
+    EXPECT_THAT(eventWrites, ElementsAre("!TGst;", "!TGsd;", "!TGdf;", "!HGtf;"));
     EXPECT_THAT(eventControlCalls, ElementsAre("setText activeFault No fault"));
 }
 
@@ -266,7 +269,10 @@ TEST_P(HostFailingClockSetTest, StillReadsTheClockButLeavesTheText)
     port().failWrite(GetParam(), 5);
     EXPECT_EQ(openAndSend("on_pushButton_2_clicked"), 0);
 
-    EXPECT_EQ(eventWrites, kClockSetCommands);
+    // The failed command is followed by the query that shows the line in step.
+    std::vector<std::string> expected = kClockSetCommands;
+    expected.insert(std::find(expected.begin(), expected.end(), GetParam()) + 1, "!TGdf;");
+    EXPECT_EQ(eventWrites, expected);
     EXPECT_THAT(eventControlCalls, IsEmpty());
 }
 

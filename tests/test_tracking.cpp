@@ -58,7 +58,10 @@ TEST_P(HostFailingOffsetTest, SendsBothOffsetsButNotTheModeAndFails)
 {
     port().failWrite(GetParam(), 5);
     EXPECT_EQ(mount().setTrackingRates(true, false, 0.5, -0.0125), 206);
-    EXPECT_THAT(writes(), ElementsAre("!RSor1800.00;", "!RSod-45.00;"));
+    const bool raFailed = GetParam() == "!RSor1800.00;";
+    const std::vector<std::string> afterRaFailure{"!RSor1800.00;", "!TGdf;", "!RSod-45.00;"};
+    const std::vector<std::string> afterDecFailure{"!RSor1800.00;", "!RSod-45.00;"};
+    EXPECT_EQ(writes(), raFailed ? afterRaFailure : afterDecFailure);
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, HostFailingOffsetTest, ::testing::Values("!RSor1800.00;", "!RSod-45.00;"));
@@ -131,6 +134,7 @@ struct ReadBackFailureCase
     std::string badReplyCommand;
     std::string badReply;
     bool trackingOn;
+    std::vector<std::string> commands;
 };
 
 void PrintTo(const ReadBackFailureCase& failureCase, std::ostream* out)
@@ -142,7 +146,8 @@ class HostTrackingReadBackFailureTest : public LinkedHostCallTestWithParam<ReadB
 {
 };
 
-TEST_P(HostTrackingReadBackFailureTest, Gives206WritesTheFlagAndKeepsTheOffsets)
+// The flag is written only from a tracking reply that was read.
+TEST_P(HostTrackingReadBackFailureTest, Gives206AndKeepsTheOffsets)
 {
     const ReadBackFailureCase& failure = GetParam();
     port().setStandingReply("!RGtr;", "Drift;");
@@ -152,7 +157,7 @@ TEST_P(HostTrackingReadBackFailureTest, Gives206WritesTheFlagAndKeepsTheOffsets)
         port().failWrite(failure.failingCommand, 5);
     if (!failure.badReplyCommand.empty())
         port().queueReply(failure.badReplyCommand, failure.badReply);
-    bool trackingOn = !failure.trackingOn;
+    bool trackingOn = true;
     double raRate = 7.0;
     double decRate = 8.0;
 
@@ -160,18 +165,19 @@ TEST_P(HostTrackingReadBackFailureTest, Gives206WritesTheFlagAndKeepsTheOffsets)
     EXPECT_EQ(trackingOn, failure.trackingOn);
     EXPECT_EQ(raRate, 7.0);
     EXPECT_EQ(decRate, 8.0);
-    EXPECT_THAT(writes(), ElementsAre("!RGtr;", "!RGor;", "!RGod;"));
+    EXPECT_EQ(writes(), failure.commands);
 }
 
 // A failed mode query leaves no reply text, and a text without "Drift" reads as tracking.
-INSTANTIATE_TEST_SUITE_P(Failures, HostTrackingReadBackFailureTest,
-                         ::testing::Values(ReadBackFailureCase{"ModeQueryFails", "!RGtr;", "", "", true},
-                                           ReadBackFailureCase{"RaQueryFails", "!RGor;", "", "", false},
-                                           ReadBackFailureCase{"DecQueryFails", "!RGod;", "", "", false},
-                                           ReadBackFailureCase{"RaReplyNotANumber", "", "!RGor;", "N/A;", false},
-                                           ReadBackFailureCase{"DecReplyEmpty", "", "!RGod;", "%;", false}),
-                         [](const ::testing::TestParamInfo<ReadBackFailureCase>& info)
-                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Failures, HostTrackingReadBackFailureTest,
+    ::testing::Values(
+        ReadBackFailureCase{"ModeQueryFails", "!RGtr;", "", "", true, {"!RGtr;", "!TGdf;", "!RGor;", "!RGod;"}},
+        ReadBackFailureCase{"RaQueryFails", "!RGor;", "", "", false, {"!RGtr;", "!RGor;", "!TGdf;", "!RGod;"}},
+        ReadBackFailureCase{"DecQueryFails", "!RGod;", "", "", false, {"!RGtr;", "!RGor;", "!RGod;"}},
+        ReadBackFailureCase{"RaReplyNotANumber", "", "!RGor;", "N/A;", false, {"!RGtr;", "!RGor;", "!TGdf;", "!RGod;"}},
+        ReadBackFailureCase{"DecReplyEmpty", "", "!RGod;", "%;", false, {"!RGtr;", "!RGor;", "!RGod;"}}),
+    [](const ::testing::TestParamInfo<ReadBackFailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HostTrackingTest, DecQueryTimingOutGives206AndKeepsTheOffsets)
 {

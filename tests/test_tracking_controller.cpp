@@ -222,8 +222,8 @@ TEST_F(TrackingTest, FailedStateQueryStillReadsBothOffsets)
 
     EXPECT_NE(vork.getTrackRates(trackingOn, raOffset, decOffset), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!RGtr;", "!RGor;", "!RGod;"));
-    // Set from the empty reply the failed exchange left.
-    EXPECT_TRUE(trackingOn);
+    // Left as it was: no reply was read.
+    EXPECT_FALSE(trackingOn);
     EXPECT_EQ(raOffset, 1.5);
     EXPECT_EQ(decOffset, 2.5);
 }

@@ -49,23 +49,25 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"Complete", {"Yes;"}, 0, "Yes"}, AnswerCase{"TwoPieces", {"Ye", "s;"}, 0, "Yes"},
         AnswerCase{"ManySmallPieces", {"Y", "e", "s", ";"}, 0, "Yes"}, AnswerCase{"OnePercent", {"45%;"}, 0, "45"},
         AnswerCase{"TwoPercents", {"45%%;"}, 0, "45"}, AnswerCase{"OnlyPercent", {"%;"}, 0, ""},
-        AnswerCase{"TwoRepliesInOnePiece", {"A;B;"}, 0, "A;B"}, AnswerCase{"ZeroByteInside", {"Ye\0s;"s}, 0, "Ye"},
-        AnswerCase{"ModeEntryAcknowledge", {"\x8F"}, 0, "\x8F"},
+        AnswerCase{"TwoRepliesInOnePieceAreOutOfStep", {"A;B;"}, VORK_OUT_OF_STEP, "A;B"},
+        AnswerCase{"ZeroByteInside", {"Ye\0s;"s}, 0, "Ye"}, AnswerCase{"ModeEntryAcknowledge", {"\x8F"}, 0, "\x8F"},
         AnswerCase{"AcknowledgeKeepsItsSemicolon", {"\x8Fok;"}, 0, "\x8Fok;"},
         AnswerCase{"AbortPiece", {"\xA5"}, 3, "\xA5"}, AnswerCase{"AbortPieceAfterText", {"Ye", "\xA5;"}, 3, "Ye\xA5;"},
         AnswerCase{"Status9EIsAnAnswer", {"\x9Eready;"}, 0, "\x9Eready"},
         AnswerCase{"SemicolonAloneIsSkipped", {";", "OK;"}, 0, "OK"},
         AnswerCase{"ZeroByteFirstIsAnEmptyReplyAndSkipped", {"\0junk;"s, "OK;"}, 0, "OK"},
-        AnswerCase{"FullBufferWithoutSemicolon", {std::string(1024, 'x')}, 0, std::string(1024, 'x')},
+        AnswerCase{"FullBufferWithoutSemicolonIsTooLong", {std::string(1024, 'x')}, 209, std::string(1024, 'x')},
         AnswerCase{"FullBufferEndingInSemicolon", {std::string(1023, 'x') + ";"}, 0, std::string(1023, 'x')},
-        AnswerCase{
-            "FullBufferInTwoPieces", {kThousandBytes, std::string(24, 'b')}, 0, kThousandBytes + std::string(24, 'b')},
-        AnswerCase{"StatusAndAnswerInOnePieceAreSkippedTogether",
+        AnswerCase{"FullBufferInTwoPieces",
+                   {kThousandBytes, std::string(24, 'b')},
+                   209,
+                   kThousandBytes + std::string(24, 'b')},
+        AnswerCase{"StatusGluedBeforeTheAnswerIsDropped",
                    {"\x9C"
                     "st;No;",
                     "Yes;"},
                    0,
-                   "Yes"}),
+                   "No"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 class TransportStatusTest : public ControllerTestWithParam<char>
@@ -273,6 +275,7 @@ struct AnswersAfterAFailureCase
 {
     const char* name;
     std::vector<std::string> pieces;
+    int result;
     std::string answer;
 };
 
@@ -285,14 +288,14 @@ class AnswersAfterAFailureTest : public ControllerTestWithParam<AnswersAfterAFai
 {
 };
 
-TEST_P(AnswersAfterAFailureTest, TheLastAnswerCounts)
+TEST_P(AnswersAfterAFailureTest, TheLastAnswerAloneCounts)
 {
     port.queueReply("!CGde;", FakeSerialPort::Response::silence());
     port.queueReply("!CGra;", FakeSerialPort::Response::inPieces(GetParam().pieces));
 
     std::string reply;
     ASSERT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 5);
-    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), GetParam().result);
     EXPECT_EQ(reply, GetParam().answer);
 }
 
@@ -300,13 +303,15 @@ INSTANTIATE_TEST_SUITE_P(
     Pieces, AnswersAfterAFailureTest,
     // The late answer to the failed command comes only after this one was written, just before its own.
     ::testing::Values(
-        AnswersAfterAFailureCase{"LateThenOwn", {"+10:00:00;", "03:30:00.0;"}, "03:30:00.0"},
-        AnswersAfterAFailureCase{"LateAndOwnInOnePiece", {"+10:00:00;03:30:00.0;"}, "03:30:00.0"},
-        AnswersAfterAFailureCase{"StatusMessageBehindTheAnswer", {"03:30:00.0;", "\x9AStatus;"}, "03:30:00.0"},
-        AnswersAfterAFailureCase{"ThreeInOnePiece", {"OK;+10:00:00;03:30:00.0%;"}, "03:30:00.0"},
-        AnswersAfterAFailureCase{"StatusBehindTheAnswerInOnePiece", {"03:30:00.0;\x9AStatus;"}, "03:30:00.0"},
-        AnswersAfterAFailureCase{"OneAnswerOnly", {"03:30:00.0;"}, "03:30:00.0"},
-        AnswersAfterAFailureCase{"NoAnswerAmongThemIsKeptWhole", {";\x9A\xF8x;"}, ";\x9A\xF8x"}),
+        AnswersAfterAFailureCase{"LateThenOwn", {"+10:00:00;", "03:30:00.0;"}, 0, "03:30:00.0"},
+        AnswersAfterAFailureCase{
+            "LateAndOwnInOnePieceAreOutOfStep", {"+10:00:00;03:30:00.0;"}, VORK_OUT_OF_STEP, "+10:00:00;03:30:00.0"},
+        AnswersAfterAFailureCase{"StatusMessageBehindTheAnswer", {"03:30:00.0;", "\x9AStatus;"}, 0, "03:30:00.0"},
+        AnswersAfterAFailureCase{
+            "ThreeInOnePieceAreOutOfStep", {"OK;+10:00:00;03:30:00.0%;"}, VORK_OUT_OF_STEP, "OK;+10:00:00;03:30:00.0%"},
+        AnswersAfterAFailureCase{"StatusBehindTheAnswerInOnePiece", {"03:30:00.0;\x9AStatus;"}, 0, "03:30:00.0"},
+        AnswersAfterAFailureCase{"OneAnswerOnly", {"03:30:00.0;"}, 0, "03:30:00.0"},
+        AnswersAfterAFailureCase{"NoAnswerAmongThemIsNoAnswer", {";\x9A\xF8x;"}, VORK_TIMEOUT, ""}),
     [](const ::testing::TestParamInfo<AnswersAfterAFailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, StatusMessagesWithoutEndFailTheExchangeAtItsDeadline)
@@ -442,5 +447,152 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseFieldsTest,
                                            FieldsCase{":", {""}, 0}, FieldsCase{"::", {"", ""}, 0},
                                            FieldsCase{"abc", {"abc"}, 0}, FieldsCase{" 1 : 2 ", {" 1 ", " 2 "}, 0},
                                            FieldsCase{"", {}, 1}));
+
+} // namespace
+
+namespace
+{
+
+struct FormCase
+{
+    const char* name;
+    std::string command;
+    ReplyForm form;
+    std::vector<std::string> pieces;
+    int expectedResult;
+    std::string expectedReply; // on success
+};
+
+void PrintTo(const FormCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+class ReplyFormTest : public ControllerTestWithParam<FormCase>
+{
+};
+
+// What the line brought → what the query hands on: its own answer, or a failure with the line out of step.
+TEST_P(ReplyFormTest, TakesOnlyAReplyOfTheCommandsForm)
+{
+    const FormCase& testCase = GetParam();
+    port.queueReply(testCase.command, FakeSerialPort::Response::inPieces(testCase.pieces));
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand(testCase.command, reply, kTimeoutMs, testCase.form), testCase.expectedResult);
+    if (testCase.expectedResult == 0)
+    {
+        EXPECT_EQ(reply, testCase.expectedReply);
+    }
+}
+
+const ReplyForm kPark = ReplyForm::oneOf("Yes|No");
+const ReplyForm kTracking = ReplyForm::oneOf("Drift|Sidereal|Custom");
+constexpr int kOutOfStep = VORK_OUT_OF_STEP;
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyFormTest,
+    ::testing::Values(
+        FormCase{"EchoBeforeTheAnswerIsDropped", "!CGra;", ReplyForm::hours(), {"!CGra;05:40:00.0;"}, 0, "05:40:00.0"},
+        FormCase{"EchoBehindTheAnswerIsDropped", "!HGsm;", ReplyForm::text(), {"VORK-HL;!HGsm;"}, 0, "VORK-HL"},
+        FormCase{"EchoAloneIsNoAnswer", "!HGfv;", ReplyForm::text(), {"!HGfv;", "2.1.0;"}, 0, "2.1.0"},
+        FormCase{"AnotherCommandsEcho", "!HGfv;", ReplyForm::text(), {"!HGsm;"}, kOutOfStep, ""},
+        FormCase{"LineNoiseInAnHour", "!CGra;", ReplyForm::hours(), {"03:3\xff:00.0;"}, kOutOfStep, ""},
+        FormCase{"LineNoiseInAText", "!HGfv;", ReplyForm::text(), {"2.\xff.0;"}, kOutOfStep, ""},
+        FormCase{"FieldWithoutDigits", "!CGra;", ReplyForm::hours(), {"03::00.0;"}, kOutOfStep, ""},
+        FormCase{"ZeroByteInAText", "!HGfv;", ReplyForm::text(), {"2.1\0.0;"s}, kOutOfStep, ""},
+        FormCase{"HoursWithAMinusSign", "!CGra;", ReplyForm::hours(), {"-00:30:00.0;"}, kOutOfStep, ""},
+        FormCase{"HoursAnsweredWithDegrees", "!CGra;", ReplyForm::hours(), {"+12:15:00;"}, kOutOfStep, ""},
+        FormCase{"DegreesAnsweredWithHours", "!CGde;", ReplyForm::signedDegrees(), {"03:30:00.0;"}, kOutOfStep, ""},
+        FormCase{
+            "DegreesWithSecondsDecimals", "!CGde;", ReplyForm::signedDegrees(), {"-12:30:00.5;"}, 0, "-12:30:00.5"},
+        FormCase{"NotAvailablePosition", "!CGde;", ReplyForm::signedDegrees(), {"N/A;"}, 0, "N/A"},
+        FormCase{"TextFillingTheBufferWithoutEnd",
+                 "!HGsm;",
+                 ReplyForm::text(),
+                 {std::string(1024, 'x')},
+                 VORK_REPLY_TOO_LONG,
+                 ""},
+        FormCase{"StatusGluedBehindTheAnswer", "!HGfv;", ReplyForm::text(), {"2.1.0;\x9AStatus;"}, 0, "2.1.0"},
+        FormCase{"StatusGluedBeforeTheAnswer", "!HGfv;", ReplyForm::text(), {"\x9AStatus;2.1.0;"}, 0, "2.1.0"},
+        FormCase{"TwoAnswersInOnePieceOnASettledLine",
+                 "!CGra;",
+                 ReplyForm::hours(),
+                 {"05:00:00.0;03:30:00.0;"},
+                 kOutOfStep,
+                 ""},
+        FormCase{"NumberAnsweredWithAWord", "!GGgr;", ReplyForm::number(), {"OK;"}, kOutOfStep, ""},
+        FormCase{"NumberAnsweredWithAFirmware", "!RGor;", ReplyForm::number(), {"1.0.0;"}, kOutOfStep, ""},
+        FormCase{"NumberWithAUnit", "!RGor;", ReplyForm::number(), {"12.5 arcsec;"}, 0, "12.5 arcsec"},
+        FormCase{"ParkAnsweredWithAPosition", "!AGak;", kPark, {"03:30:00.0;"}, kOutOfStep, ""},
+        FormCase{"ParkWordInsideAText", "!AGak;", kPark, {"Yes, at park;"}, 0, "Yes, at park"},
+        FormCase{"TrackingWordInLowerCase", "!RGtr;", kTracking, {"drift;"}, 0, "drift"},
+        FormCase{"TrackingAnsweredWithAModel", "!RGtr;", kTracking, {"VORK-SIM;"}, kOutOfStep, ""},
+        FormCase{"EmptyWordReply", "!RGtr;", kTracking, {"%;"}, 0, ""}),
+    [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+class LineInStepTest : public ControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        port.queueReply("!TGdf;", "dd/mm/yy;");
+        bool dayFirst = false;
+        ASSERT_EQ(vork.getDateFormat(dayFirst), 0);
+        port.queueReply("!CGde;", FakeSerialPort::Response::silence());
+        std::string reply;
+        ASSERT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs, ReplyForm::signedDegrees()), VORK_TIMEOUT);
+        port.clearEvents();
+    }
+};
+
+// The late declination comes before the date format's known answer: once that is back, the
+// next command gets its own answer.
+TEST_F(LineInStepTest, AfterAFailureTheKnownAnswerComesBackBeforeTheNextCommand)
+{
+    port.queueReply("!TGdf;", FakeSerialPort::Response::inPieces({"+12:15:00;", "dd/mm/yy;"}));
+    port.queueReply("!CGra;", "03:30:00.0;");
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
+    EXPECT_EQ(reply, "03:30:00.0");
+    EXPECT_THAT(port.writes(), ElementsAre("!TGdf;", "!CGra;"));
+
+    // In step again: the next command is sent alone.
+    port.clearEvents();
+    port.queueReply("!CGra;", "03:30:01.0;");
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
+    EXPECT_THAT(port.writes(), ElementsAre("!CGra;"));
+}
+
+TEST_F(LineInStepTest, TheKnownAnswerMayComeInOnePieceBehindALateOne)
+{
+    port.queueReply("!TGdf;", "+12:15:00;dd/mm/yy;");
+    port.queueReply("!CGra;", "03:30:00.0;");
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
+    EXPECT_EQ(reply, "03:30:00.0");
+}
+
+TEST_F(LineInStepTest, WithoutTheKnownAnswerTheCommandIsNotSent)
+{
+    port.queueReply("!TGdf;", "+12:15:00;");
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), VORK_TIMEOUT);
+    EXPECT_THAT(port.writes(), ElementsAre("!TGdf;"));
+}
+
+// A known answer of an earlier check that comes late is no answer to a later query.
+TEST_F(LineInStepTest, ALateKnownAnswerIsNoText)
+{
+    port.queueReply("!TGdf;", "dd/mm/yy;");
+    port.queueReply("!HGsm;", FakeSerialPort::Response::inPieces({"dd/mm/yy;", "VORK-SIM;"}));
+
+    std::string reply;
+    EXPECT_EQ(vork.VORKSendCommand("!HGsm;", reply, kTimeoutMs, ReplyForm::text()), 0);
+    EXPECT_EQ(reply, "VORK-SIM");
+}
 
 } // namespace

@@ -156,14 +156,14 @@ TEST_F(EndToEnd, NoPortNoLink)
     EXPECT_EQ(number(state(), "commandsReceived"), 0);
 }
 
-// Texts from the controller reach the terminal with their control bytes escaped; a port name too
+// A controller text with control bytes is no model and never reaches the terminal; a port name too
 // long for the plug-in is refused with the reason.
-TEST_F(EndToEnd, ControllerTextsAreEscapedAndAnOverLongPortIsExplained)
+TEST_F(EndToEnd, ControllerTextsWithControlBytesAreRefusedAndAnOverLongPortIsExplained)
 {
     startController({"--model", "VORK\x1b[2J\x07"});
     HostRun run = host("connect; info");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_OUTPUT(run, "model \"VORK<1B>[2J<07>\"");
+    EXPECT_EQ(run.output.find("[2J"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
 
     run = host("info", {"--port", "/dev/" + std::string(1200, 'p')});
@@ -551,6 +551,19 @@ TEST_F(EndToEnd, AFailedReplyFailsThatCommandOnly)
     }
 }
 
+// The positions x2host printed, each checked to begin with these texts.
+static std::size_t positionsPrinted(const HostRun& run, const std::string& ra, const std::string& dec)
+{
+    std::size_t positions = 0;
+    for (std::size_t at = run.output.find("\nRA "); at != std::string::npos; at = run.output.find("\nRA ", at + 1))
+    {
+        ++positions;
+        EXPECT_EQ(run.output.substr(at + 1, ra.size()), ra) << run.output.substr(at, 60);
+        EXPECT_EQ(run.output.find(dec, at), run.output.find("Dec ", at)) << run.output.substr(at, 60);
+    }
+    return positions;
+}
+
 TEST(EndToEndLateReply, AReplyLaterThanItsTimeoutIsNoLaterPosition)
 {
     const HostRun run =
@@ -560,14 +573,23 @@ TEST(EndToEndLateReply, AReplyLaterThanItsTimeoutIsNoLaterPosition)
                    "sim set reply-delay 30; position; position; position"});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_OUTPUT(run, "error: position failed: 206 ERR_CMDFAILED");
-    std::size_t positions = 0;
-    for (std::size_t at = run.output.find("\nRA "); at != std::string::npos; at = run.output.find("\nRA ", at + 1))
-    {
-        ++positions;
-        EXPECT_EQ(run.output.substr(at + 1, 15), "RA 03h30m00.00s") << run.output.substr(at, 60);
-        EXPECT_EQ(run.output.find("Dec +45", at), run.output.find("Dec ", at)) << run.output.substr(at, 60);
-    }
-    EXPECT_EQ(positions, 3u) << run.output;
+    EXPECT_EQ(positionsPrinted(run, "RA 03h30m00.00s", "Dec +45"), 3u) << run.output;
+}
+
+// At 3.5 h and +12.25° a right ascension read as a declination and the reverse are both in range:
+// whatever the line does, each position printed is the mount's, or the call fails.
+TEST(EndToEndReplyFaults, EveryPositionPrintedIsTheMounts)
+{
+    const HostRun run = runX2host(
+        {"--simulate", "--sim-arg=--aligned", "--sim-arg=yes", "--sim-arg=--position", "--sim-arg=3.5",
+         "--sim-arg=12.25", "--sim-arg=--tracking", "--sim-arg=sidereal", "--keep-going",
+         "connect; position; sim fault late-reply !CGde 1150 1; position; sim fault late-reply !CGra 300 1; position; "
+         "sim fault echo !CGra 1; position; sim fault corrupt-byte !CGde 1; position; sim fault status-before !CGra 1; "
+         "position; sim fault status-after !CGde 1; position; sim fault unprompted !CGra 1; position; "
+         "sim fault other-reply !CGde !CGra 1; position; sim fault other-reply !CGra !CGde 1; position; position"});
+    // The echo and the glued status messages are read through; the first and last positions too.
+    EXPECT_GE(positionsPrinted(run, "RA 03h30m", "Dec +12"), 5u) << run.output;
+    EXPECT_EQ(run.output.find("Dec +03"), std::string::npos) << run.output;
 }
 
 TEST_F(EndToEnd, ADroppedLineGivesErrorsAndALaterLinkWorksOnceItIsBack)

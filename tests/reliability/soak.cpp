@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "licensedinterfaces/sberrorx.h"
 #include "live_host.h"
 #include "services.h"
 
@@ -26,6 +28,7 @@ namespace
 {
 
 constexpr double kExchangeDeadline = 3.0;      // seconds: three reply timeouts, the drain before the write included
+constexpr double kLineCheckDeadline = 3.0;     // seconds: the query that shows the line in step after a failure
 constexpr double kCallMargin = 0.25;           // seconds per call for scheduling and the last poll's overshoot
 constexpr double kRaTolerance = 0.1 / 3600.0;  // hours: the last digit of "HH:MM:SS.S" (1.5" at the equator)
 constexpr double kDecTolerance = 1.0 / 3600.0; // degrees: the last digit of "sDD:MM:SS"
@@ -41,6 +44,8 @@ constexpr std::size_t kDetailedViolations = 20;
 constexpr int kSlowPhaseCalls = 6;      // most calls under a long reply delay or many status messages
 constexpr std::size_t kRecentCalls = 6; // calls shown before a violating one
 constexpr long kProgressEvery = 1000;   // calls between progress lines on standard error
+constexpr auto kHostThreadPause = std::chrono::milliseconds(400); // between the host thread's position calls
+constexpr double kRateTolerance = 0.006;                          // arc-seconds per second: the offsets' two decimals
 
 struct Options
 {
@@ -100,6 +105,7 @@ enum Kind
     RefractionQuery,
     Model,
     Firmware,
+    Relink,
     KindCount
 };
 
@@ -130,11 +136,17 @@ const std::array<KindInfo, KindCount> kKinds = {{
     {"needsRefactionAdjustments", 1}, // !PGre;
     {"deviceInfoModel", 1},           // !HGsm;
     {"deviceInfoFirmwareVersion", 1}, // !HGfv;
+    // The mode entry (retried for more than 3 s, then one more attempt of two exchanges), 18
+    // exchanges, and the link again if it failed.
+    {"establishLink", 2 * 21},
 }};
 
+// Each exchange may follow the query that shows the line in step; the host thread's position call
+// may hold the lock when the call begins.
 double boundSeconds(Kind kind)
 {
-    return kExchangeDeadline * kKinds[kind].exchanges + kCallMargin;
+    return (kExchangeDeadline + kLineCheckDeadline) * (kKinds[kind].exchanges + kKinds[Position].exchanges) +
+           kCallMargin;
 }
 
 // The simulator's state as its status JSON gives it.
@@ -149,6 +161,9 @@ struct MountState
     std::string tracking;
     double offsetRa = 0; // arc-seconds per second
     double offsetDec = 0;
+    std::string aligned;
+    bool refraction = false;
+    long errorReplies = 0;
     std::string model;
     std::string firmware;
     double commandsReceived = 0;
@@ -198,6 +213,9 @@ MountState readState(const std::string& json)
     state.tracking = statusField(json, "tracking");
     state.offsetRa = statusNumber(json, "offsetRa");
     state.offsetDec = statusNumber(json, "offsetDec");
+    state.aligned = statusField(json, "aligned");
+    state.refraction = statusField(json, "refraction") == "true";
+    state.errorReplies = static_cast<long>(statusNumber(json, "errorReplies"));
     state.model = statusField(json, "model");
     state.firmware = statusField(json, "firmware");
     state.commandsReceived = statusNumber(json, "commandsReceived");
@@ -329,7 +347,9 @@ private:
     MountState state();
     void switchFaults();
     Kind choose(const MountState& now);
-    Outcome call(Kind kind, const MountState& before);
+    // strict: no exchange of the call should fail, so answers without a result code are checked too.
+    Outcome call(Kind kind, const MountState& before, bool strict);
+    void hostThread();
     Scheduling scheduling(const MountState& before, const MountState& after, long writtenBefore,
                           long answersBehindStatusBefore) const;
     bool explainsFailure(const Scheduling& scheduling) const;
@@ -362,7 +382,12 @@ private:
     long switches = 0;
 
     bool moving = false;
+    bool linked = true;
     Clock::time_point lastGoto;
+    std::atomic<bool> stopHostThread{false};
+    std::atomic<long> hostThreadCalls{0};
+    std::map<int, long> hostThreadResults;
+    std::vector<std::string> hostThreadProblems;
     Clock::time_point start = Clock::now();
 
     std::array<KindStats, KindCount> stats{};
@@ -400,10 +425,14 @@ const std::vector<std::string> kFaultedCommands = {
     "!RGor;", "!RGod;", "!CStr",  "!CStd",  "!GTrn;", "!ACrn;", "!RStr",  "!KS",    "!XX",    "!HGsm;",
 };
 
+// The queries among them whose replies are read by a form other than a text.
+const std::vector<std::string> kReadQueries = {"!CGra;", "!CGde;", "!GGgr;", "!AGas;",
+                                               "!AGak;", "!RGtr;", "!RGor;", "!RGod;"};
+
 // A new set of faults: those the driver must bear without a failure (split replies, status
 // messages, replies late within the silence timeout), half of the time with one-shot faults that
-// make an exchange fail (a reply later than the timeout, dropped, too long, 0xA5). Malformed and
-// zero-byte replies are left out: the driver reads them by the words they hold, which is not a fault.
+// make an exchange fail (a reply later than the timeout, dropped, too long, 0xA5, an echo, a
+// corrupted byte, a status message glued to the reply, unprompted text, another command's reply).
 void Soak::switchFaults()
 {
     if (phaseLeavesBytes)
@@ -452,7 +481,12 @@ void Soak::switchFaults()
         {
             const std::string command = kFaultedCommands[integer(0, static_cast<int>(kFaultedCommands.size()) - 1)];
             const std::string times = std::to_string(integer(1, 2));
-            switch (integer(0, 4))
+            // Another reply before a text query, or unprompted text before a text query or a set
+            // command (whose reply is not read), cannot be told from the answer.
+            const std::string notAText = command == "!HGsm;" ? "!CGra;" : command;
+            const bool readQuery = std::find(kReadQueries.begin(), kReadQueries.end(), command) != kReadQueries.end();
+            const std::string readByForm = readQuery ? command : "!CGra;";
+            switch (integer(0, 9))
             {
             case 0:
             case 1:
@@ -467,8 +501,25 @@ void Soak::switchFaults()
                 apply("long reply", "fault long-reply " + command + " " + times);
                 phaseLeavesBytes = true;
                 break;
-            default:
+            case 4:
                 apply("0xA5 piece", "fault abort-piece " + command + " " + times);
+                break;
+            case 5:
+                apply("echo", "fault echo " + command + " " + times);
+                break;
+            case 6:
+                apply("corrupted byte", "fault corrupt-byte " + command + " " + times);
+                break;
+            case 7:
+                apply("glued status", std::string(chance(0.5) ? "fault status-before " : "fault status-after ") +
+                                          command + " " + times);
+                break;
+            case 8:
+                apply("unprompted text", "fault unprompted " + readByForm + " " + times);
+                break;
+            default:
+                apply("another reply", "fault other-reply " + notAText + " " +
+                                           (notAText == "!CGra;" ? "!CGde;" : "!CGra;") + " " + times);
                 break;
             }
         }
@@ -480,12 +531,16 @@ void Soak::switchFaults()
 
 Kind Soak::choose(const MountState& now)
 {
+    if (!linked)
+        return Relink;
     std::array<double, KindCount> weights{};
     weights[Position] = 40;
     weights[TrackingQuery] = 2;
     weights[ParkedQuery] = 1;
     weights[SyncedQuery] = weights[RefractionQuery] = weights[Model] = weights[Firmware] = 1;
     weights[Abort] = 0.3;
+    // Often enough that the driver's slowest answer, and so its quiet window, starts afresh.
+    weights[Relink] = 0.6;
     weights[MoveStop] = moving ? 12 : 0.3;
     if (now.slewing)
         (now.slew == "park" ? weights[ParkPoll] : weights[GotoPoll]) = 25;
@@ -508,7 +563,7 @@ Kind Soak::choose(const MountState& now)
     return static_cast<Kind>(std::discrete_distribution<int>(weights.begin(), weights.end())(random));
 }
 
-Outcome Soak::call(Kind kind, const MountState& before)
+Outcome Soak::call(Kind kind, const MountState& before, bool strict)
 {
     MountDriverInterface& mount = live.driver();
     Outcome outcome;
@@ -584,8 +639,15 @@ Outcome Soak::call(Kind kind, const MountState& before)
         bool complete = false;
         outcome.result = live.unpark->isCompleteUnpark(complete);
         outcome.values = complete ? "complete" : "not complete";
+        wrongUnless(complete == (!before.parked || before.tracking != "Drift"),
+                    "unpark completion other than the simulator's park and tracking state");
         break;
     }
+    case Relink:
+        // A link that fails leaves the driver unlinked: the next call links again.
+        outcome.result = mount.establishLink();
+        linked = outcome.result == 0;
+        break;
     case GotoPoll:
     {
         bool complete = false;
@@ -607,7 +669,9 @@ Outcome Soak::call(Kind kind, const MountState& before)
     {
         const bool parked = live.park->isParked();
         outcome.values = parked ? "parked" : "not parked";
-        wrongUnless(!parked || before.parked, "parked while the simulator was not");
+        const bool simulatorParked = before.parked && before.tracking == "Drift";
+        wrongUnless(!parked || simulatorParked, "parked while the simulator was not parked, or tracking");
+        wrongUnless(!strict || parked == simulatorParked, "not parked while the simulator was parked, not tracking");
         break;
     }
     case TrackingQuery:
@@ -618,14 +682,26 @@ Outcome Soak::call(Kind kind, const MountState& before)
         std::snprintf(text, sizeof text, "tracking %s, rates %.6f, %.6f", on ? "on" : "off", raRate, decRate);
         outcome.values = text;
         wrongUnless(on == (before.tracking != "Drift"), "tracking on/off other than the simulator's mode");
+        wrongUnless(std::fabs(raRate * 3600 - before.offsetRa) <= kRateTolerance &&
+                        std::fabs(decRate * 3600 - before.offsetDec) <= kRateTolerance,
+                    "rates other than the simulator's offsets");
         break;
     }
+    // These answer without a result code: checked where no exchange should fail.
     case SyncedQuery:
-        outcome.values = live.sync->isSynced() ? "synced" : "not synced";
+    {
+        const bool synced = live.sync->isSynced();
+        outcome.values = synced ? "synced" : "not synced";
+        wrongUnless(!strict || synced == (before.aligned == "Complete"), "synced other than the simulator's alignment");
         break;
+    }
     case RefractionQuery:
-        outcome.values = mount.needsRefactionAdjustments() ? "needs adjustments" : "no adjustments";
+    {
+        const bool needs = mount.needsRefactionAdjustments();
+        outcome.values = needs ? "needs adjustments" : "no adjustments";
+        wrongUnless(!strict || needs == !before.refraction, "refraction other than the simulator's");
         break;
+    }
     case Model:
     case Firmware:
     {
@@ -703,14 +779,15 @@ void Soak::check(long index, Kind kind, const Outcome& outcome, double seconds, 
     {
         double ra = 0, dec = 0;
         std::sscanf(outcome.values.c_str(), "ra %lf h, dec %lf deg", &ra, &dec);
-        // A slew that ends during the call turns back with the tracking: the end of the slew lies
-        // outside the two states by at most what tracking moved since.
+        // An axis whose slew ends during the call turns back with the tracking: the end of its slew
+        // lies outside the two states by at most what tracking moved since. A park position stands
+        // still in hour angle, so its right ascension moves on at the sidereal rate.
         double trackedRa = 0, trackedDec = 0;
-        if (before.slewing && !after.slewing)
+        if (before.slewing)
         {
-            trackedRa = after.tracking == "Drift"    ? kSiderealArcsecondsPerSecond
-                        : after.tracking == "Custom" ? std::fabs(after.offsetRa)
-                                                     : 0;
+            trackedRa = after.tracking == "Drift" || before.slew == "park" ? kSiderealArcsecondsPerSecond
+                        : after.tracking == "Custom"                       ? std::fabs(after.offsetRa)
+                                                                           : 0;
             trackedDec = after.tracking == "Custom" ? std::fabs(after.offsetDec) : 0;
         }
         if (!between(ra, before.ra, after.ra, kRaTolerance + trackedRa * seconds / 15 / 3600, 24) ||
@@ -723,6 +800,11 @@ void Soak::check(long index, Kind kind, const Outcome& outcome, double seconds, 
         before.slewing == after.slewing && before.parked == after.parked && before.tracking == after.tracking;
     if (!outcome.wrong.empty() && stateHeld)
         problems.emplace_back("wrong answer with success", "returned " + outcome.wrong);
+    if (kind == Relink && before.parked && before.tracking == "Drift" && after.tracking != "Drift")
+        problems.emplace_back("link moved a parked mount", "the link started tracking on a parked mount");
+    const bool starts = kind == Goto || kind == Sync || kind == Park || kind == Unpark || kind == MoveStart;
+    if (starts && outcome.result == 0 && after.errorReplies > before.errorReplies)
+        problems.emplace_back("started though refused", "returned 0 while the controller answered an error");
     char line[200];
     std::snprintf(line, sizeof line, "call %ld %s: result %d in %.3f s: ", index, kKinds[kind].name, outcome.result,
                   seconds);
@@ -761,6 +843,31 @@ Snapshot Soak::snapshot() const
     return Snapshot{processUse("self"), processUse(simulatorPid), heapInUse()};
 }
 
+// A second host thread asks the position now and then, as TheSkyX's own threads do, beside the calls
+// above: each answer is a result the driver may give and, with success, a sky position.
+void Soak::hostThread()
+{
+    while (!stopHostThread)
+    {
+        double ra = -1, dec = -1;
+        const auto callStart = Clock::now();
+        const int result = live.driver().raDec(ra, dec);
+        const double seconds = secondsSince(callStart);
+        ++hostThreadCalls;
+        ++hostThreadResults[result];
+        const bool known = result == 0 || result == ERR_CMDFAILED || result == ERR_NOLINK;
+        const bool sky = result != 0 || (ra >= 0 && ra <= 24 && dec >= -90 && dec <= 90);
+        if ((!known || !sky || seconds > boundSeconds(Position)) && hostThreadProblems.size() < kDetailedViolations)
+        {
+            char line[160];
+            std::snprintf(line, sizeof line, "host thread raDec: result %d in %.3f s, ra %.6f h, dec %.6f deg", result,
+                          seconds, ra, dec);
+            hostThreadProblems.push_back(line);
+        }
+        std::this_thread::sleep_for(kHostThreadPause);
+    }
+}
+
 int Soak::run()
 {
     simulatorPid = std::to_string(simulator.processId());
@@ -769,6 +876,7 @@ int Soak::run()
         std::fprintf(stderr, "soak: the first link failed\n");
         return 2;
     }
+    std::thread beside(&Soak::hostThread, this);
     // After a tenth of the run, by calls or by the time limit, and at least 200 calls.
     long warmCall = -1;
     Snapshot warm;
@@ -793,11 +901,14 @@ int Soak::run()
         const long writtenBefore = live.port->written;
         const long answersBehindStatusBefore = live.port->answersReadBehindAStatusMessage;
         const auto callStart = Clock::now();
-        const Outcome outcome = call(kind, before);
+        const bool mustSucceed = phaseBenign && callStart >= strictFrom;
+        const Outcome outcome = call(kind, before, mustSucceed);
         const double seconds = secondsSince(callStart);
         const MountState after = state();
         if (!setupError.empty())
         {
+            stopHostThread = true;
+            beside.join();
             std::fprintf(stderr, "soak: the simulator's control failed: %s\n", setupError.c_str());
             return 2;
         }
@@ -808,12 +919,16 @@ int Soak::run()
         kindStats.mostWritten = std::max(kindStats.mostWritten, live.port->written - writtenBefore);
         for (const std::string& line : live.logger->take())
             ++logLines[line];
-        check(index, kind, outcome, seconds, phaseBenign && callStart >= strictFrom,
+        check(index, kind, outcome, seconds, mustSucceed,
               scheduling(before, after, writtenBefore, answersBehindStatusBefore), before, after);
         if ((index + 1) % kProgressEvery == 0)
             std::fprintf(stderr, "soak: %ld calls in %.0f s, %ld violations\n", index + 1, secondsSince(start),
                          violationCount);
     }
+    stopHostThread = true;
+    beside.join();
+    for (const std::string& problem : hostThreadProblems)
+        violation("host thread", problem);
     const double seconds = secondsSince(start);
     const Snapshot end = snapshot();
     long calls = 0;
@@ -858,9 +973,10 @@ std::string Soak::summary(const Snapshot& warm, const Snapshot& end, long warmCa
         out << "stopped by the time limit of " << options.seconds << " s before the " << options.calls
             << " calls asked\n";
     std::snprintf(line, sizeof line,
-                  "tolerance: ra %.1f s of time (%.1f\" at the equator), dec %.1f\"; bound: %.1f s an exchange + "
-                  "%.2f s a call\n",
-                  kRaTolerance * 3600, kRaTolerance * 3600 * 15, kDecTolerance * 3600, kExchangeDeadline, kCallMargin);
+                  "tolerance: ra %.1f s of time (%.1f\" at the equator), dec %.1f\"; bound: %.1f s an exchange and "
+                  "%.1f s for the query before it, the host thread's position call included, + %.2f s a call\n",
+                  kRaTolerance * 3600, kRaTolerance * 3600 * 15, kDecTolerance * 3600, kExchangeDeadline,
+                  kLineCheckDeadline, kCallMargin);
     out << line << "\ncalls by kind (results: host code x count):\n";
     for (int kind = 0; kind < KindCount; ++kind)
     {
@@ -874,6 +990,10 @@ std::string Soak::summary(const Snapshot& warm, const Snapshot& end, long warmCa
                       kindStats.mostWritten, kKinds[kind].exchanges, results.c_str());
         out << line;
     }
+    std::string threadResults;
+    for (const auto& [code, count] : hostThreadResults)
+        threadResults += (threadResults.empty() ? "" : ", ") + std::to_string(code) + " x " + std::to_string(count);
+    out << "  host thread raDec beside them: " << hostThreadCalls << " calls; " << threadResults << "\n";
     out << "\nfaults switched on:\n";
     for (const auto& [name, count] : faultsSwitched)
         out << "  " << name << ": " << count << "\n";
@@ -925,8 +1045,8 @@ int main(int argc, char** argv)
     Simulator simulator;
     std::string error;
     if (!simulator.start(VORKSIM_PROGRAM,
-                         {"--aligned", "yes", "--tracking", "sidereal", "--slew-rate", "20", "--position", "3.5", "45",
-                          "--seed", std::to_string(options.seed)},
+                         {"--aligned", "yes", "--tracking", "sidereal", "--slew-rate", "20", "--position", "3.5",
+                          "12.25", "--seed", std::to_string(options.seed)},
                          "", error))
     {
         std::fprintf(stderr, "soak: %s\n", error.c_str());

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -55,6 +56,15 @@ protected:
 class LineFaultsSlow : public LineFaults
 {
 };
+
+// A test name from a fault's control line, without its "fault ".
+std::string controlLineName(const char* control)
+{
+    std::string name;
+    for (const char* c = control + 6; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
 
 struct ConnectFault
 {
@@ -123,33 +133,114 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectFault{"fault silent-for !TGst;", 0, kOneSilence, kOneSilenceAtMost},
         ConnectFault{"fault silent-for !TSsd", 0, kOneSilence, kOneSilenceAtMost},
         ConnectFault{"fault silent-for !TGsd;", 0, kOneSilence, kOneSilenceAtMost},
-        // No park answer: not parked, so the alignment is asked and tracking resumes.
-        ConnectFault{"fault silent-for !AGak;", 0, kOneSilence, kOneSilenceAtMost, "tracking", "Sidereal"},
+        // No park answer: the link comes up, but nothing that depends on the answer is sent.
+        ConnectFault{"fault silent-for !AGak;", 0, kOneSilence, kOneSilenceAtMost, "tracking", "Drift"},
         // No alignment answer: counted as not aligned, tracking is left off.
         ConnectFault{"fault silent-for !AGas;", 0, kOneSilence, kOneSilenceAtMost, "tracking", "Drift"},
         ConnectFault{"fault silent-for !RStrSidereal;", 0, kOneSilence, kOneSilenceAtMost}),
-    [](const testing::TestParamInfo<ConnectFault>& info)
-    {
-        std::string name;
-        for (const char* c = info.param.control + 6; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    [](const testing::TestParamInfo<ConnectFault>& info) { return controlLineName(info.param.control); });
 
-TEST_F(LineFaults, AReplyCutAtAZeroByteFailsOnlyWhereItIsRead)
+TEST_F(LineFaults, AReplyWithAZeroByteFailsOnlyThatCall)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(link(), 0);
-    // The model text is handed on as far as the zero byte.
+    // No text cut short at the zero byte: the model is refused, then read whole.
     control("fault zero-byte !HGsm; 1");
-    EXPECT_EQ(model(), "V");
+    EXPECT_EQ(model(), "");
     EXPECT_EQ(model(), "VORK-SIM");
-    // A right ascension cut to its first digit is no coordinate: the call fails with 0 read.
     control("fault zero-byte !CGra; 1");
     double ra = -1, dec = -1;
     EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
-    EXPECT_EQ(ra, 0);
+    EXPECT_EQ(ra, -1);
+    EXPECT_EQ(dec, -1);
     expectPositionRead();
+}
+
+struct ReplyFault
+{
+    const char* control; // one fault, on one reply
+    int result;          // of the position call it hits
+};
+
+void PrintTo(const ReplyFault& fault, std::ostream* out)
+{
+    *out << fault.control;
+}
+
+class ReplyFaults : public LineFaults, public testing::WithParamInterface<ReplyFault>
+{
+};
+
+// A reply that does not fit its query fails that call and leaves the outputs alone; one that fits
+// once the echo or a glued status message is taken off gives the true position. Never another
+// value: at 5 h and +10° a right ascension read as a declination, or the reverse, is in range.
+TEST_P(ReplyFaults, GiveTheTruePositionOrFailThatCallOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(link(), 0);
+    control(GetParam().control);
+    double ra = -1, dec = -1;
+    EXPECT_EQ(live.driver().raDec(ra, dec), GetParam().result);
+    if (GetParam().result == 0)
+    {
+        EXPECT_NEAR(ra, 5, 0.01);
+        EXPECT_NEAR(dec, 10, 0.01);
+    }
+    else
+    {
+        EXPECT_TRUE(ra == -1 || std::fabs(ra - 5) < 0.01) << ra;
+        EXPECT_EQ(dec, -1);
+    }
+    expectPositionRead();
+    expectPositionRead();
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyFaults,
+                         testing::Values(ReplyFault{"fault echo !CGra; 1", 0}, ReplyFault{"fault echo !CGde; 1", 0},
+                                         ReplyFault{"fault status-before !CGra; 1", 0},
+                                         ReplyFault{"fault status-after !CGde; 1", 0},
+                                         ReplyFault{"fault corrupt-byte !CGra; 1", ERR_CMDFAILED},
+                                         ReplyFault{"fault corrupt-byte !CGde; 1", ERR_CMDFAILED},
+                                         ReplyFault{"fault unprompted !CGra; 1", ERR_CMDFAILED},
+                                         ReplyFault{"fault other-reply !CGde; !CGra; 1", ERR_CMDFAILED},
+                                         ReplyFault{"fault other-reply !CGra; !CGde; 1", ERR_CMDFAILED}),
+                         [](const testing::TestParamInfo<ReplyFault>& info)
+                         { return controlLineName(info.param.control); });
+
+// A declination later than its timeout, then a right ascension slower than any answer before:
+// neither late reply is taken for the other coordinate.
+TEST_F(LineFaultsSlow, LateRepliesNeverSwapTheCoordinates)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(link(), 0);
+    for (const char* faults : {"fault late-reply !CGde; 1150 1", "fault late-reply !CGra; 300 1"})
+    {
+        control(faults);
+        double ra = -1, dec = -1;
+        const int result = live.driver().raDec(ra, dec);
+        if (result == 0)
+        {
+            EXPECT_NEAR(ra, 5, 0.01) << faults;
+            EXPECT_NEAR(dec, 10, 0.01) << faults;
+        }
+        else
+        {
+            EXPECT_EQ(result, ERR_CMDFAILED) << faults;
+        }
+    }
+    expectPositionRead();
+}
+
+// An echo of the command or a status message glued to the model is no part of it.
+TEST_F(LineFaults, TextsComeWithoutEchoOrGluedStatus)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(link(), 0);
+    for (const char* fault : {"fault echo !HGsm; 1", "fault status-after !HGsm; 1", "fault status-before !HGsm; 1"})
+    {
+        control(fault);
+        EXPECT_EQ(model(), "VORK-SIM") << fault;
+    }
 }
 
 // The transport gives up on a reply longer than its buffer (209) at once; the rest of that

@@ -18,7 +18,8 @@ namespace
 {
 
 // Uses up the count of the first matching rule; its delay goes to delay.
-bool applies(std::vector<FaultRule>& rules, const std::string& command, double* delay = nullptr)
+bool applies(std::vector<FaultRule>& rules, const std::string& command, double* delay = nullptr,
+             std::string* other = nullptr)
 {
     for (auto rule = rules.begin(); rule != rules.end(); ++rule)
     {
@@ -26,6 +27,8 @@ bool applies(std::vector<FaultRule>& rules, const std::string& command, double* 
             continue;
         if (delay)
             *delay = rule->delay;
+        if (other)
+            *other = rule->other;
         if (rule->remaining > 0 && --rule->remaining == 0)
             rules.erase(rule);
         return true;
@@ -35,7 +38,7 @@ bool applies(std::vector<FaultRule>& rules, const std::string& command, double* 
 
 } // namespace
 
-Fate FaultSet::decide(const std::string& command)
+Fate FaultSet::decide(const std::string& command, std::string* other)
 {
     bool silencedByCount = silentAfter == 0;
     if (silentAfter > 0)
@@ -50,6 +53,18 @@ Fate FaultSet::decide(const std::string& command)
         return Fate::LongReply;
     if (applies(zeroByte, command))
         return Fate::ZeroByte;
+    if (applies(echo, command))
+        return Fate::Echo;
+    if (applies(corrupted, command))
+        return Fate::Corrupted;
+    if (applies(statusBefore, command))
+        return Fate::StatusBefore;
+    if (applies(statusAfter, command))
+        return Fate::StatusAfter;
+    if (applies(unprompted, command))
+        return Fate::Unprompted;
+    if (applies(otherReply, command, nullptr, other))
+        return Fate::OtherReply;
     return Fate::Answer;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "sky.h"
@@ -16,6 +17,8 @@ namespace
 {
 
 const char kMalformedReply[] = "#ERR#;";
+const char kGluedStatus[] = "\x9AStatus;";
+const char kUnpromptedText[] = "VORK ready;";
 const char kAbortPiece[] = "\xA5"
                            "Aborted;";
 const int kStatusBytes[] = {0x9A, 0x9B, 0x9C, 0x9D, 0x9F};
@@ -246,14 +249,25 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
         output.pieces.insert(output.pieces.end(), pieces.begin(), pieces.end());
         return;
     }
-    Fate fate = faults.decide(command);
+    std::string otherCommand;
+    Fate fate = faults.decide(command, &otherCommand);
     std::string bytes = kAbortPiece;
     if (fate != Fate::AbortPiece)
     {
         Reply reply = mount.execute(command, now);
         bytes = fate == Fate::Malformed ? kMalformedReply : reply.bytes;
+        if (fate == Fate::OtherReply)
+            bytes = mount.execute(otherCommand, now).bytes;
         if (fate == Fate::ZeroByte && !bytes.empty())
             bytes.insert(1, 1, '\0');
+        if (fate == Fate::Echo)
+            bytes = command + bytes;
+        if (fate == Fate::Corrupted && bytes.size() >= 2)
+            bytes[(bytes.size() - 1) / 2] = '\xFF';
+        if (fate == Fate::StatusBefore)
+            bytes = kGluedStatus + bytes;
+        if (fate == Fate::StatusAfter)
+            bytes += kGluedStatus;
         if (reply.kind == Reply::Kind::Unknown)
         {
             ++unknownCommands_;
@@ -270,6 +284,11 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
     }
 
     double pause = replyDelay + faults.lateBy(command);
+    if (fate == Fate::Unprompted)
+    {
+        output.pieces.push_back(Piece{kUnpromptedText, pause});
+        pause = kStatusGap;
+    }
     for (int i = 0; i < faults.statusMessages; ++i)
     {
         int first = faults.statusByte;
@@ -393,6 +412,12 @@ std::string Simulator::statusJson(double now)
                                  .raw("malformed", jsonRules(faults.malformed))
                                  .raw("longReply", jsonRules(faults.longReply))
                                  .raw("zeroByte", jsonRules(faults.zeroByte))
+                                 .raw("echo", jsonRules(faults.echo))
+                                 .raw("corruptByte", jsonRules(faults.corrupted))
+                                 .raw("statusBefore", jsonRules(faults.statusBefore))
+                                 .raw("statusAfter", jsonRules(faults.statusAfter))
+                                 .raw("unprompted", jsonRules(faults.unprompted))
+                                 .raw("otherReply", jsonRules(faults.otherReply))
                                  .raw("lateReply", jsonRules(faults.lateReply, true))
                                  .add("statusMessages", faults.statusMessages)
                                  .add("statusByte", faults.statusByte)
@@ -540,19 +565,30 @@ std::string Simulator::controlFault(const std::vector<std::string>& words)
             return failure("usage: fault " + what + " N|off");
         return kOk;
     }
-    if ((what == "silent-for" || what == "abort-piece" || what == "malformed" || what == "long-reply" ||
-         what == "zero-byte") &&
-        (words.size() == 3 || words.size() == 4))
+    const std::map<std::string, std::vector<FaultRule>*> commandRules = {
+        {"silent-for", &faults.silentFor},     {"abort-piece", &faults.abortPiece},
+        {"malformed", &faults.malformed},      {"long-reply", &faults.longReply},
+        {"zero-byte", &faults.zeroByte},       {"echo", &faults.echo},
+        {"corrupt-byte", &faults.corrupted},   {"status-before", &faults.statusBefore},
+        {"status-after", &faults.statusAfter}, {"unprompted", &faults.unprompted},
+    };
+    const auto rules = commandRules.find(what);
+    if (rules != commandRules.end() && (words.size() == 3 || words.size() == 4))
     {
         count = -1;
         if (words.size() == 4 && (!parseCount(words[3], count) || count == 0))
             return failure("usage: fault " + what + " COMMAND [TIMES]");
-        auto& rules = what == "silent-for"    ? faults.silentFor
-                      : what == "abort-piece" ? faults.abortPiece
-                      : what == "malformed"   ? faults.malformed
-                      : what == "long-reply"  ? faults.longReply
-                                              : faults.zeroByte;
-        rules.push_back(FaultRule{words[2], count});
+        rules->second->push_back(FaultRule{words[2], count, 0, ""});
+        return kOk;
+    }
+    if (what == "other-reply" && (words.size() == 4 || words.size() == 5))
+    {
+        count = -1;
+        if ((words.size() == 5 && (!parseCount(words[4], count) || count == 0)) || words[3].size() < 2)
+            return failure("usage: fault other-reply COMMAND OTHER [TIMES]");
+        // The ";" may be left out where the control line could not carry it.
+        const std::string other = words[3].back() == ';' ? words[3] : words[3] + ";";
+        faults.otherReply.push_back(FaultRule{words[2], count, 0, other});
         return kOk;
     }
     if (what == "late-reply" && (words.size() == 4 || words.size() == 5))
@@ -562,7 +598,7 @@ std::string Simulator::controlFault(const std::vector<std::string>& words)
         if (!parseDouble(words[3], milliseconds) || milliseconds < 0 || milliseconds > 60000 ||
             (words.size() == 5 && (!parseCount(words[4], count) || count == 0)))
             return failure("usage: fault late-reply COMMAND MS [TIMES]");
-        faults.lateReply.push_back(FaultRule{words[2], count, milliseconds / 1000.0});
+        faults.lateReply.push_back(FaultRule{words[2], count, milliseconds / 1000.0, ""});
         return kOk;
     }
     if (what == "status-messages" && (words.size() == 3 || words.size() == 4) && parseCount(words[2], count) &&
