@@ -90,16 +90,12 @@ bool fitsNumber(std::string_view text)
            (text[at] == ' ' && fitsText(text.substr(at)) && text.find(':', at) == std::string_view::npos);
 }
 
-// Three ":" fields of digits, the last with optional decimals; a sign only where the form has one.
-bool fitsSexagesimal(std::string_view text, bool signed_)
+// Three ":" fields of digits, the last with optional decimals; a sign only where the form allows one.
+bool fitsSexagesimal(std::string_view text, bool signAllowed)
 {
     std::size_t at = 0;
-    if (signed_)
-    {
-        if (text.empty() || (text[0] != '+' && text[0] != '-'))
-            return false;
+    if (signAllowed && !text.empty() && (text[0] == '+' || text[0] == '-'))
         at = 1;
-    }
     if (!skipDigits(text, at) || at >= text.size() || text[at++] != ':')
         return false;
     if (!skipDigits(text, at) || at >= text.size() || text[at++] != ':')

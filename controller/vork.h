@@ -43,7 +43,7 @@ struct ReplyForm
         Text,          // a printable text: no control bytes, not the command's own "!" echo
         Number,        // a decimal number, alone or before a word
         Hours,         // hours, minutes and seconds without a sign, or a text holding "N/A"
-        SignedDegrees, // a sign, then degrees, minutes and seconds, or a text holding "N/A"
+        SignedDegrees, // degrees, minutes and seconds with an optional sign, or a text holding "N/A"
         Words,         // a text holding one of words (in any case), or an empty reply
     };
     Kind kind = Kind::Any;

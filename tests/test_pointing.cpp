@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"AtTheEdges", "24:00:00.0;", "-90:00:00;", 0, 24.0, -90.0, kRaAndDec},
         PositionCase{"EchoesDropped", "!CGra;05:34:59.5;", "!CGde;-12:30:00;", 0, kReadBackRa, -12.5, kRaAndDec},
         PositionCase{"RaAnsweredWithADeclination", "+12:15:00;", "+10:00:00;", 206, 9.0, 9.0, kRaOnly},
-        PositionCase{"DecAnsweredWithARightAscension", "05:34:59.5;", "03:30:00.0;", 206, kReadBackRa, 9.0, kRaAndDec},
+        PositionCase{"DecWithoutASign", "05:34:59.5;", "12:15:00;", 0, kReadBackRa, 12.25, kRaAndDec},
         PositionCase{"LineNoiseInTheDeclination", "05:34:59.5;", "+12:1\xff:00;", 206, kReadBackRa, 9.0, kRaAndDec},
         PositionCase{"StatusGluedBeforeTheDeclination", "05:34:59.5;", "\x9AStatus;-12:30:00;", 0, kReadBackRa, -12.5,
                      kRaAndDec}),

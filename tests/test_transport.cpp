@@ -503,7 +503,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"ZeroByteInAText", "!HGfv;", ReplyForm::text(), {"2.1\0.0;"s}, kOutOfStep, ""},
         FormCase{"HoursWithAMinusSign", "!CGra;", ReplyForm::hours(), {"-00:30:00.0;"}, kOutOfStep, ""},
         FormCase{"HoursAnsweredWithDegrees", "!CGra;", ReplyForm::hours(), {"+12:15:00;"}, kOutOfStep, ""},
-        FormCase{"DegreesAnsweredWithHours", "!CGde;", ReplyForm::signedDegrees(), {"03:30:00.0;"}, kOutOfStep, ""},
+        // Controllers may leave out the "+" of a northern declination.
+        FormCase{"DegreesWithoutASign", "!CGde;", ReplyForm::signedDegrees(), {"12:15:00;"}, 0, "12:15:00"},
         FormCase{
             "DegreesWithSecondsDecimals", "!CGde;", ReplyForm::signedDegrees(), {"-12:30:00.5;"}, 0, "-12:30:00.5"},
         FormCase{"NotAvailablePosition", "!CGde;", ReplyForm::signedDegrees(), {"N/A;"}, 0, "N/A"},

@@ -586,7 +586,7 @@ TEST(EndToEndReplyFaults, EveryPositionPrintedIsTheMounts)
          "connect; position; sim fault late-reply !CGde 1150 1; position; sim fault late-reply !CGra 300 1; position; "
          "sim fault echo !CGra 1; position; sim fault corrupt-byte !CGde 1; position; sim fault status-before !CGra 1; "
          "position; sim fault status-after !CGde 1; position; sim fault unprompted !CGra 1; position; "
-         "sim fault other-reply !CGde !CGra 1; position; sim fault other-reply !CGra !CGde 1; position; position"});
+         "sim fault other-reply !CGde !GGgr 1; position; sim fault other-reply !CGra !CGde 1; position; position"});
     // The echo and the glued status messages are read through; the first and last positions too.
     EXPECT_GE(positionsPrinted(run, "RA 03h30m", "Dec +12"), 5u) << run.output;
     EXPECT_EQ(run.output.find("Dec +03"), std::string::npos) << run.output;

@@ -482,8 +482,10 @@ void Soak::switchFaults()
             const std::string command = kFaultedCommands[integer(0, static_cast<int>(kFaultedCommands.size()) - 1)];
             const std::string times = std::to_string(integer(1, 2));
             // Another reply before a text query, or unprompted text before a text query or a set
-            // command (whose reply is not read), cannot be told from the answer.
+            // command (whose reply is not read), cannot be told from the answer; nor can a right
+            // ascension from a declination without its sign.
             const std::string notAText = command == "!HGsm;" ? "!CGra;" : command;
+            const std::string otherReply = notAText == "!CGra;" ? "!CGde;" : notAText == "!CGde;" ? "!GGgr;" : "!CGra;";
             const bool readQuery = std::find(kReadQueries.begin(), kReadQueries.end(), command) != kReadQueries.end();
             const std::string readByForm = readQuery ? command : "!CGra;";
             switch (integer(0, 9))
@@ -518,8 +520,7 @@ void Soak::switchFaults()
                 apply("unprompted text", "fault unprompted " + readByForm + " " + times);
                 break;
             default:
-                apply("another reply", "fault other-reply " + notAText + " " +
-                                           (notAText == "!CGra;" ? "!CGde;" : "!CGra;") + " " + times);
+                apply("another reply", "fault other-reply " + notAText + " " + otherReply + " " + times);
                 break;
             }
         }

@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReplyFaults,
                                          ReplyFault{"fault corrupt-byte !CGra; 1", ERR_CMDFAILED},
                                          ReplyFault{"fault corrupt-byte !CGde; 1", ERR_CMDFAILED},
                                          ReplyFault{"fault unprompted !CGra; 1", ERR_CMDFAILED},
-                                         ReplyFault{"fault other-reply !CGde; !CGra; 1", ERR_CMDFAILED},
+                                         ReplyFault{"fault other-reply !CGde; !GGgr; 1", ERR_CMDFAILED},
                                          ReplyFault{"fault other-reply !CGra; !CGde; 1", ERR_CMDFAILED}),
                          [](const testing::TestParamInfo<ReplyFault>& info)
                          { return controlLineName(info.param.control); });
