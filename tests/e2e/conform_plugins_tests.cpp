@@ -60,6 +60,7 @@ TEST(ConformOtherPlugins, AMountOfferingOnlyTheMountDriverPassesWithEveryOtherCa
     const HostRun run = conform(MINIMAL_MOUNT_PLUGIN);
 
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, row("pass", "error", "the factory creates and deletes the driver", "created and deleted twice"));
     for (const auto& [name, interfaceName] :
          {std::pair{"goto", "SlewToInterface"}, std::pair{"sync", "SyncMountInterface"},
           std::pair{"tracking", "TrackingRatesInterface"}, std::pair{"open-loop moves", "OpenLoopMoveInterface"},
@@ -219,6 +220,48 @@ TEST(ConformOtherPlugins, AFailedIssueFailsTheRunOnlyWithStrict)
     EXPECT_OUTPUT(strict, failed);
     EXPECT_OUTPUT(strict, "verdict: does not conform (failed errors and issues count)\n");
 }
+
+// A factory that crashes or never returns is the run's one finding, in the text and the JSON. A
+// crash is a segmentation fault, or an abort where a sanitizer catches it first.
+struct BrokenFactory
+{
+    const char* plugin;
+    std::vector<std::string> options;
+    const char* reason;
+};
+
+class ConformBrokenFactory : public testing::TestWithParam<BrokenFactory>
+{
+};
+
+TEST_P(ConformBrokenFactory, IsAnErrorOfTheFactoryWithAReport)
+{
+    const std::string json = testing::TempDir() + "conform-broken-factory.json";
+    std::remove(json.c_str());
+    std::vector<std::string> options = GetParam().options;
+    options.insert(options.end(), {"--json", json});
+    const HostRun run = conform(GetParam().plugin, options);
+
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string line = row("fail", "error", "the factory creates and deletes the driver", GetParam().reason);
+    EXPECT_OUTPUT(run, line.substr(0, line.size() - 1));
+    EXPECT_OUTPUT(run, "summary: 0 passed, 1 failed (1 error, 0 issues, 0 information), 0 not applicable, in ");
+    EXPECT_OUTPUT(run, "verdict: does not conform");
+    std::ifstream in(json);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find(std::string(R"("name": "the factory creates and deletes the driver", "outcome": "fail", )"
+                                       R"("severity": "error", "reason": ")") +
+                           GetParam().reason),
+              std::string::npos)
+        << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThatCrashesOrHangs, ConformBrokenFactory,
+    testing::Values(BrokenFactory{CRASHING_PLUGIN, {}, "the plug-in crashed: "},
+                    BrokenFactory{NEWER_MOUNT_PLUGIN, {"--select", "T"}, "the plug-in crashed: "},
+                    // It never returns, so a short limit decides nothing about the machine's speed.
+                    BrokenFactory{HANGING_PLUGIN, {"--timeout", "1"}, "the call did not return within 1 s"}));
 
 TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
 {

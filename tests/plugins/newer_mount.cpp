@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstring>
 
 #include "tests/plugins/test_mount.h"
@@ -62,5 +63,8 @@ private:
 
 MountDriverInterface* makeTestMount(const char* displayName, HostServices services)
 {
+    // As a plug-in that trusts its selection text to name one of its own models.
+    if (displayName && std::strcmp(displayName, "T") == 0)
+        std::raise(SIGSEGV);
     return new NewerMount(displayName, std::move(services));
 }

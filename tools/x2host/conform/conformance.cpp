@@ -136,7 +136,7 @@ double secondsSince(Clock::time_point start)
 
 Conformance::Conformance(const ConformTarget& target, const Options& options, Deviations& deviations)
     : driver(*target.driver), library(*target.library), facade(*target.facade), simulator(target.simulator),
-      options(options), deviations(deviations), motion(target.simulator || options.allowMotion)
+      options(options), deviations(deviations), motion(target.simulator || options.allowMotion), factory(target.factory)
 {
 }
 
@@ -393,29 +393,20 @@ ConformReport Conformance::run()
 }
 } // namespace conform
 
-bool runConformance(const ConformTarget& target, const Options& options, std::ostream& out)
+namespace
 {
-    Deviations deviations;
-    std::string error;
-    if (!options.deviationsFile.empty() && !deviations.load(options.deviationsFile, error))
-    {
-        out << "error: " << error << "\n";
-        return false;
-    }
-    // Opened first, so that a report that cannot be written is known before the run.
-    std::ofstream json;
-    if (!options.jsonReport.empty())
-    {
-        json.open(options.jsonReport);
-        if (!json)
-        {
-            out << "error: cannot write the JSON report to " << options.jsonReport << "\n";
-            return false;
-        }
-    }
-    out << "conformance run: every category takes a few seconds; the plug-in's log goes to standard error\n";
-    conform::Conformance conformance(target, options, deviations);
-    const ConformReport report = conformance.run();
+bool openJson(const Options& options, std::ofstream& json, std::ostream& out)
+{
+    if (options.jsonReport.empty())
+        return true;
+    json.open(options.jsonReport);
+    if (!json)
+        out << "error: cannot write the JSON report to " << options.jsonReport << "\n";
+    return static_cast<bool>(json);
+}
+
+bool writeReport(const ConformReport& report, const Options& options, std::ofstream& json, std::ostream& out)
+{
     out << "\n" << renderText(report);
     if (json.is_open())
     {
@@ -428,4 +419,45 @@ bool runConformance(const ConformTarget& target, const Options& options, std::os
         out << "JSON report in " << options.jsonReport << "\n";
     }
     return report.passed();
+}
+} // namespace
+
+bool factoryAnswersApart(const std::string& plugin, const std::function<Finding()>& createAndDelete,
+                         const Options& options, Finding& finding, std::ostream& out)
+{
+    const auto start = conform::Clock::now();
+    finding = runApart(createAndDelete, options.timeoutSeconds);
+    if (!finding.broken)
+        return true;
+    ConformReport report;
+    report.seconds = conform::secondsSince(start);
+    report.plugin = plugin;
+    report.strict = options.strict;
+    report.controller = "none: the driver could not be created";
+    CheckResult& check = report.add("probe", conform::factoryCheck, Outcome::fail, finding.reason, true);
+    const conform::FindingKind kind = conform::findingKind(check.name);
+    check.severity = kind.severity;
+    check.basis = kind.basis;
+    std::ofstream json;
+    if (openJson(options, json, out))
+        writeReport(report, options, json, out);
+    return false;
+}
+
+bool runConformance(const ConformTarget& target, const Options& options, std::ostream& out)
+{
+    Deviations deviations;
+    std::string error;
+    if (!options.deviationsFile.empty() && !deviations.load(options.deviationsFile, error))
+    {
+        out << "error: " << error << "\n";
+        return false;
+    }
+    // Opened first, so that a report that cannot be written is known before the run.
+    std::ofstream json;
+    if (!openJson(options, json, out))
+        return false;
+    out << "conformance run: every category takes a few seconds; the plug-in's log goes to standard error\n";
+    conform::Conformance conformance(target, options, deviations);
+    return writeReport(conformance.run(), options, json, out);
 }

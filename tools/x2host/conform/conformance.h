@@ -42,6 +42,9 @@ constexpr TimingClass fast = TimingClass::fast;
 constexpr TimingClass standard = TimingClass::standard;
 constexpr TimingClass extended = TimingClass::extended;
 
+// The plug-in's factory, called apart before the run.
+constexpr const char* factoryCheck = "the factory creates and deletes the driver";
+
 // How far from the target a finished goto or sync may be.
 constexpr double arrivalToleranceDegrees = 0.01;
 
@@ -189,6 +192,7 @@ private:
     const Options& options;
     Deviations& deviations;
     const bool motion;
+    const Finding factory;
     // The mount as the run found it once linked.
     struct Found
     {

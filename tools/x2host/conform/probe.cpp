@@ -23,6 +23,7 @@ namespace conform
 void Conformance::probe()
 {
     category = "probe";
+    result(factoryCheck, factory.passed, factory.reason, factory.broken);
     report.interfacesBeforeLink = answeredInterfaces("queryAbstraction");
     result("asking again gives the same interfaces",
            answeredInterfaces("queryAbstraction") == report.interfacesBeforeLink,

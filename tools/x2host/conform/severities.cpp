@@ -18,6 +18,8 @@ struct KindEntry
 
 const KindEntry kinds[] = {
     // probe
+    {"the factory creates and deletes the driver", error,
+     "the host creates every driver with sbPlugInFactory2 and deletes it: a crash or a hang there ends the host"},
     {"asking again gives the same interfaces", issue,
      "the host takes the interfaces answered as what the mount is; an answer that changes misleads it"},
     {"unknown identifier gives null", error, "a null answer is how a driver says it does not offer an interface"},
