@@ -157,7 +157,7 @@ private:
 };
 } // namespace
 
-MountDriverInterface* makeTestMount(const char* displayName, HostServices services)
+MountDriverInterface* makeTestMount(const char* displayName, int, HostServices services)
 {
     return new MovingMount(displayName, std::move(services));
 }

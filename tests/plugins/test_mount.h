@@ -97,6 +97,6 @@ private:
 };
 
 // Made by the plug-in's factory; each test plug-in defines it.
-MountDriverInterface* makeTestMount(const char* displayName, HostServices services);
+MountDriverInterface* makeTestMount(const char* displayName, int instance, HostServices services);
 
 #endif

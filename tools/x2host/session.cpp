@@ -21,6 +21,9 @@
 #include "astro.h"
 #include "conform.h"
 #include "facade.h"
+#include "licensedinterfaces/gpsinterface.h"
+#include "licensedinterfaces/hardwaremodeloverride.h"
+#include "licensedinterfaces/multiconnectiondeviceinterface.h"
 #include "licensedinterfaces/driverslewstoparkpositioninterface.h"
 #include "licensedinterfaces/modalsettingsdialoginterface.h"
 #include "licensedinterfaces/mountdriverinterface.h"
@@ -192,7 +195,8 @@ bool Session::start(const std::string& pluginPath, const Site& site, const std::
     for (const char* name :
          {NeedsRefractionInterface_Name, X2GUIEventInterface_Name, LoggerInterface_Name,
           DriverSlewsToParkPositionInterface_Name, AsymmetricalEquatorialInterface2_Name,
-          SymmetricalEquatorialInterface_Name, BeyondThePoleInterface_Name, LinkFromUIThreadInterface_Name})
+          SymmetricalEquatorialInterface_Name, BeyondThePoleInterface_Name, LinkFromUIThreadInterface_Name,
+          GPSInterface_Name, HardwareModelOverrideInterface_Name, MultiConnectionDeviceInterface_Name})
     {
         void* found = nullptr;
         driver->queryAbstraction(name, &found);

@@ -16,6 +16,9 @@
 #include "licensedinterfaces/driverinfointerface.h"
 #include "licensedinterfaces/driverrootinterface.h"
 #include "licensedinterfaces/driverslewstoparkpositioninterface.h"
+#include "licensedinterfaces/gpsinterface.h"
+#include "licensedinterfaces/hardwaremodeloverride.h"
+#include "licensedinterfaces/multiconnectiondeviceinterface.h"
 #include "licensedinterfaces/loggerinterface.h"
 #include "licensedinterfaces/linkinterface.h"
 #include "licensedinterfaces/modalsettingsdialoginterface.h"
@@ -58,6 +61,9 @@ const char* const categoryOrder[] = {
     "open-loop moves",
     "park and unpark",
     "limits and pier side",
+    "GPS",
+    "hardware model override",
+    "shared device",
     "settings dialog",
     "bad arguments",
     "timing",
@@ -83,6 +89,9 @@ const char* const allIdentifiers[] = {
     LoggerInterface_Name,
     SerialPortParams2Interface_Name,
     DriverSlewsToParkPositionInterface_Name,
+    GPSInterface_Name,
+    HardwareModelOverrideInterface_Name,
+    MultiConnectionDeviceInterface_Name,
     "com.bisque.TheSkyX.MountDriverInterface/1.0",
     DriverRootInterface_Name,
     LinkInterface_Name,
@@ -291,6 +300,9 @@ void Conformance::linkedChecks()
     moveChecks();
     parkChecks();
     limitChecks();
+    gpsChecks();
+    modelOverrideChecks();
+    sharedDeviceChecks();
     dialogChecks(true);
     badArguments();
     restore();
@@ -315,6 +327,10 @@ void Conformance::notRunWithoutLink(const std::string& why)
         {"open-loop moves", openLoopMove != nullptr, "open-loop moves", "OpenLoopMoveInterface"},
         {"park and unpark", parkInterface || unparkInterface, "park and unpark", "ParkInterface or UnparkInterface"},
         {"limits and pier side", true, "", ""},
+        {"GPS", gps != nullptr, "GPS", "GPSInterface"},
+        {"hardware model override", modelOverride != nullptr, "hardware model override",
+         "HardwareModelOverrideInterface"},
+        {"shared device", multiConnection != nullptr, "shared device", "MultiConnectionDeviceInterface"},
         {"settings dialog", settingsDialog != nullptr, "opens", "ModalSettingsDialogInterface"},
         {"bad arguments", true, "", ""},
     };

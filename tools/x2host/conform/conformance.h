@@ -21,6 +21,9 @@
 class AsymmetricalEquatorialInterface;
 class AsymmetricalEquatorialInterface2;
 class BeyondThePoleInterface;
+class GPSInterface;
+class HardwareModelOverrideInterface;
+class MultiConnectionDeviceInterface;
 class LinkFromUIThreadInterface;
 class ModalSettingsDialogInterface;
 class OpenLoopMoveInterface;
@@ -174,6 +177,10 @@ private:
     void parkChecks();
     void limitChecks();
     void pierSideChecks();
+    void pierSideFollowsSlews();
+    void gpsChecks();
+    void modelOverrideChecks();
+    void sharedDeviceChecks();
     void dialogChecks(bool linked);
     void badArguments();
     void park();
@@ -221,6 +228,9 @@ private:
     ModalSettingsDialogInterface* settingsDialog = nullptr;
     X2GUIEventInterface* guiEvents = nullptr;
     SerialPortParams2Interface* serialParams = nullptr;
+    GPSInterface* gps = nullptr;
+    HardwareModelOverrideInterface* modelOverride = nullptr;
+    MultiConnectionDeviceInterface* multiConnection = nullptr;
 };
 } // namespace conform
 

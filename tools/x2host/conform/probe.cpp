@@ -3,7 +3,10 @@
 #include "asymmetricalequatorialinterface.h"
 #include "asymmetricalequatorialinterface2.h"
 #include "beyondthepoleinterface.h"
+#include "licensedinterfaces/gpsinterface.h"
+#include "licensedinterfaces/hardwaremodeloverride.h"
 #include "licensedinterfaces/modalsettingsdialoginterface.h"
+#include "licensedinterfaces/multiconnectiondeviceinterface.h"
 #include "licensedinterfaces/parkinterface.h"
 #include "licensedinterfaces/sberrorx.h"
 #include "licensedinterfaces/serialportparams2interface.h"
@@ -48,6 +51,9 @@ void Conformance::probe()
     settingsDialog = lookUp<ModalSettingsDialogInterface>(ModalSettingsDialogInterface_Name);
     guiEvents = lookUp<X2GUIEventInterface>(X2GUIEventInterface_Name);
     serialParams = lookUp<SerialPortParams2Interface>(SerialPortParams2Interface_Name);
+    gps = lookUp<GPSInterface>(GPSInterface_Name);
+    modelOverride = lookUp<HardwareModelOverrideInterface>(HardwareModelOverrideInterface_Name);
+    multiConnection = lookUp<MultiConnectionDeviceInterface>(MultiConnectionDeviceInterface_Name);
 
     HostString pluginName;
     library.name(pluginName);
