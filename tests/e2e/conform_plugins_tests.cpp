@@ -17,12 +17,13 @@ HostRun conform(const char* plugin, std::vector<std::string> options = {})
     return runX2host(arguments);
 }
 
-// The row of a check: outcome, kind ("-" when not judged), name padded to its column, reason.
+// The row of a check: outcome, kind ("-" when not judged), name padded to its column, reason (on a
+// line of its own, in its column, after a name too long for the column).
 std::string row(const char* outcome, const char* kind, const std::string& name, const std::string& reason)
 {
     return "  " + (outcome + std::string(5 - std::string(outcome).size(), ' ')) +
            (kind + std::string(6 - std::string(kind).size(), ' ')) + name +
-           std::string(name.size() < 50 ? 50 - name.size() : 1, ' ') + reason + "\n";
+           (name.size() < 50 ? std::string(50 - name.size(), ' ') : "\n" + std::string(63, ' ')) + reason + "\n";
 }
 
 // The null identifier crashes the newer mount: a segmentation fault, or an abort where a
@@ -108,8 +109,9 @@ TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashOnANul
     const HostRun run = conform(NEWER_MOUNT_PLUGIN);
 
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_OUTPUT(run, "interfaces   before link (3): AsymmetricalEquatorialInterface2 BeyondThePoleInterface "
-                       "LinkFromUIThreadInterface\n");
+    EXPECT_OUTPUT(run, "interfaces   before link (6): AsymmetricalEquatorialInterface2 BeyondThePoleInterface "
+                       "LinkFromUIThreadInterface GPSInterface HardwareModelOverrideInterface "
+                       "MultiConnectionDeviceInterface\n");
     EXPECT_OUTPUT(run, "mount type   German equatorial (AsymmetricalEquatorialInterface2)\n");
     EXPECT_OUTPUT(run, "link thread  establishLink from the main thread, as LinkFromUIThreadInterface asks\n");
     EXPECT_OUTPUT(run, "mount        model \"linked from the main thread\"");
@@ -123,6 +125,16 @@ TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashOnANul
           row("pass", "error", "setFlipHourAngle takes effect", "set 0.750 h, reads back 0.750 h, restored to 0.250 h"),
           crashedOnNullIdentifier(),
           row("pass", "issue", "queryAbstraction with an empty identifier", "result 0, null"),
+          row("pass", "error", "GPS date and time are a calendar date and a time of day",
+              "gpsYear/gpsDate/gpsTime 0/0/0: 2028-02-29 23:59:59.5"),
+          row("pass", "error", "GPS position in range", "gpsLongitude 0 -71.05890°, gpsLatitude 0 42.36010°"),
+          row("pass", "issue", "model override text is printable", "\"Newer GEM\" replaces the hardware list's model"),
+          row("pass", "error", "a second instance offers MultiConnectionDeviceInterface",
+              "instance index 1: factory 0, offered"),
+          row("pass", "issue", "both instances name the same device", "\"newer mount\" and \"newer mount\""),
+          row("pass", "error", "two instances share the device",
+              "isConnectionPossible 0 (possible), setInstanceCount(2) 0/0, useResource(first) 0, swapResource 0/0, "
+              "setInstanceCount(1) 0"),
           row("fail", "info", "not-linked device texts agree",
               "short name \"offline\", model \"not linked\", firmware \"not linked\"") +
               "             why information: the SDK asks nothing of the device texts while not linked\n"})
@@ -177,7 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NewerFaultCase{
                           "fixed flip", 0,
                           row("n/a", "-", "setFlipHourAngle takes effect", "canSetFlipHourAngle false: not called"),
-                          " setFlipHourAngle   "}));
+                          " setFlipHourAngle   "},
+                      NewerFaultCase{"bad gps", 1,
+                                     row("fail", "error", "GPS date and time are a calendar date and a time of day",
+                                         "gpsYear/gpsDate/gpsTime 0/0/0: 2028-02-31 23:59:59.5"),
+                                     "pass error GPS position in range"},
+                      NewerFaultCase{"own device", 0,
+                                     row("fail", "issue", "both instances name the same device",
+                                         "\"newer mount 0\" and \"newer mount 1\""),
+                                     "fail error"}));
 
 TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailure)
 {
@@ -199,7 +219,7 @@ TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailu
     EXPECT_OUTPUT(run, crashedOnNullIdentifier());
     EXPECT_OUTPUT(run, "deviations   " + std::string(path) +
                            ": 2 declared, 1 applied; not applied: queryAbstraction with a null identifier\n");
-    EXPECT_OUTPUT(run, "summary: 43 passed, 1 failed (0 errors, 0 issues, 1 information), 13 not applicable");
+    EXPECT_OUTPUT(run, "summary: 70 passed, 1 failed (0 errors, 0 issues, 1 information), 13 not applicable");
 
     EXPECT_EQ(missing.status, 1) << missing.output;
     EXPECT_OUTPUT(missing, "error: cannot read the deviations file /nonexistent/deviations.txt\n");
@@ -267,8 +287,8 @@ TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
 {
     const HostRun run = runX2host({"--plugin", NEWER_MOUNT_PLUGIN, "info"});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_OUTPUT(run,
-                  "interfaces   AsymmetricalEquatorialInterface2 BeyondThePoleInterface LinkFromUIThreadInterface\n");
+    EXPECT_OUTPUT(run, "interfaces   AsymmetricalEquatorialInterface2 BeyondThePoleInterface LinkFromUIThreadInterface "
+                       "GPSInterface HardwareModelOverrideInterface MultiConnectionDeviceInterface\n");
 }
 
 namespace
