@@ -219,7 +219,7 @@ TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailu
     EXPECT_OUTPUT(run, crashedOnNullIdentifier());
     EXPECT_OUTPUT(run, "deviations   " + std::string(path) +
                            ": 2 declared, 1 applied; not applied: queryAbstraction with a null identifier\n");
-    EXPECT_OUTPUT(run, "summary: 70 passed, 1 failed (0 errors, 0 issues, 1 information), 13 not applicable");
+    EXPECT_OUTPUT(run, "summary: 70 passed, 1 failed (0 errors, 0 issues, 1 information), 14 not applicable");
 
     EXPECT_EQ(missing.status, 1) << missing.output;
     EXPECT_OUTPUT(missing, "error: cannot read the deviations file /nonexistent/deviations.txt\n");
@@ -312,6 +312,40 @@ struct MovingMount
     std::string folder;
 };
 } // namespace
+
+// With --allow-motion, a mount that knows its side of the pier is pointed to each side of the
+// meridian; the side it answers must follow, and the mount is put back.
+TEST(ConformOtherPlugins, ThePierSideFollowsGotosToEachSideOfTheMeridian)
+{
+    const std::string name = "beyondThePole follows the side of the meridian";
+    for (const auto& [selection, expected] :
+         {std::pair{"pier side", row("pass", "error", name,
+                                     "hour angle -2 h (east): OTA west of the pier; hour angle 2 h (west): OTA east "
+                                     "of the pier")},
+          std::pair{"stuck pier side", row("fail", "error", name,
+                                           "hour angle -2 h (east): OTA west of the pier; hour angle 2 h (west): OTA "
+                                           "west of the pier")}})
+    {
+        MovingMount mount;
+        ASSERT_FALSE(mount.folder.empty());
+        mount.write("6.5 20 0\n");
+        const HostRun run = conform(MOVING_MOUNT_PLUGIN,
+                                    {"--select", std::string(selection) + " state=" + mount.state(), "--allow-motion"});
+        const HostRun still =
+            conform(MOVING_MOUNT_PLUGIN, {"--select", std::string(selection) + " state=" + mount.state()});
+
+        EXPECT_OUTPUT(run, expected);
+        EXPECT_OUTPUT(still, row("n/a", "-", name,
+                                 "a goto to each side of the meridian moves the mount (only with --allow-motion on a "
+                                 "real port)"));
+        double ra = 0, dec = 0;
+        bool parked = true;
+        ASSERT_TRUE(mount.read(ra, dec, parked));
+        EXPECT_NEAR(ra, 6.5, 1e-6);
+        EXPECT_NEAR(dec, 20, 1e-6);
+        EXPECT_FALSE(parked);
+    }
+}
 
 TEST(ConformOtherPlugins, AMountThatMovesIsLeftWhereItWasFoundAndTheReportSaysWhatChangedAndWhatWasRestored)
 {

@@ -87,6 +87,7 @@ public:
 
 protected:
     bool selected(const char* word) const { return selection.find(word) != std::string::npos; }
+    TheSkyXFacadeForDriversInterface* hostFacade() const { return services.facade.get(); }
 
 private:
     const std::string selection;

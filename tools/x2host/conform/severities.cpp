@@ -99,6 +99,9 @@ const KindEntry kinds[] = {
     {"pier side answer agrees with knowsBeyondThePole", error,
      "with knowsBeyondThePole true the host takes beyondThePole as the side of the pier; without, it must not "
      "claim west"},
+    {"beyondThePole follows the side of the meridian", error,
+     "with knowsBeyondThePole true the host takes beyondThePole as the side of the pier, which changes with the side "
+     "of the meridian"},
     {"flipHourAngle is within 12 h", error, "flipHourAngle is an hour angle"},
     {"hourAngleLimits are usable", error, "hourAngleLimits are hour angles east and west"},
     {"setFlipHourAngle takes effect", error, "canSetFlipHourAngle true says the flip hour angle can be set"},
