@@ -283,6 +283,25 @@ INSTANTIATE_TEST_SUITE_P(
                     // It never returns, so a short limit decides nothing about the machine's speed.
                     BrokenFactory{HANGING_PLUGIN, {"--timeout", "1"}, "the call did not return within 1 s"}));
 
+// Coordinates are checked before the plug-in is asked, with the form they take in the message.
+TEST(ConformOtherPlugins, BadCoordinatesAreUsageErrorsThatGiveTheRange)
+{
+    for (const char* command : {"goto", "sync"})
+    {
+        const HostRun ra = runX2host({"--plugin", MINIMAL_MOUNT_PLUGIN, command, "24", "0"});
+        const HostRun dec = runX2host({"--plugin", MINIMAL_MOUNT_PLUGIN, command, "5",
+                                       "\xE2\x88\x92"
+                                       "91"});
+        EXPECT_OUTPUT(ra, "bad right ascension \"24\" (0 h up to, not including, 24 h, e.g. 5.5832 or 05:34:59.5)");
+        EXPECT_OUTPUT(dec, "bad declination \"\xE2\x88\x92"
+                           "91\" (-90 to 90, e.g. -12.5 or -12:30:00)");
+        EXPECT_NE(ra.status, 0) << ra.output;
+        EXPECT_NE(dec.status, 0) << dec.output;
+    }
+    const HostRun stray = runX2host({"--plugin", MINIMAL_MOUNT_PLUGIN, "conform", "now"});
+    EXPECT_EQ(stray.status, 2) << stray.output;
+}
+
 TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
 {
     const HostRun run = runX2host({"--plugin", NEWER_MOUNT_PLUGIN, "info"});

@@ -138,8 +138,9 @@ bool runCommands(Session& session, const std::vector<std::vector<std::string>>& 
         if (echo)
         {
             std::cout << "\n>";
+            // Quoted as typed, so that the line shown can be typed again.
             for (const std::string& word : words)
-                std::cout << " " << word;
+                std::cout << " " << (word.find(' ') == std::string::npos ? word : "\"" + word + "\"");
             std::cout << "\n";
         }
         const bool worked = session.run(words);

@@ -115,6 +115,8 @@ bool parseDirection(std::string text, MountDriverInterface::MoveDir& direction)
         }
     return false;
 }
+const char* const rightAscensionForm = " (0 h up to, not including, 24 h, e.g. 5.5832 or 05:34:59.5)";
+const char* const declinationForm = " (-90 to 90, e.g. -12.5 or -12:30:00)";
 } // namespace
 
 Session::Session(const Options& options, std::ostream& out, Simulator* simulator)
@@ -449,9 +451,9 @@ bool Session::gotoTarget(const std::vector<std::string>& args)
 {
     double ra, dec;
     if (!parseHours(args[0], ra))
-        return usageError("bad right ascension \"" + args[0] + "\" (0 to 24 h, e.g. 5.5832 or 05:34:59.5)");
+        return usageError("bad right ascension \"" + args[0] + "\"" + rightAscensionForm);
     if (!parseDeclination(args[1], dec))
-        return usageError("bad declination \"" + args[1] + "\" (-90 to 90, e.g. -12.5 or -12:30:00)");
+        return usageError("bad declination \"" + args[1] + "\"" + declinationForm);
     if (!slewTo)
         return missing("SlewToInterface");
     out << "goto RA " << formatHours(ra) << " Dec " << formatDegrees(dec) << "\n";
@@ -484,9 +486,9 @@ bool Session::sync(const std::vector<std::string>& args)
 {
     double ra, dec;
     if (!parseHours(args[0], ra))
-        return usageError("bad right ascension \"" + args[0] + "\"");
+        return usageError("bad right ascension \"" + args[0] + "\"" + rightAscensionForm);
     if (!parseDeclination(args[1], dec))
-        return usageError("bad declination \"" + args[1] + "\"");
+        return usageError("bad declination \"" + args[1] + "\"" + declinationForm);
     if (!syncMount)
         return missing("SyncMountInterface");
     if (!check("sync", syncMount->syncMount(ra, dec)))
