@@ -302,6 +302,24 @@ TEST(ConformOtherPlugins, BadCoordinatesAreUsageErrorsThatGiveTheRange)
     EXPECT_EQ(stray.status, 2) << stray.output;
 }
 
+// A link that crashes or never returns is tried apart first: the run reports it and goes on.
+TEST(ConformOtherPlugins, ALinkThatCrashesOrHangsIsAnErrorOfTheLinkAndTheRunGoesOn)
+{
+    for (const auto& [selection, reason] : {std::pair{"crash on link", "the plug-in crashed: "},
+                                            std::pair{"hang on link", "the call did not return within 1 s"}})
+    {
+        // It never returns, so a short limit decides nothing about the machine's speed.
+        const HostRun run = conform(MINIMAL_MOUNT_PLUGIN, {"--select", selection, "--timeout", "1"});
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::string line = row("fail", "error", "links", std::string("establishLink: ") + reason);
+        EXPECT_OUTPUT(run, line.substr(0, line.size() - 1));
+        EXPECT_OUTPUT(run,
+                      std::string("\nnot linked   the checks that need a link did not run; establishLink: ") + reason);
+        EXPECT_OUTPUT(run, "position\n" + row("n/a", "-", "checks with a link", "not run: the link failed"));
+        EXPECT_OUTPUT(run, "verdict: does not conform");
+    }
+}
+
 TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
 {
     const HostRun run = runX2host({"--plugin", NEWER_MOUNT_PLUGIN, "info"});

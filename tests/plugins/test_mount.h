@@ -1,9 +1,11 @@
 #ifndef TEST_PLUGINS_TEST_MOUNT_H
 #define TEST_PLUGINS_TEST_MOUNT_H
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include <cstddef>
 #include "licensedinterfaces/basiciniutilinterface.h"
@@ -44,6 +46,10 @@ public:
     {
         if (selected("unreachable"))
             return ERR_COMMNOLINK;
+        if (selected("crash on link"))
+            std::raise(SIGSEGV);
+        while (selected("hang on link"))
+            pause();
         // Which thread the host links from shows in the model text.
         linkedFromFactoryThread = std::this_thread::get_id() == factoryThread;
         linked = true;
