@@ -76,6 +76,7 @@ TEST(ConformOtherPlugins, AMountOfferingOnlyTheMountDriverPassesWithEveryOtherCa
     EXPECT_OUTPUT(run, "mount type   fork (symmetrical equatorial) (no mount-type interface offered)\n");
     // The application links from a worker thread; the plug-in saw it.
     EXPECT_OUTPUT(run, "link thread  establishLink from a worker thread, as the application calls it\n");
+    EXPECT_OUTPUT(run, "link abort   establishLink says it cannot be aborted (the SDK's default)\n");
     EXPECT_OUTPUT(run, "mount        model \"linked from another thread\"");
 }
 
@@ -219,7 +220,7 @@ TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailu
     EXPECT_OUTPUT(run, crashedOnNullIdentifier());
     EXPECT_OUTPUT(run, "deviations   " + std::string(path) +
                            ": 2 declared, 1 applied; not applied: queryAbstraction with a null identifier\n");
-    EXPECT_OUTPUT(run, "summary: 70 passed, 1 failed (0 errors, 0 issues, 1 information), 14 not applicable");
+    EXPECT_OUTPUT(run, "summary: 71 passed, 1 failed (0 errors, 0 issues, 1 information), 14 not applicable");
 
     EXPECT_EQ(missing.status, 1) << missing.output;
     EXPECT_OUTPUT(missing, "error: cannot read the deviations file /nonexistent/deviations.txt\n");

@@ -363,6 +363,10 @@ ConformReport Conformance::run()
     report.information.push_back(
         {"link thread", linkFromUIThread ? "establishLink from the main thread, as LinkFromUIThreadInterface asks"
                                          : "establishLink from a worker thread, as the application calls it"});
+    const bool abortable = timed("isEstablishLinkAbortable", fast, [&] { return driver.isEstablishLinkAbortable(); });
+    report.information.push_back({"link abort", abortable
+                                                    ? "establishLink says it can be aborted"
+                                                    : "establishLink says it cannot be aborted (the SDK's default)"});
     notLinked();
     dialogChecks(false);
     unopenablePort();
