@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <tuple>
 
 #include "x2host_run.h"
 
@@ -306,11 +307,13 @@ TEST(ConformOtherPlugins, BadCoordinatesAreUsageErrorsThatGiveTheRange)
 // A link that crashes or never returns is tried apart first: the run reports it and goes on.
 TEST(ConformOtherPlugins, ALinkThatCrashesOrHangsIsAnErrorOfTheLinkAndTheRunGoesOn)
 {
-    for (const auto& [selection, reason] : {std::pair{"crash on link", "the plug-in crashed: "},
-                                            std::pair{"hang on link", "the call did not return within 1 s"}})
+    // The hang never ends, so its limit decides nothing about the machine's speed; it is long enough
+    // for the factory before it, which runs apart within the same limit.
+    for (const auto& [selection, timeout, reason] :
+         {std::tuple{"crash on link", "120", "the plug-in crashed: "},
+          std::tuple{"hang on link", "10", "the call did not return within 10 s"}})
     {
-        // It never returns, so a short limit decides nothing about the machine's speed.
-        const HostRun run = conform(MINIMAL_MOUNT_PLUGIN, {"--select", selection, "--timeout", "1"});
+        const HostRun run = conform(MINIMAL_MOUNT_PLUGIN, {"--select", selection, "--timeout", timeout});
         EXPECT_EQ(run.status, 1) << run.output;
         const std::string line = row("fail", "error", "links", std::string("establishLink: ") + reason);
         EXPECT_OUTPUT(run, line.substr(0, line.size() - 1));
