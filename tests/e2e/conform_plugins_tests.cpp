@@ -324,6 +324,28 @@ TEST(ConformOtherPlugins, ALinkThatCrashesOrHangsIsAnErrorOfTheLinkAndTheRunGoes
     }
 }
 
+// A call of a linked check that never returns ends the run with the report so far and the JSON.
+TEST(ConformOtherPlugins, ACallThatNeverReturnsEndsTheRunWithItsReport)
+{
+    const std::string json = testing::TempDir() + "conform-hang.json";
+    std::remove(json.c_str());
+    // The call never returns, so its limit decides nothing about the machine's speed.
+    const HostRun run =
+        conform(MINIMAL_MOUNT_PLUGIN, {"--select", "hang on position", "--timeout", "10", "--json", json});
+
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, row("fail", "error", "every call returns",
+                           "raDec did not return within 10 s (see --timeout); the run ends here") +
+                           "             why an error: a call that never returns holds the host for good\n");
+    EXPECT_OUTPUT(run, "\n  pass error links  ");
+    EXPECT_OUTPUT(run, "verdict: does not conform");
+    std::ifstream in(json);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find(R"("name": "every call returns", "outcome": "fail", "severity": "error")"),
+              std::string::npos)
+        << written;
+}
+
 TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
 {
     const HostRun run = runX2host({"--plugin", NEWER_MOUNT_PLUGIN, "info"});

@@ -85,6 +85,8 @@ public:
     {
         if (!linked)
             return ERR_NOLINK;
+        while (selected("hang on position"))
+            pause();
         ra = 6.5;
         dec = 20;
         return SB_OK;

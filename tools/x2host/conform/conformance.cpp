@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "asymmetricalequatorialinterface.h"
 #include "asymmetricalequatorialinterface2.h"
@@ -277,6 +278,64 @@ void Conformance::isolated(const std::string& name, const std::function<Finding(
     result(name, finding.passed, finding.reason, finding.broken);
 }
 
+void Conformance::callStarts(const std::string& operation)
+{
+    // A check run apart is a copy of this process without the watching thread, which may have held the lock.
+    if (getpid() != watch.process)
+        return;
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    watch.operation = operation;
+    watch.category = category;
+    watch.since = Clock::now();
+    watch.active = true;
+}
+
+void Conformance::callEnds()
+{
+    if (getpid() != watch.process)
+        return;
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    watch.active = false;
+}
+
+void Conformance::watchForHangs(Clock::time_point start)
+{
+    std::unique_lock<std::mutex> lock(watch.mutex);
+    while (!watch.stop)
+    {
+        watch.wake.wait_for(lock, std::chrono::milliseconds(200));
+        if (watch.stop || !watch.active || secondsSince(watch.since) <= options.timeoutSeconds)
+            continue;
+        // The run's thread is held in the plug-in and touches the report no more: finish it from here.
+        ConformReport hung = report;
+        CheckResult& check = hung.add(watch.category, hangCheck, Outcome::fail,
+                                      watch.operation + " did not return within " + fixed(options.timeoutSeconds, 0) +
+                                          " s (see --timeout); the run ends here",
+                                      true);
+        const FindingKind kind = findingKind(hangCheck);
+        check.severity = kind.severity;
+        check.basis = kind.basis;
+        finish(hung);
+        hung.seconds = secondsSince(start);
+        if (onHang)
+            onHang(hung);
+        if (simulator)
+            simulator->stop();
+        std::_Exit(1);
+    }
+}
+
+void Conformance::stopWatching()
+{
+    {
+        std::lock_guard<std::mutex> lock(watch.mutex);
+        watch.stop = true;
+    }
+    watch.wake.notify_all();
+    if (watcher.joinable())
+        watcher.join();
+}
+
 void Conformance::noteChanged(const std::string& what)
 {
     if (std::find(report.changed.begin(), report.changed.end(), what) == report.changed.end())
@@ -347,6 +406,7 @@ void Conformance::notRunWithoutLink(const std::string& why)
 ConformReport Conformance::run()
 {
     const auto start = Clock::now();
+    watcher = std::thread([this, start] { watchForHangs(start); });
     report.plugin = library.path();
     report.motionAllowed = motion;
     report.strict = options.strict;
@@ -380,8 +440,16 @@ ConformReport Conformance::run()
         linkedChecks();
     else
         notRunWithoutLink("the link failed");
-    report.addTimingChecks();
-    for (CheckResult& check : report.checks)
+    stopWatching();
+    finish(report);
+    report.seconds = secondsSince(start);
+    return report;
+}
+
+void Conformance::finish(ConformReport& finished)
+{
+    finished.addTimingChecks();
+    for (CheckResult& check : finished.checks)
         if (check.outcome == Outcome::fail && !check.broken)
             if (const std::string* declared = deviations.reasonFor(check.name))
             {
@@ -394,12 +462,12 @@ ConformReport Conformance::run()
         std::string unapplied;
         for (const std::string& name : deviations.unapplied())
             unapplied += (unapplied.empty() ? "; not applied: " : ", ") + name;
-        report.information.push_back(
+        finished.information.push_back(
             {"deviations", options.deviationsFile + ": " + std::to_string(deviations.size()) + " declared, " +
                                std::to_string(deviations.size() - deviations.unapplied().size()) + " applied" +
                                unapplied});
     }
-    std::stable_sort(report.checks.begin(), report.checks.end(),
+    std::stable_sort(finished.checks.begin(), finished.checks.end(),
                      [](const CheckResult& a, const CheckResult& b)
                      {
                          auto rank = [](const std::string& name) {
@@ -408,8 +476,6 @@ ConformReport Conformance::run()
                          };
                          return rank(a.category) < rank(b.category);
                      });
-    report.seconds = secondsSince(start);
-    return report;
 }
 } // namespace conform
 
@@ -479,5 +545,6 @@ bool runConformance(const ConformTarget& target, const Options& options, std::os
         return false;
     out << "conformance run: every category takes a few seconds; the plug-in's log goes to standard error\n";
     conform::Conformance conformance(target, options, deviations);
+    conformance.onHang = [&](const ConformReport& report) { writeReport(report, options, json, out); };
     return writeReport(conformance.run(), options, json, out);
 }

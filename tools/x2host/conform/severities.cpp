@@ -17,6 +17,7 @@ struct KindEntry
 };
 
 const KindEntry kinds[] = {
+    {"every call returns", error, "a call that never returns holds the host for good"},
     // probe
     {"the factory creates and deletes the driver", error,
      "the host creates every driver with sbPlugInFactory2 and deletes it: a crash or a hang there ends the host"},
