@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <tuple>
 
 #include "x2host_run.h"
 
@@ -17,12 +18,13 @@ HostRun conform(const char* plugin, std::vector<std::string> options = {})
     return runX2host(arguments);
 }
 
-// The row of a check: outcome, kind ("-" when not judged), name padded to its column, reason.
+// The row of a check: outcome, kind ("-" when not judged), name padded to its column, reason (on a
+// line of its own, in its column, after a name too long for the column).
 std::string row(const char* outcome, const char* kind, const std::string& name, const std::string& reason)
 {
     return "  " + (outcome + std::string(5 - std::string(outcome).size(), ' ')) +
            (kind + std::string(6 - std::string(kind).size(), ' ')) + name +
-           std::string(name.size() < 50 ? 50 - name.size() : 1, ' ') + reason + "\n";
+           (name.size() < 50 ? std::string(50 - name.size(), ' ') : "\n" + std::string(63, ' ')) + reason + "\n";
 }
 
 // The null identifier crashes the newer mount: a segmentation fault, or an abort where a
@@ -60,6 +62,7 @@ TEST(ConformOtherPlugins, AMountOfferingOnlyTheMountDriverPassesWithEveryOtherCa
     const HostRun run = conform(MINIMAL_MOUNT_PLUGIN);
 
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, row("pass", "error", "the factory creates and deletes the driver", "created and deleted twice"));
     for (const auto& [name, interfaceName] :
          {std::pair{"goto", "SlewToInterface"}, std::pair{"sync", "SyncMountInterface"},
           std::pair{"tracking", "TrackingRatesInterface"}, std::pair{"open-loop moves", "OpenLoopMoveInterface"},
@@ -74,6 +77,7 @@ TEST(ConformOtherPlugins, AMountOfferingOnlyTheMountDriverPassesWithEveryOtherCa
     EXPECT_OUTPUT(run, "mount type   fork (symmetrical equatorial) (no mount-type interface offered)\n");
     // The application links from a worker thread; the plug-in saw it.
     EXPECT_OUTPUT(run, "link thread  establishLink from a worker thread, as the application calls it\n");
+    EXPECT_OUTPUT(run, "link abort   establishLink says it cannot be aborted (the SDK's default)\n");
     EXPECT_OUTPUT(run, "mount        model \"linked from another thread\"");
 }
 
@@ -107,8 +111,9 @@ TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashOnANul
     const HostRun run = conform(NEWER_MOUNT_PLUGIN);
 
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_OUTPUT(run, "interfaces   before link (3): AsymmetricalEquatorialInterface2 BeyondThePoleInterface "
-                       "LinkFromUIThreadInterface\n");
+    EXPECT_OUTPUT(run, "interfaces   before link (6): AsymmetricalEquatorialInterface2 BeyondThePoleInterface "
+                       "LinkFromUIThreadInterface GPSInterface HardwareModelOverrideInterface "
+                       "MultiConnectionDeviceInterface\n");
     EXPECT_OUTPUT(run, "mount type   German equatorial (AsymmetricalEquatorialInterface2)\n");
     EXPECT_OUTPUT(run, "link thread  establishLink from the main thread, as LinkFromUIThreadInterface asks\n");
     EXPECT_OUTPUT(run, "mount        model \"linked from the main thread\"");
@@ -122,6 +127,16 @@ TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashOnANul
           row("pass", "error", "setFlipHourAngle takes effect", "set 0.750 h, reads back 0.750 h, restored to 0.250 h"),
           crashedOnNullIdentifier(),
           row("pass", "issue", "queryAbstraction with an empty identifier", "result 0, null"),
+          row("pass", "error", "GPS date and time are a calendar date and a time of day",
+              "gpsYear/gpsDate/gpsTime 0/0/0: 2028-02-29 23:59:59.5"),
+          row("pass", "error", "GPS position in range", "gpsLongitude 0 -71.05890°, gpsLatitude 0 42.36010°"),
+          row("pass", "issue", "model override text is printable", "\"Newer GEM\" replaces the hardware list's model"),
+          row("pass", "error", "a second instance offers MultiConnectionDeviceInterface",
+              "instance index 1: factory 0, offered"),
+          row("pass", "issue", "both instances name the same device", "\"newer mount\" and \"newer mount\""),
+          row("pass", "error", "two instances share the device",
+              "isConnectionPossible 0 (possible), setInstanceCount(2) 0/0, useResource(first) 0, swapResource 0/0, "
+              "setInstanceCount(1) 0"),
           row("fail", "info", "not-linked device texts agree",
               "short name \"offline\", model \"not linked\", firmware \"not linked\"") +
               "             why information: the SDK asks nothing of the device texts while not linked\n"})
@@ -176,7 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NewerFaultCase{
                           "fixed flip", 0,
                           row("n/a", "-", "setFlipHourAngle takes effect", "canSetFlipHourAngle false: not called"),
-                          " setFlipHourAngle   "}));
+                          " setFlipHourAngle   "},
+                      NewerFaultCase{"bad gps", 1,
+                                     row("fail", "error", "GPS date and time are a calendar date and a time of day",
+                                         "gpsYear/gpsDate/gpsTime 0/0/0: 2028-02-31 23:59:59.5"),
+                                     "pass error GPS position in range"},
+                      NewerFaultCase{"own device", 0,
+                                     row("fail", "issue", "both instances name the same device",
+                                         "\"newer mount 0\" and \"newer mount 1\""),
+                                     "fail error"}));
 
 TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailure)
 {
@@ -198,7 +221,7 @@ TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailu
     EXPECT_OUTPUT(run, crashedOnNullIdentifier());
     EXPECT_OUTPUT(run, "deviations   " + std::string(path) +
                            ": 2 declared, 1 applied; not applied: queryAbstraction with a null identifier\n");
-    EXPECT_OUTPUT(run, "summary: 43 passed, 1 failed (0 errors, 0 issues, 1 information), 13 not applicable");
+    EXPECT_OUTPUT(run, "summary: 71 passed, 1 failed (0 errors, 0 issues, 1 information), 14 not applicable");
 
     EXPECT_EQ(missing.status, 1) << missing.output;
     EXPECT_OUTPUT(missing, "error: cannot read the deviations file /nonexistent/deviations.txt\n");
@@ -220,12 +243,115 @@ TEST(ConformOtherPlugins, AFailedIssueFailsTheRunOnlyWithStrict)
     EXPECT_OUTPUT(strict, "verdict: does not conform (failed errors and issues count)\n");
 }
 
+// A factory that crashes or never returns is the run's one finding, in the text and the JSON. A
+// crash is a segmentation fault, or an abort where a sanitizer catches it first.
+struct BrokenFactory
+{
+    const char* plugin;
+    std::vector<std::string> options;
+    const char* reason;
+};
+
+class ConformBrokenFactory : public testing::TestWithParam<BrokenFactory>
+{
+};
+
+TEST_P(ConformBrokenFactory, IsAnErrorOfTheFactoryWithAReport)
+{
+    const std::string json = testing::TempDir() + "conform-broken-factory.json";
+    std::remove(json.c_str());
+    std::vector<std::string> options = GetParam().options;
+    options.insert(options.end(), {"--json", json});
+    const HostRun run = conform(GetParam().plugin, options);
+
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string line = row("fail", "error", "the factory creates and deletes the driver", GetParam().reason);
+    EXPECT_OUTPUT(run, line.substr(0, line.size() - 1));
+    EXPECT_OUTPUT(run, "summary: 0 passed, 1 failed (1 error, 0 issues, 0 information), 0 not applicable, in ");
+    EXPECT_OUTPUT(run, "verdict: does not conform");
+    std::ifstream in(json);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find(std::string(R"("name": "the factory creates and deletes the driver", "outcome": "fail", )"
+                                       R"("severity": "error", "reason": ")") +
+                           GetParam().reason),
+              std::string::npos)
+        << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThatCrashesOrHangs, ConformBrokenFactory,
+    testing::Values(BrokenFactory{CRASHING_PLUGIN, {}, "the plug-in crashed: "},
+                    BrokenFactory{NEWER_MOUNT_PLUGIN, {"--select", "T"}, "the plug-in crashed: "},
+                    // It never returns, so a short limit decides nothing about the machine's speed.
+                    BrokenFactory{HANGING_PLUGIN, {"--timeout", "1"}, "the call did not return within 1 s"}));
+
+// Coordinates are checked before the plug-in is asked, with the form they take in the message.
+TEST(ConformOtherPlugins, BadCoordinatesAreUsageErrorsThatGiveTheRange)
+{
+    for (const char* command : {"goto", "sync"})
+    {
+        const HostRun ra = runX2host({"--plugin", MINIMAL_MOUNT_PLUGIN, command, "24", "0"});
+        const HostRun dec = runX2host({"--plugin", MINIMAL_MOUNT_PLUGIN, command, "5",
+                                       "\xE2\x88\x92"
+                                       "91"});
+        EXPECT_OUTPUT(ra, "bad right ascension \"24\" (0 h up to, not including, 24 h, e.g. 5.5832 or 05:34:59.5)");
+        EXPECT_OUTPUT(dec, "bad declination \"\xE2\x88\x92"
+                           "91\" (-90 to 90, e.g. -12.5 or -12:30:00)");
+        EXPECT_NE(ra.status, 0) << ra.output;
+        EXPECT_NE(dec.status, 0) << dec.output;
+    }
+    const HostRun stray = runX2host({"--plugin", MINIMAL_MOUNT_PLUGIN, "conform", "now"});
+    EXPECT_EQ(stray.status, 2) << stray.output;
+}
+
+// A link that crashes or never returns is tried apart first: the run reports it and goes on.
+TEST(ConformOtherPlugins, ALinkThatCrashesOrHangsIsAnErrorOfTheLinkAndTheRunGoesOn)
+{
+    // The hang never ends, so its limit decides nothing about the machine's speed; it is long enough
+    // for the factory before it, which runs apart within the same limit.
+    for (const auto& [selection, timeout, reason] :
+         {std::tuple{"crash on link", "120", "the plug-in crashed: "},
+          std::tuple{"hang on link", "10", "the call did not return within 10 s"}})
+    {
+        const HostRun run = conform(MINIMAL_MOUNT_PLUGIN, {"--select", selection, "--timeout", timeout});
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::string line = row("fail", "error", "links", std::string("establishLink: ") + reason);
+        EXPECT_OUTPUT(run, line.substr(0, line.size() - 1));
+        EXPECT_OUTPUT(run,
+                      std::string("\nnot linked   the checks that need a link did not run; establishLink: ") + reason);
+        EXPECT_OUTPUT(run, "position\n" + row("n/a", "-", "checks with a link", "not run: the link failed"));
+        EXPECT_OUTPUT(run, "verdict: does not conform");
+    }
+}
+
+// A call of a linked check that never returns ends the run with the report so far and the JSON.
+TEST(ConformOtherPlugins, ACallThatNeverReturnsEndsTheRunWithItsReport)
+{
+    const std::string json = testing::TempDir() + "conform-hang.json";
+    std::remove(json.c_str());
+    // The call never returns, so its limit decides nothing about the machine's speed.
+    const HostRun run =
+        conform(MINIMAL_MOUNT_PLUGIN, {"--select", "hang on position", "--timeout", "10", "--json", json});
+
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, row("fail", "error", "every call returns",
+                           "raDec did not return within 10 s (see --timeout); the run ends here") +
+                           "             why an error: a call that never returns holds the host for good\n");
+    EXPECT_OUTPUT(run, "\n  pass error links  ");
+    EXPECT_OUTPUT(run, "verdict: does not conform");
+    std::ifstream in(json);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find(R"("name": "every call returns", "outcome": "fail", "severity": "error")"),
+              std::string::npos)
+        << written;
+}
+
 TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
 {
     const HostRun run = runX2host({"--plugin", NEWER_MOUNT_PLUGIN, "info"});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_OUTPUT(run,
-                  "interfaces   AsymmetricalEquatorialInterface2 BeyondThePoleInterface LinkFromUIThreadInterface\n");
+    EXPECT_OUTPUT(run, "interfaces   AsymmetricalEquatorialInterface2 BeyondThePoleInterface LinkFromUIThreadInterface "
+                       "GPSInterface HardwareModelOverrideInterface MultiConnectionDeviceInterface\n");
 }
 
 namespace
@@ -249,6 +375,40 @@ struct MovingMount
     std::string folder;
 };
 } // namespace
+
+// With --allow-motion, a mount that knows its side of the pier is pointed to each side of the
+// meridian; the side it answers must follow, and the mount is put back.
+TEST(ConformOtherPlugins, ThePierSideFollowsGotosToEachSideOfTheMeridian)
+{
+    const std::string name = "beyondThePole follows the side of the meridian";
+    for (const auto& [selection, expected] :
+         {std::pair{"pier side", row("pass", "error", name,
+                                     "hour angle -2 h (east): OTA west of the pier; hour angle 2 h (west): OTA east "
+                                     "of the pier")},
+          std::pair{"stuck pier side", row("fail", "error", name,
+                                           "hour angle -2 h (east): OTA west of the pier; hour angle 2 h (west): OTA "
+                                           "west of the pier")}})
+    {
+        MovingMount mount;
+        ASSERT_FALSE(mount.folder.empty());
+        mount.write("6.5 20 0\n");
+        const HostRun run = conform(MOVING_MOUNT_PLUGIN,
+                                    {"--select", std::string(selection) + " state=" + mount.state(), "--allow-motion"});
+        const HostRun still =
+            conform(MOVING_MOUNT_PLUGIN, {"--select", std::string(selection) + " state=" + mount.state()});
+
+        EXPECT_OUTPUT(run, expected);
+        EXPECT_OUTPUT(still, row("n/a", "-", name,
+                                 "a goto to each side of the meridian moves the mount (only with --allow-motion on a "
+                                 "real port)"));
+        double ra = 0, dec = 0;
+        bool parked = true;
+        ASSERT_TRUE(mount.read(ra, dec, parked));
+        EXPECT_NEAR(ra, 6.5, 1e-6);
+        EXPECT_NEAR(dec, 20, 1e-6);
+        EXPECT_FALSE(parked);
+    }
+}
 
 TEST(ConformOtherPlugins, AMountThatMovesIsLeftWhereItWasFoundAndTheReportSaysWhatChangedAndWhatWasRestored)
 {

@@ -657,7 +657,7 @@ TEST(EndToEndSlowDemonstration, SimulatedSessionRunsEveryStep)
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* step :
          {"> connect\nlinked to", "> goto", "slew complete after", "> sync", "mount aligned: yes", "> tracking rates",
-          "> move N", "> park", "park complete after", "parked: yes", "> unpark", "parked: no",
+          "> move N \"ViewVel 4\" 1.5\n", "> park", "park complete after", "parked: yes", "> unpark", "parked: no",
           "(event on_pushButton_3_clicked)", "\"71:03:32W\"", "> disconnect\nlink closed"})
         EXPECT_OUTPUT(run, step);
     EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;

@@ -9,7 +9,7 @@ extern "C"
         return SB_OK;
     }
 
-    PLUGIN_EXPORT int sbPlugInFactory2(const char* pszDisplayName, const int&, SerXInterface* pSerXIn,
+    PLUGIN_EXPORT int sbPlugInFactory2(const char* pszDisplayName, const int& nInstanceIndex, SerXInterface* pSerXIn,
                                        TheSkyXFacadeForDriversInterface* pTheSkyXIn, SleeperInterface* pSleeperIn,
                                        BasicIniUtilInterface* pIniUtilIn, LoggerInterface* pLoggerIn,
                                        MutexInterface* pIOMutexIn, TickCountInterface* pTickCountIn, void** ppObjectOut)
@@ -24,7 +24,7 @@ extern "C"
         services.logger.reset(pLoggerIn);
         services.mutex.reset(pIOMutexIn);
         services.tickCount.reset(pTickCountIn);
-        *ppObjectOut = makeTestMount(pszDisplayName, std::move(services));
+        *ppObjectOut = makeTestMount(pszDisplayName, nInstanceIndex, std::move(services));
         return SB_OK;
     }
 }

@@ -17,7 +17,7 @@ public:
 };
 } // namespace
 
-MountDriverInterface* makeTestMount(const char* displayName, HostServices services)
+MountDriverInterface* makeTestMount(const char* displayName, int, HostServices services)
 {
     return new MinimalMount(displayName, std::move(services));
 }

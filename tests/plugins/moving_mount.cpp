@@ -6,6 +6,7 @@
 #include "tests/plugins/test_mount.h"
 #include "licensedinterfaces/parkinterface.h"
 #include "licensedinterfaces/unparkinterface.h"
+#include "beyondthepoleinterface.h"
 #include "slewtointerface.h"
 #include "syncmountinterface.h"
 
@@ -16,15 +17,18 @@ namespace
 // the host's checks that run in a process of their own and can be read by a test. Gotos arrive at
 // once; right ascension outside 0 to 24 h is refused, but a declination beyond the pole is taken
 // and clamped (a goto) or kept as given (a sync). It offers no TrackingRatesInterface; "parked"
-// starts it parked, "park only" offers no UnparkInterface.
+// starts it parked, "park only" offers no UnparkInterface. "pier side" offers BeyondThePoleInterface
+// with the side of the pier from the hour angle; "stuck pier side" answers west wherever it points.
 class MovingMount : public TestMount,
                     public SlewToInterface,
                     public SyncMountInterface,
                     public ParkInterface,
-                    public UnparkInterface
+                    public UnparkInterface,
+                    public BeyondThePoleInterface
 {
 public:
-    MovingMount(const char* displayName, HostServices services) : TestMount(displayName, std::move(services))
+    MovingMount(const char* displayName, HostServices services)
+        : TestMount(displayName, std::move(services)), facade(*hostFacade())
     {
         const std::string text = displayName ? displayName : "";
         const std::size_t at = text.find("state=");
@@ -53,6 +57,8 @@ public:
             *ppVal = static_cast<ParkInterface*>(this);
         else if (std::strcmp(pszName, UnparkInterface_Name) == 0 && !selected("park only"))
             *ppVal = static_cast<UnparkInterface*>(this);
+        else if (std::strcmp(pszName, BeyondThePoleInterface_Name) == 0 && selected("pier side"))
+            *ppVal = static_cast<BeyondThePoleInterface*>(this);
         return SB_OK;
     }
 
@@ -117,6 +123,17 @@ public:
     }
     int endUnpark() override { return SB_OK; }
 
+    bool knowsBeyondThePole() override { return true; }
+    int beyondThePole(bool& bYes) override
+    {
+        State state;
+        if (!isLinked() || !read(state))
+            return ERR_NOLINK;
+        const double hourAngle = std::remainder(facade.lst() - state.ra, 24.0);
+        bYes = selected("stuck pier side") || hourAngle < 0;
+        return SB_OK;
+    }
+
 private:
     struct State
     {
@@ -152,12 +169,13 @@ private:
         return write(state);
     }
 
+    TheSkyXFacadeForDriversInterface& facade;
     std::string statePath = "/nonexistent/moving-mount-state";
     bool synced = false;
 };
 } // namespace
 
-MountDriverInterface* makeTestMount(const char* displayName, HostServices services)
+MountDriverInterface* makeTestMount(const char* displayName, int, HostServices services)
 {
     return new MovingMount(displayName, std::move(services));
 }

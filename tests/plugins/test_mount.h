@@ -1,9 +1,11 @@
 #ifndef TEST_PLUGINS_TEST_MOUNT_H
 #define TEST_PLUGINS_TEST_MOUNT_H
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include <cstddef>
 #include "licensedinterfaces/basiciniutilinterface.h"
@@ -44,6 +46,10 @@ public:
     {
         if (selected("unreachable"))
             return ERR_COMMNOLINK;
+        if (selected("crash on link"))
+            std::raise(SIGSEGV);
+        while (selected("hang on link"))
+            pause();
         // Which thread the host links from shows in the model text.
         linkedFromFactoryThread = std::this_thread::get_id() == factoryThread;
         linked = true;
@@ -79,6 +85,8 @@ public:
     {
         if (!linked)
             return ERR_NOLINK;
+        while (selected("hang on position"))
+            pause();
         ra = 6.5;
         dec = 20;
         return SB_OK;
@@ -87,6 +95,7 @@ public:
 
 protected:
     bool selected(const char* word) const { return selection.find(word) != std::string::npos; }
+    TheSkyXFacadeForDriversInterface* hostFacade() const { return services.facade.get(); }
 
 private:
     const std::string selection;
@@ -97,6 +106,6 @@ private:
 };
 
 // Made by the plug-in's factory; each test plug-in defines it.
-MountDriverInterface* makeTestMount(const char* displayName, HostServices services);
+MountDriverInterface* makeTestMount(const char* displayName, int instance, HostServices services);
 
 #endif

@@ -163,6 +163,7 @@ TEST(ConformReport, TextGroupsChecksByCategoryAndEndsWithTheSummary)
     report.add("link", "links", Outcome::pass, "result 0");
     report.add("link", "unlinks", Outcome::fail, "result 206");
     report.add("goto", "goto to Dec +95° is refused", Outcome::notApplicable, "by design");
+    report.add("probe", "AsymmetricalEquatorialInterface2 comes with BeyondThePoleInterface", Outcome::pass, "offered");
     report.seconds = 12.34;
     const std::string text = renderText(report);
 
@@ -172,7 +173,12 @@ TEST(ConformReport, TextGroupsChecksByCategoryAndEndsWithTheSummary)
     EXPECT_NE(text.find("\n  n/a  -     goto to Dec +95° is refused" + std::string(23, ' ') + "by design\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("\nsummary: 1 passed, 1 failed (1 error, 0 issues, 0 information), 1 not applicable, in "
+    // A name longer than its column does not run into its reason.
+    EXPECT_NE(text.find("\n  pass error AsymmetricalEquatorialInterface2 comes with BeyondThePoleInterface\n" +
+                        std::string(63, ' ') + "offered\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nsummary: 2 passed, 1 failed (1 error, 0 issues, 0 information), 1 not applicable, in "
                         "12.3 s\nverdict: does not conform"),
               std::string::npos)
         << text;

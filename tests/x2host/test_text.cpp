@@ -56,6 +56,12 @@ TEST(Text, RangesOfTheCoordinateKinds)
     EXPECT_FALSE(parseHours("24", value));
     EXPECT_FALSE(parseHours("-1", value));
     EXPECT_TRUE(parseDeclination("-90", value));
+    // The Unicode minus sign is a minus.
+    ASSERT_TRUE(parseDeclination("\xE2\x88\x92"
+                                 "12:30",
+                                 value));
+    EXPECT_DOUBLE_EQ(value, -12.5);
+    EXPECT_FALSE(parseDeclination("\xE2\x88\x92-12", value));
     EXPECT_FALSE(parseDeclination("90.5", value));
     EXPECT_TRUE(parseLatitude("33:51:24S", value));
     EXPECT_NEAR(value, -33.856667, 1e-6);

@@ -1,8 +1,11 @@
 #ifndef X2HOST_CONFORM_H
 #define X2HOST_CONFORM_H
 
+#include <functional>
 #include <ostream>
 #include <string>
+
+#include "check_apart.h"
 
 class HostFacade;
 class MountDriverInterface;
@@ -17,7 +20,15 @@ struct ConformTarget
     const PluginLibrary* library = nullptr;
     HostFacade* facade = nullptr;
     Simulator* simulator = nullptr;
+    // How the factory fared when it was first called apart.
+    Finding factory{true, ""};
 };
+
+// Calls createAndDelete (the plug-in's factory and the driver's deletion) in a child process
+// first, so that a factory that crashes or does not return within the run's timeout is reported
+// instead of ending x2host. When it did, prints the report (and writes the JSON) and returns false.
+bool factoryAnswersApart(const std::string& plugin, const std::function<Finding()>& createAndDelete,
+                         const Options& options, Finding& finding, std::ostream& out);
 
 // Runs every check, prints the report to out (and as JSON to options.jsonReport when given);
 // true when no check failed.

@@ -14,11 +14,18 @@ std::string decimals(double value, int digits)
     return text.str();
 }
 
-// Pads to a width in characters; UTF-8 continuation bytes take no room.
+constexpr std::size_t nameColumn = 50;
+
+// Width in characters; UTF-8 continuation bytes take no room.
+std::size_t shownWidth(const std::string& text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::string padded(const std::string& text, std::size_t width)
 {
-    const std::size_t shown = static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const std::size_t shown = shownWidth(text);
     return shown >= width ? text + " " : text + std::string(width - shown, ' ');
 }
 
@@ -210,8 +217,13 @@ std::string renderText(const ConformReport& report)
         }
         // A check that was not judged made no finding of any kind.
         const bool judged = check.outcome != Outcome::notApplicable || check.excused;
-        out << "  " << padded(outcomeName(check.outcome), 5) << padded(judged ? severityLabel(check.severity) : "-", 6)
-            << padded(check.name, 50) << check.reason << "\n";
+        out << "  " << padded(outcomeName(check.outcome), 5) << padded(judged ? severityLabel(check.severity) : "-", 6);
+        // A name too long for its column keeps the reason in the column, on a line of its own.
+        if (shownWidth(check.name) < nameColumn)
+            out << padded(check.name, nameColumn);
+        else
+            out << check.name << "\n" << std::string(13 + nameColumn, ' ');
+        out << check.reason << "\n";
         if (check.outcome == Outcome::fail && !check.basis.empty())
             out << std::string(13, ' ') << "why " << articled(check.severity) << ": " << check.basis << "\n";
     }

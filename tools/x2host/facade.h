@@ -29,6 +29,8 @@ public:
                Clock clock = systemClock);
 
     static double systemClock();
+    // A facade of the same site, folders and clock, for another driver.
+    HostFacade* another() const { return new HostFacade(site, configPath, uiFolders, now); }
 
     void version(char* pszOut, const int& nOutMaxSize) const override;
     int build() const override;

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "conform.h"
 #include "facade.h"
 #include "hardware_list.h"
 #include "options.h"
@@ -136,8 +138,9 @@ bool runCommands(Session& session, const std::vector<std::vector<std::string>>& 
         if (echo)
         {
             std::cout << "\n>";
+            // Quoted as typed, so that the line shown can be typed again.
             for (const std::string& word : words)
-                std::cout << " " << word;
+                std::cout << " " << (word.find(' ') == std::string::npos ? word : "\"" + word + "\"");
             std::cout << "\n";
         }
         const bool worked = session.run(words);
@@ -288,6 +291,25 @@ int main(int argc, char** argv)
     const Site site = siteFrom(options, settingsFile,
                                options.simulate && !options.latitude && !options.eastLongitude && !options.timeZone);
 
+    Finding factory{true, ""};
+    const auto createAndDeleteTwice = [&]
+    {
+        std::ostringstream ignored;
+        std::string why;
+        for (int time = 0; time < 2; ++time)
+        {
+            Session apart(options, ignored);
+            if (!apart.start(plugin, site, settingsFile, uiFolders, why))
+                return Finding{false, why};
+        }
+        return Finding{true, "created and deleted twice"};
+    };
+    if (conformance && !factoryAnswersApart(plugin, createAndDeleteTwice, options, factory, std::cout))
+    {
+        if (options.simulate)
+            simulator.stop();
+        return exitFailed;
+    }
     bool worked = false;
     {
         Session session(options, std::cout, options.simulate ? &simulator : nullptr);
@@ -296,6 +318,7 @@ int main(int argc, char** argv)
             std::cerr << "x2host: " << error << "\n";
             return exitFailed;
         }
+        session.factoryFoundApart(factory);
         const std::optional<std::string> port = options.simulate ? simulator.linkPath() : options.port;
         // conform reports a plug-in that cannot be told a port instead of stopping here.
         if (port && (session.namesPort() || !conformance) && !session.run({"port", *port}))

@@ -21,6 +21,9 @@
 #include "astro.h"
 #include "conform.h"
 #include "facade.h"
+#include "licensedinterfaces/gpsinterface.h"
+#include "licensedinterfaces/hardwaremodeloverride.h"
+#include "licensedinterfaces/multiconnectiondeviceinterface.h"
 #include "licensedinterfaces/driverslewstoparkpositioninterface.h"
 #include "licensedinterfaces/modalsettingsdialoginterface.h"
 #include "licensedinterfaces/mountdriverinterface.h"
@@ -112,6 +115,8 @@ bool parseDirection(std::string text, MountDriverInterface::MoveDir& direction)
         }
     return false;
 }
+const char* const rightAscensionForm = " (0 h up to, not including, 24 h, e.g. 5.5832 or 05:34:59.5)";
+const char* const declinationForm = " (-90 to 90, e.g. -12.5 or -12:30:00)";
 } // namespace
 
 Session::Session(const Options& options, std::ostream& out, Simulator* simulator)
@@ -192,7 +197,8 @@ bool Session::start(const std::string& pluginPath, const Site& site, const std::
     for (const char* name :
          {NeedsRefractionInterface_Name, X2GUIEventInterface_Name, LoggerInterface_Name,
           DriverSlewsToParkPositionInterface_Name, AsymmetricalEquatorialInterface2_Name,
-          SymmetricalEquatorialInterface_Name, BeyondThePoleInterface_Name, LinkFromUIThreadInterface_Name})
+          SymmetricalEquatorialInterface_Name, BeyondThePoleInterface_Name, LinkFromUIThreadInterface_Name,
+          GPSInterface_Name, HardwareModelOverrideInterface_Name, MultiConnectionDeviceInterface_Name})
     {
         void* found = nullptr;
         driver->queryAbstraction(name, &found);
@@ -445,9 +451,9 @@ bool Session::gotoTarget(const std::vector<std::string>& args)
 {
     double ra, dec;
     if (!parseHours(args[0], ra))
-        return usageError("bad right ascension \"" + args[0] + "\" (0 to 24 h, e.g. 5.5832 or 05:34:59.5)");
+        return usageError("bad right ascension \"" + args[0] + "\"" + rightAscensionForm);
     if (!parseDeclination(args[1], dec))
-        return usageError("bad declination \"" + args[1] + "\" (-90 to 90, e.g. -12.5 or -12:30:00)");
+        return usageError("bad declination \"" + args[1] + "\"" + declinationForm);
     if (!slewTo)
         return missing("SlewToInterface");
     out << "goto RA " << formatHours(ra) << " Dec " << formatDegrees(dec) << "\n";
@@ -480,9 +486,9 @@ bool Session::sync(const std::vector<std::string>& args)
 {
     double ra, dec;
     if (!parseHours(args[0], ra))
-        return usageError("bad right ascension \"" + args[0] + "\"");
+        return usageError("bad right ascension \"" + args[0] + "\"" + rightAscensionForm);
     if (!parseDeclination(args[1], dec))
-        return usageError("bad declination \"" + args[1] + "\"");
+        return usageError("bad declination \"" + args[1] + "\"" + declinationForm);
     if (!syncMount)
         return missing("SyncMountInterface");
     if (!check("sync", syncMount->syncMount(ra, dec)))
@@ -726,7 +732,7 @@ bool Session::sim(const std::vector<std::string>& args)
 bool Session::conform(const std::vector<std::string>&)
 {
     // The simulator is the plug-in's controller only when the plug-in could be given its port.
-    return runConformance({driver, &library, facade, serialParams ? simulator : nullptr}, options, out);
+    return runConformance({driver, &library, facade, serialParams ? simulator : nullptr, factory}, options, out);
 }
 
 bool Session::doctor(const std::vector<std::string>&)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check_apart.h"
 #include "options.h"
 #include "plugin_library.h"
 
@@ -44,6 +45,8 @@ public:
     bool quitRequested() const { return quit; }
     // Whether the plug-in can be told a port at all (it offers SerialPortParams2Interface).
     bool namesPort() const { return serialParams != nullptr; }
+    // What conform reports of the factory, called apart before this session.
+    void factoryFoundApart(const Finding& finding) { factory = finding; }
 
 private:
     using Handler = bool (Session::*)(const std::vector<std::string>&);
@@ -112,6 +115,7 @@ private:
     bool quit = false;
     // The trace of the line when --trace-file names one.
     std::FILE* traceFile = nullptr;
+    Finding factory{true, ""};
 };
 
 #endif

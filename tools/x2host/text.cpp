@@ -37,7 +37,14 @@ bool parseSexagesimal(const std::string& text, double& value)
 {
     std::string rest = text;
     bool negative = false;
-    if (!rest.empty() && (rest[0] == '-' || rest[0] == '+'))
+    // The Unicode minus sign, as typed from some keyboards and pasted from catalogues.
+    const char* const unicodeMinus = "\xE2\x88\x92";
+    if (rest.compare(0, 3, unicodeMinus) == 0)
+    {
+        negative = true;
+        rest.erase(0, 3);
+    }
+    else if (!rest.empty() && (rest[0] == '-' || rest[0] == '+'))
     {
         negative = rest[0] == '-';
         rest.erase(0, 1);

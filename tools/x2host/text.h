@@ -5,7 +5,7 @@
 #include <vector>
 
 // Decimal ("5.5832", "-12.5") or sexagesimal ("05:34:59.5", "5h34m59.5s", "-12d30m", "-12°30'00\"",
-// "-12°30′00″").
+// "-12°30′00″"); the sign may be the Unicode minus ("−12.5").
 bool parseSexagesimal(const std::string& text, double& value);
 bool parseHours(const std::string& text, double& hours);     // 0 <= hours < 24
 bool parseDeclination(const std::string& text, double& deg); // -90 ... 90

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "asymmetricalequatorialinterface.h"
 #include "asymmetricalequatorialinterface2.h"
@@ -16,6 +17,9 @@
 #include "licensedinterfaces/driverinfointerface.h"
 #include "licensedinterfaces/driverrootinterface.h"
 #include "licensedinterfaces/driverslewstoparkpositioninterface.h"
+#include "licensedinterfaces/gpsinterface.h"
+#include "licensedinterfaces/hardwaremodeloverride.h"
+#include "licensedinterfaces/multiconnectiondeviceinterface.h"
 #include "licensedinterfaces/loggerinterface.h"
 #include "licensedinterfaces/linkinterface.h"
 #include "licensedinterfaces/modalsettingsdialoginterface.h"
@@ -58,6 +62,9 @@ const char* const categoryOrder[] = {
     "open-loop moves",
     "park and unpark",
     "limits and pier side",
+    "GPS",
+    "hardware model override",
+    "shared device",
     "settings dialog",
     "bad arguments",
     "timing",
@@ -83,6 +90,9 @@ const char* const allIdentifiers[] = {
     LoggerInterface_Name,
     SerialPortParams2Interface_Name,
     DriverSlewsToParkPositionInterface_Name,
+    GPSInterface_Name,
+    HardwareModelOverrideInterface_Name,
+    MultiConnectionDeviceInterface_Name,
     "com.bisque.TheSkyX.MountDriverInterface/1.0",
     DriverRootInterface_Name,
     LinkInterface_Name,
@@ -136,7 +146,7 @@ double secondsSince(Clock::time_point start)
 
 Conformance::Conformance(const ConformTarget& target, const Options& options, Deviations& deviations)
     : driver(*target.driver), library(*target.library), facade(*target.facade), simulator(target.simulator),
-      options(options), deviations(deviations), motion(target.simulator || options.allowMotion)
+      options(options), deviations(deviations), motion(target.simulator || options.allowMotion), factory(target.factory)
 {
 }
 
@@ -268,6 +278,64 @@ void Conformance::isolated(const std::string& name, const std::function<Finding(
     result(name, finding.passed, finding.reason, finding.broken);
 }
 
+void Conformance::callStarts(const std::string& operation)
+{
+    // A check run apart is a copy of this process without the watching thread, which may have held the lock.
+    if (getpid() != watch.process)
+        return;
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    watch.operation = operation;
+    watch.category = category;
+    watch.since = Clock::now();
+    watch.active = true;
+}
+
+void Conformance::callEnds()
+{
+    if (getpid() != watch.process)
+        return;
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    watch.active = false;
+}
+
+void Conformance::watchForHangs(Clock::time_point start)
+{
+    std::unique_lock<std::mutex> lock(watch.mutex);
+    while (!watch.stop)
+    {
+        watch.wake.wait_for(lock, std::chrono::milliseconds(200));
+        if (watch.stop || !watch.active || secondsSince(watch.since) <= options.timeoutSeconds)
+            continue;
+        // The run's thread is held in the plug-in and touches the report no more: finish it from here.
+        ConformReport hung = report;
+        CheckResult& check = hung.add(watch.category, hangCheck, Outcome::fail,
+                                      watch.operation + " did not return within " + fixed(options.timeoutSeconds, 0) +
+                                          " s (see --timeout); the run ends here",
+                                      true);
+        const FindingKind kind = findingKind(hangCheck);
+        check.severity = kind.severity;
+        check.basis = kind.basis;
+        finish(hung);
+        hung.seconds = secondsSince(start);
+        if (onHang)
+            onHang(hung);
+        if (simulator)
+            simulator->stop();
+        std::_Exit(1);
+    }
+}
+
+void Conformance::stopWatching()
+{
+    {
+        std::lock_guard<std::mutex> lock(watch.mutex);
+        watch.stop = true;
+    }
+    watch.wake.notify_all();
+    if (watcher.joinable())
+        watcher.join();
+}
+
 void Conformance::noteChanged(const std::string& what)
 {
     if (std::find(report.changed.begin(), report.changed.end(), what) == report.changed.end())
@@ -291,6 +359,9 @@ void Conformance::linkedChecks()
     moveChecks();
     parkChecks();
     limitChecks();
+    gpsChecks();
+    modelOverrideChecks();
+    sharedDeviceChecks();
     dialogChecks(true);
     badArguments();
     restore();
@@ -315,6 +386,10 @@ void Conformance::notRunWithoutLink(const std::string& why)
         {"open-loop moves", openLoopMove != nullptr, "open-loop moves", "OpenLoopMoveInterface"},
         {"park and unpark", parkInterface || unparkInterface, "park and unpark", "ParkInterface or UnparkInterface"},
         {"limits and pier side", true, "", ""},
+        {"GPS", gps != nullptr, "GPS", "GPSInterface"},
+        {"hardware model override", modelOverride != nullptr, "hardware model override",
+         "HardwareModelOverrideInterface"},
+        {"shared device", multiConnection != nullptr, "shared device", "MultiConnectionDeviceInterface"},
         {"settings dialog", settingsDialog != nullptr, "opens", "ModalSettingsDialogInterface"},
         {"bad arguments", true, "", ""},
     };
@@ -331,6 +406,7 @@ void Conformance::notRunWithoutLink(const std::string& why)
 ConformReport Conformance::run()
 {
     const auto start = Clock::now();
+    watcher = std::thread([this, start] { watchForHangs(start); });
     report.plugin = library.path();
     report.motionAllowed = motion;
     report.strict = options.strict;
@@ -347,6 +423,10 @@ ConformReport Conformance::run()
     report.information.push_back(
         {"link thread", linkFromUIThread ? "establishLink from the main thread, as LinkFromUIThreadInterface asks"
                                          : "establishLink from a worker thread, as the application calls it"});
+    const bool abortable = timed("isEstablishLinkAbortable", fast, [&] { return driver.isEstablishLinkAbortable(); });
+    report.information.push_back({"link abort", abortable
+                                                    ? "establishLink says it can be aborted"
+                                                    : "establishLink says it cannot be aborted (the SDK's default)"});
     notLinked();
     dialogChecks(false);
     unopenablePort();
@@ -360,8 +440,16 @@ ConformReport Conformance::run()
         linkedChecks();
     else
         notRunWithoutLink("the link failed");
-    report.addTimingChecks();
-    for (CheckResult& check : report.checks)
+    stopWatching();
+    finish(report);
+    report.seconds = secondsSince(start);
+    return report;
+}
+
+void Conformance::finish(ConformReport& finished)
+{
+    finished.addTimingChecks();
+    for (CheckResult& check : finished.checks)
         if (check.outcome == Outcome::fail && !check.broken)
             if (const std::string* declared = deviations.reasonFor(check.name))
             {
@@ -374,12 +462,12 @@ ConformReport Conformance::run()
         std::string unapplied;
         for (const std::string& name : deviations.unapplied())
             unapplied += (unapplied.empty() ? "; not applied: " : ", ") + name;
-        report.information.push_back(
+        finished.information.push_back(
             {"deviations", options.deviationsFile + ": " + std::to_string(deviations.size()) + " declared, " +
                                std::to_string(deviations.size() - deviations.unapplied().size()) + " applied" +
                                unapplied});
     }
-    std::stable_sort(report.checks.begin(), report.checks.end(),
+    std::stable_sort(finished.checks.begin(), finished.checks.end(),
                      [](const CheckResult& a, const CheckResult& b)
                      {
                          auto rank = [](const std::string& name) {
@@ -388,34 +476,23 @@ ConformReport Conformance::run()
                          };
                          return rank(a.category) < rank(b.category);
                      });
-    report.seconds = secondsSince(start);
-    return report;
 }
 } // namespace conform
 
-bool runConformance(const ConformTarget& target, const Options& options, std::ostream& out)
+namespace
 {
-    Deviations deviations;
-    std::string error;
-    if (!options.deviationsFile.empty() && !deviations.load(options.deviationsFile, error))
-    {
-        out << "error: " << error << "\n";
-        return false;
-    }
-    // Opened first, so that a report that cannot be written is known before the run.
-    std::ofstream json;
-    if (!options.jsonReport.empty())
-    {
-        json.open(options.jsonReport);
-        if (!json)
-        {
-            out << "error: cannot write the JSON report to " << options.jsonReport << "\n";
-            return false;
-        }
-    }
-    out << "conformance run: every category takes a few seconds; the plug-in's log goes to standard error\n";
-    conform::Conformance conformance(target, options, deviations);
-    const ConformReport report = conformance.run();
+bool openJson(const Options& options, std::ofstream& json, std::ostream& out)
+{
+    if (options.jsonReport.empty())
+        return true;
+    json.open(options.jsonReport);
+    if (!json)
+        out << "error: cannot write the JSON report to " << options.jsonReport << "\n";
+    return static_cast<bool>(json);
+}
+
+bool writeReport(const ConformReport& report, const Options& options, std::ofstream& json, std::ostream& out)
+{
     out << "\n" << renderText(report);
     if (json.is_open())
     {
@@ -428,4 +505,46 @@ bool runConformance(const ConformTarget& target, const Options& options, std::os
         out << "JSON report in " << options.jsonReport << "\n";
     }
     return report.passed();
+}
+} // namespace
+
+bool factoryAnswersApart(const std::string& plugin, const std::function<Finding()>& createAndDelete,
+                         const Options& options, Finding& finding, std::ostream& out)
+{
+    const auto start = conform::Clock::now();
+    finding = runApart(createAndDelete, options.timeoutSeconds);
+    if (!finding.broken)
+        return true;
+    ConformReport report;
+    report.seconds = conform::secondsSince(start);
+    report.plugin = plugin;
+    report.strict = options.strict;
+    report.controller = "none: the driver could not be created";
+    CheckResult& check = report.add("probe", conform::factoryCheck, Outcome::fail, finding.reason, true);
+    const conform::FindingKind kind = conform::findingKind(check.name);
+    check.severity = kind.severity;
+    check.basis = kind.basis;
+    std::ofstream json;
+    if (openJson(options, json, out))
+        writeReport(report, options, json, out);
+    return false;
+}
+
+bool runConformance(const ConformTarget& target, const Options& options, std::ostream& out)
+{
+    Deviations deviations;
+    std::string error;
+    if (!options.deviationsFile.empty() && !deviations.load(options.deviationsFile, error))
+    {
+        out << "error: " << error << "\n";
+        return false;
+    }
+    // Opened first, so that a report that cannot be written is known before the run.
+    std::ofstream json;
+    if (!openJson(options, json, out))
+        return false;
+    out << "conformance run: every category takes a few seconds; the plug-in's log goes to standard error\n";
+    conform::Conformance conformance(target, options, deviations);
+    conformance.onHang = [&](const ConformReport& report) { writeReport(report, options, json, out); };
+    return writeReport(conformance.run(), options, json, out);
 }

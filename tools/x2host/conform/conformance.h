@@ -4,11 +4,15 @@
 // The conformance run's checks, one source file per group of categories.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <type_traits>
 #include <vector>
+#include <unistd.h>
 
 #include <cstddef>
 #include "check_apart.h"
@@ -21,6 +25,9 @@
 class AsymmetricalEquatorialInterface;
 class AsymmetricalEquatorialInterface2;
 class BeyondThePoleInterface;
+class GPSInterface;
+class HardwareModelOverrideInterface;
+class MultiConnectionDeviceInterface;
 class LinkFromUIThreadInterface;
 class ModalSettingsDialogInterface;
 class OpenLoopMoveInterface;
@@ -41,6 +48,12 @@ using Direction = MountDriverInterface::MoveDir;
 constexpr TimingClass fast = TimingClass::fast;
 constexpr TimingClass standard = TimingClass::standard;
 constexpr TimingClass extended = TimingClass::extended;
+
+// The plug-in's factory, called apart before the run.
+constexpr const char* factoryCheck = "the factory creates and deletes the driver";
+
+// A call that never returns ends the run with this check failed.
+constexpr const char* hangCheck = "every call returns";
 
 // How far from the target a finished goto or sync may be.
 constexpr double arrivalToleranceDegrees = 0.01;
@@ -98,25 +111,40 @@ class Conformance
 {
 public:
     Conformance(const ConformTarget& target, const Options& options, Deviations& deviations);
+    Conformance(const Conformance&) = delete;
+    Conformance& operator=(const Conformance&) = delete;
+    ~Conformance() { stopWatching(); }
 
     ConformReport run();
+    // Given the report so far when a call has not returned within the run's timeout; the process
+    // then ends, as the plug-in holds the run's thread for good.
+    std::function<void(const ConformReport&)> onHang;
 
 private:
     template <typename Call> auto timed(const std::string& operation, TimingClass allowed, Call&& call)
     {
+        callStarts(operation);
         const auto start = Clock::now();
         if constexpr (std::is_void_v<decltype(call())>)
         {
             call();
+            callEnds();
             report.recordCall(operation, allowed, secondsSince(start));
         }
         else
         {
             auto result = call();
+            callEnds();
             report.recordCall(operation, allowed, secondsSince(start));
             return result;
         }
     }
+    void callStarts(const std::string& operation);
+    void callEnds();
+    void watchForHangs(Clock::time_point start);
+    void stopWatching();
+    // Declared deviations, the timing checks and the order of the categories.
+    void finish(ConformReport& finished);
 
     // A failure that the plug-in's declared deviations name is not applicable, with their reason;
     // a broken finding (a crash, a hang, a moving mount) stays a failure.
@@ -171,6 +199,10 @@ private:
     void parkChecks();
     void limitChecks();
     void pierSideChecks();
+    void pierSideFollowsSlews();
+    void gpsChecks();
+    void modelOverrideChecks();
+    void sharedDeviceChecks();
     void dialogChecks(bool linked);
     void badArguments();
     void park();
@@ -189,6 +221,7 @@ private:
     const Options& options;
     Deviations& deviations;
     const bool motion;
+    const Finding factory;
     // The mount as the run found it once linked.
     struct Found
     {
@@ -202,6 +235,19 @@ private:
     } found;
     std::string category;
     ConformReport report;
+    // The timed call in progress, watched by a thread of its own.
+    struct Watch
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::string operation;
+        std::string category;
+        Clock::time_point since;
+        bool active = false;
+        bool stop = false;
+        const pid_t process = getpid();
+    } watch;
+    std::thread watcher;
 
     SyncMountInterface* syncMount = nullptr;
     SlewToInterface* slewTo = nullptr;
@@ -217,6 +263,9 @@ private:
     ModalSettingsDialogInterface* settingsDialog = nullptr;
     X2GUIEventInterface* guiEvents = nullptr;
     SerialPortParams2Interface* serialParams = nullptr;
+    GPSInterface* gps = nullptr;
+    HardwareModelOverrideInterface* modelOverride = nullptr;
+    MultiConnectionDeviceInterface* multiConnection = nullptr;
 };
 } // namespace conform
 

@@ -4,7 +4,9 @@
 
 #include "asymmetricalequatorialinterface.h"
 #include "beyondthepoleinterface.h"
+#include "facade.h"
 #include "licensedinterfaces/sberrorx.h"
+#include "slewtointerface.h"
 
 namespace conform
 {
@@ -80,6 +82,8 @@ void Conformance::pierSideChecks()
     result("pier side answer agrees with knowsBeyondThePole",
            knows ? answered && cleared == set : !(answered && cleared && set),
            std::string("knowsBeyondThePole ") + (knows ? "true" : "false") + "; " + answer);
+    if (knows)
+        pierSideFollowsSlews();
 
     const double flip = timed("flipHourAngle", standard, [&] { return beyondThePole->flipHourAngle(); });
     if (flip == 0)
@@ -113,5 +117,43 @@ void Conformance::pierSideChecks()
     result("setFlipHourAngle takes effect", std::fabs(readBack - wanted) < 1e-6 && std::fabs(restored - flip) < 1e-6,
            "set " + fixed(wanted, 3) + " h, reads back " + fixed(readBack, 3) + " h, restored to " +
                fixed(restored, 3) + " h");
+}
+// A German mount pointing east of the meridian has its OTA west of the pier, and the other way round.
+void Conformance::pierSideFollowsSlews()
+{
+    const std::string name = "beyondThePole follows the side of the meridian";
+    if (!slewTo)
+    {
+        notApplicable(name, "SlewToInterface is not offered to point to either side");
+        return;
+    }
+    if (!needsMotion(name, "a goto to each side of the meridian moves the mount"))
+        return;
+    std::string answers;
+    bool followed = true;
+    for (const double hourAngle : {-2.0, 2.0})
+    {
+        const double ra = wrapHours(facade.lst() - hourAngle), dec = facade.latitude() / 2;
+        std::string why;
+        const int started = timed("startSlewTo", standard, [&] { return slewTo->startSlewTo(ra, dec); });
+        if (started == SB_OK)
+            noteChanged("position: gotos");
+        const bool arrived =
+            started == SB_OK &&
+            waitUntilComplete(
+                "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
+        slewTo->endSlewTo();
+        bool west = hourAngle > 0;
+        const int code = arrived ? timed("beyondThePole", standard, [&] { return beyondThePole->beyondThePole(west); })
+                                 : ERR_CMDFAILED;
+        const std::string side = hourAngle < 0 ? "east" : "west";
+        answers += (answers.empty() ? "" : "; ") + std::string("hour angle ") + fixed(hourAngle, 0) + " h (" + side +
+                   "): " +
+                   (!arrived    ? started == SB_OK ? why : "startSlewTo " + codeText(started)
+                       : code != 0 ? "beyondThePole " + codeText(code)
+                                : std::string("OTA ") + (west ? "west" : "east") + " of the pier");
+        followed = followed && arrived && code == SB_OK && west == (hourAngle < 0);
+    }
+    result(name, followed, answers);
 }
 } // namespace conform

@@ -5,6 +5,7 @@
 #include "licensedinterfaces/serialportparams2interface.h"
 #include "licensedinterfaces/unparkinterface.h"
 #include "openloopmoveinterface.h"
+#include "options.h"
 #include "simulator.h"
 #include "slewtointerface.h"
 #include "syncmountinterface.h"
@@ -117,6 +118,22 @@ bool Conformance::link()
     else
         notApplicable("a silent controller fails the link in time", "needs the simulator to silence the controller");
 
+    // Linked first in a process of its own, so that a link that crashes or never returns ends only that.
+    const Finding apart = runApart(
+        [&]
+        {
+            const int code = driver.establishLink();
+            const bool linked = driver.isLinked();
+            driver.terminateLink();
+            return Finding{code == SB_OK && linked, "result " + codeText(code)};
+        },
+        options.timeoutSeconds);
+    if (apart.broken)
+    {
+        result(simulator ? "links after a failed link" : "links", false, "establishLink: " + apart.reason, true);
+        report.linkFailure = "establishLink: " + apart.reason;
+        return false;
+    }
     const auto start = Clock::now();
     const int code = establishLink("establishLink", extended);
     const double took = secondsSince(start);

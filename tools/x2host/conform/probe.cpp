@@ -3,7 +3,10 @@
 #include "asymmetricalequatorialinterface.h"
 #include "asymmetricalequatorialinterface2.h"
 #include "beyondthepoleinterface.h"
+#include "licensedinterfaces/gpsinterface.h"
+#include "licensedinterfaces/hardwaremodeloverride.h"
 #include "licensedinterfaces/modalsettingsdialoginterface.h"
+#include "licensedinterfaces/multiconnectiondeviceinterface.h"
 #include "licensedinterfaces/parkinterface.h"
 #include "licensedinterfaces/sberrorx.h"
 #include "licensedinterfaces/serialportparams2interface.h"
@@ -23,6 +26,7 @@ namespace conform
 void Conformance::probe()
 {
     category = "probe";
+    result(factoryCheck, factory.passed, factory.reason, factory.broken);
     report.interfacesBeforeLink = answeredInterfaces("queryAbstraction");
     result("asking again gives the same interfaces",
            answeredInterfaces("queryAbstraction") == report.interfacesBeforeLink,
@@ -47,6 +51,9 @@ void Conformance::probe()
     settingsDialog = lookUp<ModalSettingsDialogInterface>(ModalSettingsDialogInterface_Name);
     guiEvents = lookUp<X2GUIEventInterface>(X2GUIEventInterface_Name);
     serialParams = lookUp<SerialPortParams2Interface>(SerialPortParams2Interface_Name);
+    gps = lookUp<GPSInterface>(GPSInterface_Name);
+    modelOverride = lookUp<HardwareModelOverrideInterface>(HardwareModelOverrideInterface_Name);
+    multiConnection = lookUp<MultiConnectionDeviceInterface>(MultiConnectionDeviceInterface_Name);
 
     HostString pluginName;
     library.name(pluginName);

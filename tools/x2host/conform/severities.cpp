@@ -17,7 +17,10 @@ struct KindEntry
 };
 
 const KindEntry kinds[] = {
+    {"every call returns", error, "a call that never returns holds the host for good"},
     // probe
+    {"the factory creates and deletes the driver", error,
+     "the host creates every driver with sbPlugInFactory2 and deletes it: a crash or a hang there ends the host"},
     {"asking again gives the same interfaces", issue,
      "the host takes the interfaces answered as what the mount is; an answer that changes misleads it"},
     {"unknown identifier gives null", error, "a null answer is how a driver says it does not offer an interface"},
@@ -97,11 +100,35 @@ const KindEntry kinds[] = {
     {"pier side answer agrees with knowsBeyondThePole", error,
      "with knowsBeyondThePole true the host takes beyondThePole as the side of the pier; without, it must not "
      "claim west"},
+    {"beyondThePole follows the side of the meridian", error,
+     "with knowsBeyondThePole true the host takes beyondThePole as the side of the pier, which changes with the side "
+     "of the meridian"},
     {"flipHourAngle is within 12 h", error, "flipHourAngle is an hour angle"},
     {"hourAngleLimits are usable", error, "hourAngleLimits are hour angles east and west"},
     {"setFlipHourAngle takes effect", error, "canSetFlipHourAngle true says the flip hour angle can be set"},
     {"refraction answer matches the controller", issue,
      "a mount that corrects for refraction while the host does too points twice corrected"},
+    // GPS
+    {"GPS", information, "GPSInterface is optional"},
+    {"GPS answers agree with gpsExists", error, "a mount without a GPS has no GPS to be linked"},
+    {"GPS position in range", error, "gpsLongitude and gpsLatitude are the site's longitude and latitude in degrees"},
+    {"GPS date and time are a calendar date and a time of day", error, "the host takes the date and time from the GPS"},
+    {"GPS time zone in range", error, "gpsTimeZone is the site's time zone in hours"},
+    // hardware model override
+    {"hardware model override", information, "HardwareModelOverrideInterface is optional"},
+    {"model override text is printable", issue,
+     "the text replaces the hardware list's model where the host shows it to the user"},
+    // shared device
+    {"shared device", information, "MultiConnectionDeviceInterface is optional"},
+    {"deviceIdentifier names the device", error, "the same identifier is how the host knows one physical device"},
+    {"the first driver uses its own resource", error, "the host calls useResource with the first driver itself"},
+    {"a second instance offers MultiConnectionDeviceInterface", error,
+     "the host makes a driver for each device on the port, with instance indexes above 0"},
+    {"both instances name the same device", issue,
+     "drivers on the same device give the same identifier, or the host cannot share it"},
+    {"two instances share the device", error,
+     "the host calls isConnectionPossible, setInstanceCount, useResource and swapResource on drivers that share a "
+     "device"},
     // settings dialog
     {"opens*", error, "a driver that offers ModalSettingsDialogInterface opens its dialog when the host asks"},
     {"buttons are disabled without a link", information, "the SDK asks nothing of the dialog's controls"},
