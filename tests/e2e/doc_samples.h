@@ -85,6 +85,8 @@ inline std::vector<std::string> normalisedLines(const std::vector<std::string>& 
         {std::regex("^hour angle .*"), "hour angle <for the time of the run>"},
         // A timed move goes as far as the machine's pace lets it run.
         {std::regex("^(from|to  ) RA .*"), "$1 RA <where the move began or ended>"},
+        // Until the link starts tracking the simulated mount drifts, as far as the link's pace lets it.
+        {std::regex("^RA [0-9]{2}h[0-9]{2}m[0-9.]+s \\([0-9.]+ h\\)"), "RA <where the mount drifted to>"},
     };
     static const std::regex number("[0-9]+(\\.[0-9]+)?");
     std::vector<std::string> out;

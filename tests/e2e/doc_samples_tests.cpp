@@ -27,10 +27,14 @@ bool anySerialPortPresent()
 // The samples of short runs, each run here as the document shows it.
 TEST(DocSamples, TheTraceSampleIsWhatATracedSessionPrints)
 {
-    const HostRun run = runX2host({"--simulate", "--trace", "connect; position"});
+    // A mount that tracks from the start is where it was however long the link took.
+    const HostRun run =
+        runX2host({"--simulate", "--sim-arg=--tracking", "--sim-arg=sidereal", "--trace", "connect; position"});
     EXPECT_EQ(run.status, 0) << run.output;
-    expectDocumentSampleMatches(kX2hostReadme, "$ build/tools/x2host/x2host --simulate --trace \"connect; position\"",
-                                run.output);
+    expectDocumentSampleMatches(
+        kX2hostReadme,
+        "$ build/tools/x2host/x2host --simulate --sim-arg=--tracking --sim-arg=sidereal --trace \"connect; position\"",
+        run.output);
 }
 
 TEST(DocSamples, ThePortsSampleIsWhatPortsPrintsWithoutAnAdapter)
