@@ -145,8 +145,8 @@ private:
         return report.rows.back();
     }
 
-    // Asks and keeps the exchange with the row.
-    const Exchange& ask(Row& target, const std::string& command)
+    // Asks and keeps the exchange with the row; a copy, as the row's next exchange may move the kept ones.
+    Exchange ask(Row& target, const std::string& command)
     {
         target.exchanges.push_back(line.ask(command));
         return target.exchanges.back();
