@@ -203,23 +203,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailure)
 {
-    char path[] = "/tmp/x2host-deviations-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::ofstream(path) << "# the newer test mount\n"
-                           "not-linked device texts agree: it says offline for its short name\n"
-                           "queryAbstraction with a null identifier: it reads the identifier unchecked\n";
-    const HostRun run = conform(NEWER_MOUNT_PLUGIN, {"--deviations", path});
+    const ScratchFile deviations;
+    std::ofstream(deviations.path()) << "# the newer test mount\n"
+                                        "not-linked device texts agree: it says offline for its short name\n"
+                                        "queryAbstraction with a null identifier: it reads the identifier unchecked\n";
+    const HostRun run = conform(NEWER_MOUNT_PLUGIN, {"--deviations", deviations.path()});
     const HostRun missing = conform(NEWER_MOUNT_PLUGIN, {"--deviations", "/nonexistent/deviations.txt"});
-    unlink(path);
 
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_OUTPUT(run, row("n/a", "info", "not-linked device texts agree",
                            "it says offline for its short name (short name \"offline\", model \"not linked\", "
                            "firmware \"not linked\")"));
     EXPECT_OUTPUT(run, crashedOnNullIdentifier());
-    EXPECT_OUTPUT(run, "deviations   " + std::string(path) +
+    EXPECT_OUTPUT(run, "deviations   " + deviations.path() +
                            ": 2 declared, 1 applied; not applied: queryAbstraction with a null identifier\n");
     EXPECT_OUTPUT(run, "summary: 71 passed, 1 failed (0 errors, 0 issues, 1 information), 14 not applicable");
 
@@ -247,6 +243,7 @@ TEST(ConformOtherPlugins, AFailedIssueFailsTheRunOnlyWithStrict)
 // crash is a segmentation fault, or an abort where a sanitizer catches it first.
 struct BrokenFactory
 {
+    const char* name;
     const char* plugin;
     std::vector<std::string> options;
     const char* reason;
@@ -258,10 +255,9 @@ class ConformBrokenFactory : public testing::TestWithParam<BrokenFactory>
 
 TEST_P(ConformBrokenFactory, IsAnErrorOfTheFactoryWithAReport)
 {
-    const std::string json = testing::TempDir() + "conform-broken-factory.json";
-    std::remove(json.c_str());
+    const ScratchFile json;
     std::vector<std::string> options = GetParam().options;
-    options.insert(options.end(), {"--json", json});
+    options.insert(options.end(), {"--json", json.path()});
     const HostRun run = conform(GetParam().plugin, options);
 
     EXPECT_EQ(run.status, 1) << run.output;
@@ -269,8 +265,7 @@ TEST_P(ConformBrokenFactory, IsAnErrorOfTheFactoryWithAReport)
     EXPECT_OUTPUT(run, line.substr(0, line.size() - 1));
     EXPECT_OUTPUT(run, "summary: 0 passed, 1 failed (1 error, 0 issues, 0 information), 0 not applicable, in ");
     EXPECT_OUTPUT(run, "verdict: does not conform");
-    std::ifstream in(json);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string written = json.text();
     EXPECT_NE(written.find(std::string(R"("name": "the factory creates and deletes the driver", "outcome": "fail", )"
                                        R"("severity": "error", "reason": ")") +
                            GetParam().reason),
@@ -280,10 +275,12 @@ TEST_P(ConformBrokenFactory, IsAnErrorOfTheFactoryWithAReport)
 
 INSTANTIATE_TEST_SUITE_P(
     ThatCrashesOrHangs, ConformBrokenFactory,
-    testing::Values(BrokenFactory{CRASHING_PLUGIN, {}, "the plug-in crashed: "},
-                    BrokenFactory{NEWER_MOUNT_PLUGIN, {"--select", "T"}, "the plug-in crashed: "},
+    testing::Values(BrokenFactory{"Crashes", CRASHING_PLUGIN, {}, "the plug-in crashed: "},
+                    BrokenFactory{
+                        "CrashesForOneSelection", NEWER_MOUNT_PLUGIN, {"--select", "T"}, "the plug-in crashed: "},
                     // It never returns, so a short limit decides nothing about the machine's speed.
-                    BrokenFactory{HANGING_PLUGIN, {"--timeout", "1"}, "the call did not return within 1 s"}));
+                    BrokenFactory{"Hangs", HANGING_PLUGIN, {"--timeout", "1"}, "the call did not return within 1 s"}),
+    [](const testing::TestParamInfo<BrokenFactory>& info) { return std::string(info.param.name); });
 
 // Coordinates are checked before the plug-in is asked, with the form they take in the message.
 TEST(ConformOtherPlugins, BadCoordinatesAreUsageErrorsThatGiveTheRange)
@@ -327,11 +324,10 @@ TEST(ConformOtherPlugins, ALinkThatCrashesOrHangsIsAnErrorOfTheLinkAndTheRunGoes
 // A call of a linked check that never returns ends the run with the report so far and the JSON.
 TEST(ConformOtherPlugins, ACallThatNeverReturnsEndsTheRunWithItsReport)
 {
-    const std::string json = testing::TempDir() + "conform-hang.json";
-    std::remove(json.c_str());
+    const ScratchFile json;
     // The call never returns, so its limit decides nothing about the machine's speed.
     const HostRun run =
-        conform(MINIMAL_MOUNT_PLUGIN, {"--select", "hang on position", "--timeout", "10", "--json", json});
+        conform(MINIMAL_MOUNT_PLUGIN, {"--select", "hang on position", "--timeout", "10", "--json", json.path()});
 
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_OUTPUT(run, row("fail", "error", "every call returns",
@@ -339,8 +335,7 @@ TEST(ConformOtherPlugins, ACallThatNeverReturnsEndsTheRunWithItsReport)
                            "             why an error: a call that never returns holds the host for good\n");
     EXPECT_OUTPUT(run, "\n  pass error links  ");
     EXPECT_OUTPUT(run, "verdict: does not conform");
-    std::ifstream in(json);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string written = json.text();
     EXPECT_NE(written.find(R"("name": "every call returns", "outcome": "fail", "severity": "error")"),
               std::string::npos)
         << written;

@@ -805,16 +805,11 @@ class EndToEndConform : public EndToEnd
 
 TEST_F(EndToEndConform, RunAgainstTheSimulatorFailsNothingAndWritesItsJsonReport)
 {
-    char report[] = "/tmp/x2host-conform-XXXXXX";
-    const int fd = mkstemp(report);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const ScratchFile report;
     const HostRun run = runX2host({"--plugin", VORK_PLUGIN, "--ui-dir", VORK_UI_DIR, "--vorksim", VORKSIM_PROGRAM,
-                                   "--deviations", VORK_CONFORM_DEVIATIONS, "--json", report, "conform"},
+                                   "--deviations", VORK_CONFORM_DEVIATIONS, "--json", report.path(), "conform"},
                                   nullptr, 110);
-    std::ifstream in(report);
-    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    unlink(report);
+    const std::string json = report.text();
 
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_OUTPUT(run, "(motion allowed)");

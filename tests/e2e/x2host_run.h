@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +92,32 @@ inline HostRun runX2host(const std::vector<std::string>& arguments, const Output
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+// A file of its own for one run's report: tests run in parallel, so a fixed name would let one
+// test read or remove another's report.
+class ScratchFile
+{
+public:
+    ScratchFile()
+    {
+        const int fd = mkstemp(path_);
+        if (fd >= 0)
+            close(fd);
+    }
+    ~ScratchFile() { unlink(path_); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    std::string path() const { return path_; }
+    std::string text() const
+    {
+        std::ifstream in(path_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    char path_[32] = "/tmp/x2host-scratch-XXXXXX";
+};
 
 #define EXPECT_OUTPUT(run, text) EXPECT_NE((run).output.find(text), std::string::npos) << (run).output
 
