@@ -321,25 +321,48 @@ TEST(ConformOtherPlugins, ALinkThatCrashesOrHangsIsAnErrorOfTheLinkAndTheRunGoes
     }
 }
 
-// A call of a linked check that never returns ends the run with the report so far and the JSON.
-TEST(ConformOtherPlugins, ACallThatNeverReturnsEndsTheRunWithItsReport)
+// A call of a linked check that never returns or crashes ends the run with the report so far and
+// the JSON.
+struct EndingCall
+{
+    const char* name;
+    const char* selection;
+    const char* check;
+    const char* reason;
+    const char* basis;
+};
+
+class ConformEndingCall : public testing::TestWithParam<EndingCall>
+{
+};
+
+TEST_P(ConformEndingCall, EndsTheRunWithItsReport)
 {
     const ScratchFile json;
     // The call never returns, so its limit decides nothing about the machine's speed.
     const HostRun run =
-        conform(MINIMAL_MOUNT_PLUGIN, {"--select", "hang on position", "--timeout", "10", "--json", json.path()});
+        conform(MINIMAL_MOUNT_PLUGIN, {"--select", GetParam().selection, "--timeout", "10", "--json", json.path()});
 
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_OUTPUT(run, row("fail", "error", "every call returns",
-                           "raDec did not return within 10 s (see --timeout); the run ends here") +
-                           "             why an error: a call that never returns holds the host for good\n");
+    EXPECT_OUTPUT(run, row("fail", "error", GetParam().check, GetParam().reason) +
+                           "             why an error: " + GetParam().basis + "\n");
     EXPECT_OUTPUT(run, "\n  pass error links  ");
     EXPECT_OUTPUT(run, "verdict: does not conform");
-    const std::string written = json.text();
-    EXPECT_NE(written.find(R"("name": "every call returns", "outcome": "fail", "severity": "error")"),
+    EXPECT_NE(json.text().find(std::string(R"("name": ")") + GetParam().check +
+                               R"(", "outcome": "fail", "severity": "error")"),
               std::string::npos)
-        << written;
+        << json.text();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OfALinkedCheck, ConformEndingCall,
+    testing::Values(EndingCall{"Hangs", "hang on position", "every call returns",
+                               "raDec did not return within 10 s (see --timeout); the run ends here",
+                               "a call that never returns holds the host for good"},
+                    EndingCall{"Crashes", "crash on position", "no call crashes",
+                               "raDec crashed: Segmentation fault; the run ends here",
+                               "a driver runs inside the host: its crash ends the host"}),
+    [](const testing::TestParamInfo<EndingCall>& info) { return std::string(info.param.name); });
 
 TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
 {

@@ -87,6 +87,8 @@ public:
             return ERR_NOLINK;
         while (selected("hang on position"))
             pause();
+        if (selected("crash on position"))
+            std::raise(SIGSEGV);
         ra = 6.5;
         dec = 20;
         return SB_OK;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iterator>
@@ -51,6 +53,26 @@ namespace
 {
 // A risky call that has not returned by then counts as hung.
 constexpr double isolatedCheckLimitSeconds = 20;
+
+const int fatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+volatile std::sig_atomic_t crashSignal = 0;
+pid_t runningProcess = 0;
+
+// The crashed thread never goes back into the code that crashed: it waits here while the watching
+// thread writes the report. A copy of the process made to run a check apart crashes as it would
+// without the handler, so that the check is told a crash.
+extern "C" void holdCrashedThread(int signalNumber)
+{
+    if (getpid() != runningProcess)
+    {
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+        return;
+    }
+    crashSignal = signalNumber;
+    for (;;)
+        pause();
+}
 
 const char* const categoryOrder[] = {
     "probe",
@@ -304,25 +326,35 @@ void Conformance::watchForHangs(Clock::time_point start)
     while (!watch.stop)
     {
         watch.wake.wait_for(lock, std::chrono::milliseconds(200));
-        if (watch.stop || !watch.active || secondsSince(watch.since) <= options.timeoutSeconds)
-            continue;
-        // The run's thread is held in the plug-in and touches the report no more: finish it from here.
-        ConformReport hung = report;
-        CheckResult& check = hung.add(watch.category, hangCheck, Outcome::fail,
-                                      watch.operation + " did not return within " + fixed(options.timeoutSeconds, 0) +
-                                          " s (see --timeout); the run ends here",
-                                      true);
-        const FindingKind kind = findingKind(hangCheck);
-        check.severity = kind.severity;
-        check.basis = kind.basis;
-        finish(hung);
-        hung.seconds = secondsSince(start);
-        if (onHang)
-            onHang(hung);
-        if (simulator)
-            simulator->stop();
-        std::_Exit(1);
+        if (watch.stop)
+            break;
+        if (crashSignal != 0)
+            endRun(start, crashCheck,
+                   (watch.active ? watch.operation + " crashed: " : "crashed outside a call of the run: ") +
+                       std::string(strsignal(crashSignal)) + "; the run ends here");
+        if (watch.active && secondsSince(watch.since) > options.timeoutSeconds)
+            endRun(start, hangCheck,
+                   watch.operation + " did not return within " + fixed(options.timeoutSeconds, 0) +
+                       " s (see --timeout); the run ends here");
     }
+}
+
+void Conformance::endRun(Clock::time_point start, const char* check, const std::string& reason)
+{
+    // The run's thread is held in the plug-in, or in the crash handler, and touches the report no
+    // more: finish it from here.
+    ConformReport ended = report;
+    CheckResult& failed = ended.add(watch.category, check, Outcome::fail, reason, true);
+    const FindingKind kind = findingKind(check);
+    failed.severity = kind.severity;
+    failed.basis = kind.basis;
+    finish(ended);
+    ended.seconds = secondsSince(start);
+    if (onRunEnded)
+        onRunEnded(ended);
+    if (simulator)
+        simulator->stop();
+    std::_Exit(1);
 }
 
 void Conformance::stopWatching()
@@ -407,6 +439,12 @@ ConformReport Conformance::run()
 {
     const auto start = Clock::now();
     watcher = std::thread([this, start] { watchForHangs(start); });
+    runningProcess = getpid();
+    struct sigaction hold = {};
+    hold.sa_handler = holdCrashedThread;
+    hold.sa_flags = SA_RESETHAND;
+    for (const int signalNumber : fatalSignals)
+        sigaction(signalNumber, &hold, nullptr);
     report.plugin = library.path();
     report.motionAllowed = motion;
     report.strict = options.strict;
@@ -441,6 +479,8 @@ ConformReport Conformance::run()
     else
         notRunWithoutLink("the link failed");
     stopWatching();
+    for (const int signalNumber : fatalSignals)
+        std::signal(signalNumber, SIG_DFL);
     finish(report);
     report.seconds = secondsSince(start);
     return report;
@@ -545,6 +585,6 @@ bool runConformance(const ConformTarget& target, const Options& options, std::os
         return false;
     out << "conformance run: every category takes a few seconds; the plug-in's log goes to standard error\n";
     conform::Conformance conformance(target, options, deviations);
-    conformance.onHang = [&](const ConformReport& report) { writeReport(report, options, json, out); };
+    conformance.onRunEnded = [&](const ConformReport& report) { writeReport(report, options, json, out); };
     return writeReport(conformance.run(), options, json, out);
 }

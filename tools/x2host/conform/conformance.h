@@ -52,8 +52,9 @@ constexpr TimingClass extended = TimingClass::extended;
 // The plug-in's factory, called apart before the run.
 constexpr const char* factoryCheck = "the factory creates and deletes the driver";
 
-// A call that never returns ends the run with this check failed.
+// A call that never returns, or a crash, ends the run with one of these checks failed.
 constexpr const char* hangCheck = "every call returns";
+constexpr const char* crashCheck = "no call crashes";
 
 // How far from the target a finished goto or sync may be.
 constexpr double arrivalToleranceDegrees = 0.01;
@@ -116,9 +117,9 @@ public:
     ~Conformance() { stopWatching(); }
 
     ConformReport run();
-    // Given the report so far when a call has not returned within the run's timeout; the process
-    // then ends, as the plug-in holds the run's thread for good.
-    std::function<void(const ConformReport&)> onHang;
+    // Given the report so far when a call has not returned within the run's timeout or the plug-in
+    // crashed; the process then ends, as the plug-in holds the run's thread for good.
+    std::function<void(const ConformReport&)> onRunEnded;
 
 private:
     template <typename Call> auto timed(const std::string& operation, TimingClass allowed, Call&& call)
@@ -142,6 +143,7 @@ private:
     void callStarts(const std::string& operation);
     void callEnds();
     void watchForHangs(Clock::time_point start);
+    [[noreturn]] void endRun(Clock::time_point start, const char* check, const std::string& reason);
     void stopWatching();
     // Declared deviations, the timing checks and the order of the categories.
     void finish(ConformReport& finished);

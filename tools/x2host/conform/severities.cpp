@@ -18,6 +18,7 @@ struct KindEntry
 
 const KindEntry kinds[] = {
     {"every call returns", error, "a call that never returns holds the host for good"},
+    {"no call crashes", error, "a driver runs inside the host: its crash ends the host"},
     // probe
     {"the factory creates and deletes the driver", error,
      "the host creates every driver with sbPlugInFactory2 and deletes it: a crash or a hang there ends the host"},
