@@ -41,7 +41,7 @@ void Conformance::badArguments()
              });
     if (openLoopMove)
     {
-        const int count = openLoopMove->rateCountOpenLoopMove();
+        const int count = watched("rateCountOpenLoopMove", [&] { return openLoopMove->rateCountOpenLoopMove(); });
         isolated("rate name into a null buffer",
                  [&]
                  {
@@ -137,7 +137,7 @@ void Conformance::badArguments()
     auto baseline = [&]
     {
         Baseline before;
-        before.read = driver.raDec(before.where.ra, before.where.dec) == SB_OK;
+        before.read = watched("raDec", [&] { return driver.raDec(before.where.ra, before.where.dec); }) == SB_OK;
         SimulatorStatus mount;
         before.simulated = status(mount);
         before.target = {mount.number("targetRa"), mount.number("targetDec")};
@@ -146,7 +146,7 @@ void Conformance::badArguments()
     auto stayed = [&](const Baseline& before, std::string& reason)
     {
         Position after;
-        const bool read = before.read && driver.raDec(after.ra, after.dec) == SB_OK;
+        const bool read = before.read && watched("raDec", [&] { return driver.raDec(after.ra, after.dec); }) == SB_OK;
         const double moved = read ? astro::separation(before.where.ra, before.where.dec, after.ra, after.dec) : 0;
         bool still =
             read && after.ra >= 0 && after.ra < 24 && std::fabs(after.dec) <= 90 && moved <= arrivalToleranceDegrees;
@@ -160,7 +160,7 @@ void Conformance::badArguments()
             reason += ", the simulator's target moved " + fixed(target * 3600, 1) + "\"";
         }
         if (!still)
-            driver.abort();
+            watched("abort", [&] { return driver.abort(); });
         return still;
     };
     for (const BadPosition& bad : gotos)

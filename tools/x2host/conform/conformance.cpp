@@ -397,7 +397,7 @@ void Conformance::linkedChecks()
     dialogChecks(true);
     badArguments();
     restore();
-    driver.terminateLink();
+    watched("terminateLink", [&] { return driver.terminateLink(); });
 }
 
 void Conformance::notRunWithoutLink(const std::string& why)
@@ -453,7 +453,7 @@ ConformReport Conformance::run()
         report.motionAllowed = false;
     HostString port;
     if (serialParams)
-        serialParams->portName(port);
+        watched("portName", [&] { serialParams->portName(port); });
     report.controller = !serialParams  ? "the plug-in's own (it offers no SerialPortParams2Interface to name a port)"
                         : simulator    ? "simulator on " + port.str()
                         : options.port ? port.str()

@@ -122,20 +122,29 @@ public:
     std::function<void(const ConformReport&)> onRunEnded;
 
 private:
-    template <typename Call> auto timed(const std::string& operation, TimingClass allowed, Call&& call)
+    // A call watched for hangs and crashes, whose time is no finding: a read that accompanies a
+    // check, or what puts the mount back.
+    template <typename Call> auto watched(const std::string& operation, Call&& call)
     {
         callStarts(operation);
+        struct Ends
+        {
+            Conformance& run;
+            ~Ends() { run.callEnds(); }
+        } ends{*this};
+        return call();
+    }
+    template <typename Call> auto timed(const std::string& operation, TimingClass allowed, Call&& call)
+    {
         const auto start = Clock::now();
         if constexpr (std::is_void_v<decltype(call())>)
         {
-            call();
-            callEnds();
+            watched(operation, call);
             report.recordCall(operation, allowed, secondsSince(start));
         }
         else
         {
-            auto result = call();
-            callEnds();
+            auto result = watched(operation, call);
             report.recordCall(operation, allowed, secondsSince(start));
             return result;
         }
@@ -159,6 +168,10 @@ private:
     bool needsMotion(const std::string& name, const char* what);
 
     std::vector<std::string> answeredInterfaces(const std::string& operation);
+    bool isLinked()
+    {
+        return watched("isLinked", [&] { return driver.isLinked(); });
+    }
     template <typename Interface> Interface* lookUp(const char* identifier)
     {
         void* found = nullptr;
@@ -169,7 +182,7 @@ private:
     template <typename Getter> std::string text(const std::string& operation, Getter get, bool asksController)
     {
         HostString value;
-        const bool linked = asksController && driver.isLinked();
+        const bool linked = asksController && isLinked();
         timed(operation + (asksController && !linked ? " (not linked)" : ""), linked ? standard : fast,
               [&] { (driver.*get)(value); });
         return value.str();

@@ -137,7 +137,8 @@ void Conformance::sharedDeviceChecks()
               });
     void* found = nullptr;
     if (created == SB_OK && second)
-        second->queryAbstraction(MultiConnectionDeviceInterface_Name, &found);
+        watched("queryAbstraction",
+                [&] { return second->queryAbstraction(MultiConnectionDeviceInterface_Name, &found); });
     auto* peer = static_cast<MultiConnectionDeviceInterface*>(found);
     result("a second instance offers MultiConnectionDeviceInterface", created == SB_OK && peer,
            "instance index " + std::to_string(instance) + ": factory " + codeText(created) +
@@ -145,12 +146,14 @@ void Conformance::sharedDeviceChecks()
     if (peer)
     {
         void* secondPort = nullptr;
-        second->queryAbstraction(SerialPortParams2Interface_Name, &secondPort);
+        watched("queryAbstraction",
+                [&] { return second->queryAbstraction(SerialPortParams2Interface_Name, &secondPort); });
         HostString portName;
         if (serialParams && secondPort)
         {
-            serialParams->portName(portName);
-            static_cast<SerialPortParams2Interface*>(secondPort)->setPortName(portName.str().c_str());
+            watched("portName", [&] { serialParams->portName(portName); });
+            watched("setPortName",
+                    [&] { static_cast<SerialPortParams2Interface*>(secondPort)->setPortName(portName.str().c_str()); });
         }
         HostString peerIdentifier;
         const int peerIdentified =

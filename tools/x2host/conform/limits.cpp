@@ -111,9 +111,9 @@ void Conformance::pierSideChecks()
     }
     const double wanted = flip + (flip > 11 ? -0.5 : 0.5);
     timed("setFlipHourAngle", standard, [&] { beyondThePole->setFlipHourAngle(wanted); });
-    const double readBack = beyondThePole->flipHourAngle();
-    beyondThePole->setFlipHourAngle(flip);
-    const double restored = beyondThePole->flipHourAngle();
+    const double readBack = watched("flipHourAngle", [&] { return beyondThePole->flipHourAngle(); });
+    watched("setFlipHourAngle", [&] { beyondThePole->setFlipHourAngle(flip); });
+    const double restored = watched("flipHourAngle", [&] { return beyondThePole->flipHourAngle(); });
     result("setFlipHourAngle takes effect", std::fabs(readBack - wanted) < 1e-6 && std::fabs(restored - flip) < 1e-6,
            "set " + fixed(wanted, 3) + " h, reads back " + fixed(readBack, 3) + " h, restored to " +
                fixed(restored, 3) + " h");
@@ -142,7 +142,7 @@ void Conformance::pierSideFollowsSlews()
             started == SB_OK &&
             waitUntilComplete(
                 "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
-        slewTo->endSlewTo();
+        watched("endSlewTo", [&] { return slewTo->endSlewTo(); });
         bool west = hourAngle > 0;
         const int code = arrived ? timed("beyondThePole", standard, [&] { return beyondThePole->beyondThePole(west); })
                                  : ERR_CMDFAILED;

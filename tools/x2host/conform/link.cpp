@@ -87,13 +87,13 @@ void Conformance::unopenablePort()
     if (serialParams)
     {
         HostString port;
-        serialParams->portName(port);
-        serialParams->setPortName("/nonexistent/x2host-conform-port");
+        watched("portName", [&] { serialParams->portName(port); });
+        watched("setPortName", [&] { serialParams->setPortName("/nonexistent/x2host-conform-port"); });
         const auto start = Clock::now();
         const int code = establishLink("establishLink (no port)", standard);
         const double took = secondsSince(start);
-        const bool linked = driver.isLinked();
-        serialParams->setPortName(port.str().c_str());
+        const bool linked = isLinked();
+        watched("setPortName", [&] { serialParams->setPortName(port.str().c_str()); });
         result("a port that cannot be opened fails the link", code != SB_OK && !linked,
                "result " + codeText(code) + " after " + fixed(took, 2) + " s, linked " + (linked ? "yes" : "no"));
     }
@@ -109,7 +109,7 @@ bool Conformance::link()
         const auto start = Clock::now();
         const int code = establishLink("establishLink (silent controller)", extended);
         const double took = secondsSince(start);
-        const bool linked = driver.isLinked();
+        const bool linked = isLinked();
         simulatorSays("fault clear");
         result("a silent controller fails the link in time", code != SB_OK && !linked && took <= silentLinkLimitSeconds,
                "result " + codeText(code) + " after " + fixed(took, 1) + " s (limit " +
@@ -123,7 +123,7 @@ bool Conformance::link()
         [&]
         {
             const int code = driver.establishLink();
-            const bool linked = driver.isLinked();
+            const bool linked = isLinked();
             driver.terminateLink();
             return Finding{code == SB_OK && linked, "result " + codeText(code)};
         },
@@ -137,7 +137,7 @@ bool Conformance::link()
     const auto start = Clock::now();
     const int code = establishLink("establishLink", extended);
     const double took = secondsSince(start);
-    const bool linked = driver.isLinked();
+    const bool linked = isLinked();
     const std::string linkReason =
         "result " + codeText(code) + " after " + fixed(took, 2) + " s, isLinked " + (linked ? "true" : "false");
     result(simulator ? "links after a failed link" : "links", code == SB_OK && linked, linkReason);
@@ -173,19 +173,19 @@ bool Conformance::link()
     Position where;
     std::string why;
     const bool readable = position(where, why);
-    result("linking twice keeps the link", again == SB_OK && driver.isLinked() && readable,
-           "second establishLink " + codeText(again) + ", linked " + (driver.isLinked() ? "yes" : "no") +
+    result("linking twice keeps the link", again == SB_OK && isLinked() && readable,
+           "second establishLink " + codeText(again) + ", linked " + (isLinked() ? "yes" : "no") +
                (readable ? ", position readable" : ", " + why));
 
     const int firstEnd = timed("terminateLink", fast, [&] { return driver.terminateLink(); });
-    const bool afterFirst = driver.isLinked();
+    const bool afterFirst = isLinked();
     const int secondEnd = timed("terminateLink", fast, [&] { return driver.terminateLink(); });
-    const bool afterSecond = driver.isLinked();
+    const bool afterSecond = isLinked();
     result("unlinking twice", firstEnd == SB_OK && secondEnd == SB_OK && !afterFirst && !afterSecond,
            "terminateLink " + codeText(firstEnd) + " then " + codeText(secondEnd) + ", linked " +
                (afterSecond ? "yes" : "no"));
     const int relink = establishLink("establishLink", extended);
-    const bool relinked = relink == SB_OK && driver.isLinked();
+    const bool relinked = relink == SB_OK && isLinked();
     result("links again after unlinking", relinked, "result " + codeText(relink));
     if (!relinked)
         report.linkFailure = "establishLink after unlinking: result " + codeText(relink);

@@ -78,7 +78,7 @@ void Conformance::moveChecks()
         SimulatorStatus during;
         const bool simulated = status(during);
         const int stopped = timed("endOpenLoopMove", standard, [&] { return openLoopMove->endOpenLoopMove(); });
-        const int index = openLoopMove->rateIndexOpenLoopMove();
+        const int index = watched("rateIndexOpenLoopMove", [&] { return openLoopMove->rateIndexOpenLoopMove(); });
         sleepSeconds(0.3);
         SimulatorStatus stop, rest;
         status(stop);

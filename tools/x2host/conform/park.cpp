@@ -87,9 +87,10 @@ void Conformance::park()
                 reportedComplete = complete;
                 sleepSeconds(0.25);
             }
-            slewTo->endSlewTo();
+            watched("endSlewTo", [&] { return slewTo->endSlewTo(); });
         }
-        const bool stillParked = status(mount) ? mount.flag("parked") : parkInterface->isParked();
+        const bool stillParked =
+            status(mount) ? mount.flag("parked") : watched("isParked", [&] { return parkInterface->isParked(); });
         result("goto while parked leaves the mount parked", stillParked,
                std::string("parked afterwards ") + (stillParked ? "yes" : "no"));
         // Complete means arrived: a goto reported complete away from its target is a failure.
@@ -154,21 +155,23 @@ void Conformance::unparkQuietly()
     if (!unparkInterface)
         return;
     std::string why;
-    if (unparkInterface->startUnpark() == SB_OK)
+    if (watched("startUnpark", [&] { return unparkInterface->startUnpark(); }) == SB_OK)
     {
         noteChanged("park: unparked for the run");
         waitUntilComplete(
             "isCompleteUnpark", [&](bool& complete) { return unparkInterface->isCompleteUnpark(complete); }, why);
     }
-    unparkInterface->endUnpark();
+    watched("endUnpark", [&] { return unparkInterface->endUnpark(); });
 }
 
 void Conformance::takeFound()
 {
-    found.positionRead = driver.raDec(found.where.ra, found.where.dec) == SB_OK;
-    found.parked = parkInterface && parkInterface->isParked();
+    found.positionRead = watched("raDec", [&] { return driver.raDec(found.where.ra, found.where.dec); }) == SB_OK;
+    found.parked = parkInterface && watched("isParked", [&] { return parkInterface->isParked(); });
     found.trackingRead =
-        trackingRates && trackingRates->trackingRates(found.tracking, found.trackingRa, found.trackingDec) == SB_OK;
+        trackingRates &&
+        watched("trackingRates", [&]
+                { return trackingRates->trackingRates(found.tracking, found.trackingRa, found.trackingDec); }) == SB_OK;
 }
 
 // Position, tracking and park as they were found, whatever interfaces the plug-in offers; each
@@ -183,12 +186,13 @@ void Conformance::restore()
     {
         if (slewTo && motion)
         {
-            const int code = slewTo->startSlewTo(found.where.ra, found.where.dec);
+            const int code =
+                watched("startSlewTo", [&] { return slewTo->startSlewTo(found.where.ra, found.where.dec); });
             const bool arrived =
                 code == SB_OK &&
                 waitUntilComplete(
                     "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
-            slewTo->endSlewTo();
+            watched("endSlewTo", [&] { return slewTo->endSlewTo(); });
             Position back;
             const bool readBack = position(back, why);
             noteRestored(
@@ -213,12 +217,16 @@ void Conformance::restore()
         bool on = false;
         double ra = 0, dec = 0;
         // Only a tracking that differs is set: a parked mount found not tracking is not made to track.
-        if (trackingRates->trackingRates(on, ra, dec) == SB_OK && !asFound(on, ra, dec))
+        auto read = [&] { return watched("trackingRates", [&] { return trackingRates->trackingRates(on, ra, dec); }); };
+        if (read() == SB_OK && !asFound(on, ra, dec))
         {
-            const int code = found.tracking
-                                 ? trackingRates->setTrackingRates(true, false, found.trackingRa, found.trackingDec)
-                                 : trackingRates->trackingOff();
-            const int readBack = trackingRates->trackingRates(on, ra, dec);
+            const int code =
+                found.tracking
+                    ? watched(
+                          "setTrackingRates", [&]
+                          { return trackingRates->setTrackingRates(true, false, found.trackingRa, found.trackingDec); })
+                    : watched("trackingOff", [&] { return trackingRates->trackingOff(); });
+            const int readBack = read();
             noteRestored(std::string("tracking: ") + (found.tracking ? "on" : "off") + " as found (" + codeText(code) +
                          "; reads back " + codeText(readBack) + ", " +
                          (asFound(on, ra, dec) ? "as found" : "not as found") + ")");
@@ -229,15 +237,15 @@ void Conformance::restore()
             noteRestored(std::string("tracking: ") + (found.tracking ? "on" : "off") +
                          " as found (the checks ended so)");
     }
-    if (found.parked && parkInterface && !parkInterface->isParked())
+    if (found.parked && parkInterface && !watched("isParked", [&] { return parkInterface->isParked(); }))
     {
-        const int code = parkInterface->startPark(180, 30);
+        const int code = watched("startPark", [&] { return parkInterface->startPark(180, 30); });
         if (code == SB_OK)
             waitUntilComplete(
                 "isCompletePark", [&](bool& complete) { return parkInterface->isCompletePark(complete); }, why);
-        parkInterface->endPark();
+        watched("endPark", [&] { return parkInterface->endPark(); });
         noteRestored(std::string("park: parked again as found (startPark ") + codeText(code) + ", isParked " +
-                     (parkInterface->isParked() ? "true" : "false") + ")");
+                     (watched("isParked", [&] { return parkInterface->isParked(); }) ? "true" : "false") + ")");
     }
 }
 } // namespace conform

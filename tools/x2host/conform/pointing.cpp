@@ -114,7 +114,7 @@ void Conformance::gotoChecks()
             !complete;
     }
     const int aborted = timed("abort", standard, [&] { return driver.abort(); });
-    slewTo->endSlewTo();
+    watched("endSlewTo", [&] { return slewTo->endSlewTo(); });
     sleepSeconds(0.3);
     SimulatorStatus after, later;
     Position first, second;

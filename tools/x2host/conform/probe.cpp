@@ -84,36 +84,48 @@ void Conformance::probe()
     auto parityName = [](int parity) { return parity >= 0 && parity < 5 ? parities[parity] : "?"; };
     const unsigned int baud = timed("baudRate", fast, [&] { return serialParams->baudRate(); });
     const int parity = timed("parity", fast, [&] { return static_cast<int>(serialParams->parity()); });
-    report.serialPort = {{"serial port", std::to_string(baud) + " baud, " + std::to_string(serialParams->dataBits()) +
-                                             " data bits, " + "parity " + parityName(parity) + ", " +
-                                             std::to_string(serialParams->stopBits()) + " stop bit, flow control " +
-                                             std::to_string(serialParams->flowControl())},
-                         {"fixed", std::string("baud rate ") + (serialParams->isBaudRateFixed() ? "yes" : "no") +
-                                       ", parity " + (serialParams->isParityFixed() ? "yes" : "no") + ", data bits " +
-                                       (serialParams->isDataBitsFixed() ? "yes" : "no") + ", stop bits " +
-                                       (serialParams->isStopBitsFixed() ? "yes" : "no") + ", flow control " +
-                                       (serialParams->isFlowControlFixed() ? "yes" : "no")}};
-    if (serialParams->isBaudRateFixed())
+    report.serialPort =
+        watched("the serial-port parameters",
+                [&]
+                {
+                    return Labelled{
+                        {"serial port", std::to_string(baud) + " baud, " + std::to_string(serialParams->dataBits()) +
+                                            " data bits, " + "parity " + parityName(parity) + ", " +
+                                            std::to_string(serialParams->stopBits()) + " stop bit, flow control " +
+                                            std::to_string(serialParams->flowControl())},
+                        {"fixed", std::string("baud rate ") + (serialParams->isBaudRateFixed() ? "yes" : "no") +
+                                      ", parity " + (serialParams->isParityFixed() ? "yes" : "no") + ", data bits " +
+                                      (serialParams->isDataBitsFixed() ? "yes" : "no") + ", stop bits " +
+                                      (serialParams->isStopBitsFixed() ? "yes" : "no") + ", flow control " +
+                                      (serialParams->isFlowControlFixed() ? "yes" : "no")}};
+                });
+    if (watched("isBaudRateFixed", [&] { return serialParams->isBaudRateFixed(); }))
     {
         timed("setBaudRate", fast, [&] { serialParams->setBaudRate(baud == 9600 ? 19200 : 9600); });
-        result("fixed baud rate stays fixed", serialParams->baudRate() == baud,
-               "set another rate, reads back " + std::to_string(serialParams->baudRate()));
+        const unsigned int readBack = watched("baudRate", [&] { return serialParams->baudRate(); });
+        result("fixed baud rate stays fixed", readBack == baud,
+               "set another rate, reads back " + std::to_string(readBack));
     }
-    if (serialParams->isParityFixed())
+    if (watched("isParityFixed", [&] { return serialParams->isParityFixed(); }))
     {
         timed("setParity", fast,
               [&] { serialParams->setParity(parity == 0 ? SerXInterface::B_ODDPARITY : SerXInterface::B_NOPARITY); });
-        result("fixed parity stays fixed", static_cast<int>(serialParams->parity()) == parity,
-               std::string("set another parity, reads back ") + parityName(serialParams->parity()));
+        const int readBack = watched("parity", [&] { return static_cast<int>(serialParams->parity()); });
+        result("fixed parity stays fixed", readBack == parity,
+               std::string("set another parity, reads back ") + parityName(readBack));
     }
     HostString original, changed;
     timed("portName", fast, [&] { serialParams->portName(original); });
     const std::string probeName = original.str() + "-conform-probe";
     timed("setPortName", fast, [&] { serialParams->setPortName(probeName.c_str()); });
-    serialParams->portName(changed);
-    serialParams->setPortName(original.str().c_str());
     HostString restored;
-    serialParams->portName(restored);
+    watched("portName",
+            [&]
+            {
+                serialParams->portName(changed);
+                serialParams->setPortName(original.str().c_str());
+                serialParams->portName(restored);
+            });
     result("port name round-trips", changed.str() == probeName && restored.str() == original.str(),
            "\"" + probeName + "\" read back as \"" + changed.str() + "\", restored to \"" + restored.str() + "\"");
 }

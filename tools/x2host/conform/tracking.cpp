@@ -76,6 +76,6 @@ void Conformance::trackingChecks()
         }
         result(test.name, passed, reason);
     }
-    trackingRates->siderealTrackingOn();
+    watched("siderealTrackingOn", [&] { return trackingRates->siderealTrackingOn(); });
 }
 } // namespace conform
