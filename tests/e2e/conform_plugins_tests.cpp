@@ -62,7 +62,8 @@ TEST(ConformOtherPlugins, AMountOfferingOnlyTheMountDriverPassesWithEveryOtherCa
     const HostRun run = conform(MINIMAL_MOUNT_PLUGIN);
 
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_OUTPUT(run, row("pass", "error", "the factory creates and deletes the driver", "created and deleted twice"));
+    EXPECT_OUTPUT(run, row("pass", "error", "the factory creates and deletes the driver",
+                           "created and deleted twice, with instance index 0 and 1"));
     for (const auto& [name, interfaceName] :
          {std::pair{"goto", "SlewToInterface"}, std::pair{"sync", "SyncMountInterface"},
           std::pair{"tracking", "TrackingRatesInterface"}, std::pair{"open-loop moves", "OpenLoopMoveInterface"},
@@ -276,6 +277,10 @@ TEST_P(ConformBrokenFactory, IsAnErrorOfTheFactoryWithAReport)
 INSTANTIATE_TEST_SUITE_P(
     ThatCrashesOrHangs, ConformBrokenFactory,
     testing::Values(BrokenFactory{"Crashes", CRASHING_PLUGIN, {}, "the plug-in crashed: "},
+                    BrokenFactory{"CrashesForTheNextInstance",
+                                  MINIMAL_MOUNT_PLUGIN,
+                                  {"--select", "one instance only"},
+                                  "the plug-in crashed: "},
                     BrokenFactory{
                         "CrashesForOneSelection", NEWER_MOUNT_PLUGIN, {"--select", "T"}, "the plug-in crashed: "},
                     // It never returns, so a short limit decides nothing about the machine's speed.

@@ -17,7 +17,10 @@ public:
 };
 } // namespace
 
-MountDriverInterface* makeTestMount(const char* displayName, int, HostServices services)
+MountDriverInterface* makeTestMount(const char* displayName, int instance, HostServices services)
 {
+    // A plug-in that indexes a table of its own by the instance index.
+    if (instance > 0 && displayName && std::string(displayName).find("one instance only") != std::string::npos)
+        std::raise(SIGSEGV);
     return new MinimalMount(displayName, std::move(services));
 }

@@ -296,13 +296,16 @@ int main(int argc, char** argv)
     {
         std::ostringstream ignored;
         std::string why;
-        for (int time = 0; time < 2; ++time)
+        // The second time with the next instance index, as the host numbers a second device of a kind.
+        Options instanceOptions = options;
+        for (int time = 0; time < 2; ++time, ++instanceOptions.instance)
         {
-            Session apart(options, ignored);
+            Session apart(instanceOptions, ignored);
             if (!apart.start(plugin, site, settingsFile, uiFolders, why))
-                return Finding{false, why};
+                return Finding{false, "instance " + std::to_string(instanceOptions.instance) + ": " + why};
         }
-        return Finding{true, "created and deleted twice"};
+        return Finding{true, "created and deleted twice, with instance index " + std::to_string(options.instance) +
+                                 " and " + std::to_string(options.instance + 1)};
     };
     if (conformance && !factoryAnswersApart(plugin, createAndDeleteTwice, options, factory, std::cout))
     {
