@@ -27,12 +27,18 @@ std::string row(const char* outcome, const char* kind, const std::string& name, 
            (name.size() < 50 ? std::string(50 - name.size(), ' ') : "\n" + std::string(63, ' ')) + reason + "\n";
 }
 
+// A row whose reason goes on past the given start (a measured time, a signal).
+std::string rowStartingSo(const char* outcome, const char* kind, const std::string& name, const std::string& reason)
+{
+    const std::string line = row(outcome, kind, name, reason);
+    return line.substr(0, line.size() - 1);
+}
+
 // The null identifier crashes the newer mount: a segmentation fault, or an abort where a
 // sanitizer catches the null argument first.
 std::string crashedOnNullIdentifier()
 {
-    const std::string line = row("fail", "info", "queryAbstraction with a null identifier", "the plug-in crashed: ");
-    return line.substr(0, line.size() - 1);
+    return rowStartingSo("fail", "info", "queryAbstraction with a null identifier", "the plug-in crashed: ");
 }
 
 // Operations of interfaces the test plug-ins do not offer: no timing row may show them.
@@ -218,7 +224,7 @@ TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailu
     EXPECT_OUTPUT(run, crashedOnNullIdentifier());
     EXPECT_OUTPUT(run, "deviations   " + deviations.path() +
                            ": 2 declared, 1 applied; not applied: queryAbstraction with a null identifier\n");
-    EXPECT_OUTPUT(run, "summary: 71 passed, 1 failed (0 errors, 0 issues, 1 information), 14 not applicable");
+    EXPECT_OUTPUT(run, "summary: 71 passed, 1 failed (0 errors, 0 issues, 1 information), 15 not applicable");
 
     EXPECT_EQ(missing.status, 1) << missing.output;
     EXPECT_OUTPUT(missing, "error: cannot read the deviations file /nonexistent/deviations.txt\n");
@@ -262,8 +268,7 @@ TEST_P(ConformBrokenFactory, IsAnErrorOfTheFactoryWithAReport)
     const HostRun run = conform(GetParam().plugin, options);
 
     EXPECT_EQ(run.status, 1) << run.output;
-    const std::string line = row("fail", "error", "the factory creates and deletes the driver", GetParam().reason);
-    EXPECT_OUTPUT(run, line.substr(0, line.size() - 1));
+    EXPECT_OUTPUT(run, rowStartingSo("fail", "error", "the factory creates and deletes the driver", GetParam().reason));
     EXPECT_OUTPUT(run, "summary: 0 passed, 1 failed (1 error, 0 issues, 0 information), 0 not applicable, in ");
     EXPECT_OUTPUT(run, "verdict: does not conform");
     const std::string written = json.text();
@@ -317,8 +322,7 @@ TEST(ConformOtherPlugins, ALinkThatCrashesOrHangsIsAnErrorOfTheLinkAndTheRunGoes
     {
         const HostRun run = conform(MINIMAL_MOUNT_PLUGIN, {"--select", selection, "--timeout", timeout});
         EXPECT_EQ(run.status, 1) << run.output;
-        const std::string line = row("fail", "error", "links", std::string("establishLink: ") + reason);
-        EXPECT_OUTPUT(run, line.substr(0, line.size() - 1));
+        EXPECT_OUTPUT(run, rowStartingSo("fail", "error", "links", std::string("establishLink: ") + reason));
         EXPECT_OUTPUT(run,
                       std::string("\nnot linked   the checks that need a link did not run; establishLink: ") + reason);
         EXPECT_OUTPUT(run, "position\n" + row("n/a", "-", "checks with a link", "not run: the link failed"));
@@ -368,6 +372,26 @@ INSTANTIATE_TEST_SUITE_P(
                                "raDec crashed: Segmentation fault; the run ends here",
                                "a driver runs inside the host: its crash ends the host"}),
     [](const testing::TestParamInfo<EndingCall>& info) { return std::string(info.param.name); });
+
+// A link that waits for a device is aborted through the serial port the plug-in was handed; one
+// that ignores the abort waits 10 s, against a limit of 5 s after the abort.
+TEST(ConformOtherPlugins, AnAbortableLinkIsAbortedWhileItWaits)
+{
+    const HostRun heeds = conform(MINIMAL_MOUNT_PLUGIN, {"--select", "abortable link waits"});
+    const HostRun ignores =
+        conform(MINIMAL_MOUNT_PLUGIN, {"--select", "abortable link waits ignores aborts", "--strict"});
+    const HostRun notAbortable = conform(MINIMAL_MOUNT_PLUGIN);
+
+    EXPECT_EQ(heeds.status, 0) << heeds.output;
+    EXPECT_OUTPUT(heeds, rowStartingSo("pass", "issue", "an aborted establishLink ends",
+                                       "abortTimeout after 0.5 s; establishLink returned 212 ERR_ABORTEDPROCESS "));
+    EXPECT_OUTPUT(heeds, rowStartingSo("pass", "error", "links", "result 0 "));
+    EXPECT_EQ(ignores.status, 1) << ignores.output;
+    EXPECT_OUTPUT(ignores, rowStartingSo("fail", "issue", "an aborted establishLink ends",
+                                         "abortTimeout after 0.5 s; establishLink returned 200 ERR_COMMNOLINK "));
+    EXPECT_OUTPUT(notAbortable,
+                  row("n/a", "-", "an aborted establishLink ends", "isEstablishLinkAbortable false: not aborted"));
+}
 
 TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
 {

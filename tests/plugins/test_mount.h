@@ -50,6 +50,19 @@ public:
             std::raise(SIGSEGV);
         while (selected("hang on link"))
             pause();
+        // The first link waits on a device that never answers, until the host aborts it or 10 s
+        // have passed.
+        if (selected("link waits") && !waitedForTheDevice)
+        {
+            waitedForTheDevice = true;
+            for (int waited = 0; waited < 1000; ++waited)
+            {
+                if (!selected("ignores aborts") && services.serialPort->didAbortTimeout())
+                    return ERR_ABORTEDPROCESS;
+                usleep(10000);
+            }
+            return ERR_COMMNOLINK;
+        }
         // Which thread the host links from shows in the model text.
         linkedFromFactoryThread = std::this_thread::get_id() == factoryThread;
         linked = true;
@@ -61,6 +74,7 @@ public:
         return SB_OK;
     }
     bool isLinked() const override { return linked; }
+    bool isEstablishLinkAbortable() const override { return selected("abortable"); }
 
     void driverInfoDetailedInfo(BasicStringInterface& str) const override { str = "x2host test plug-in"; }
     double driverInfoVersion() const override { return 1.0; }
@@ -105,6 +119,7 @@ private:
     const std::thread::id factoryThread = std::this_thread::get_id();
     bool linked = false;
     bool linkedFromFactoryThread = false;
+    bool waitedForTheDevice = false;
 };
 
 // Made by the plug-in's factory; each test plug-in defines it.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "licensedinterfaces/sberrorx.h"
@@ -145,6 +146,30 @@ TEST_F(SerialPortTest, AHungUpLineFailsInsteadOfWaiting)
     EXPECT_LT(took, 20.0);
     EXPECT_EQ(port.writeFile(&byte, 1, count), ERR_COMMNOLINK);
     EXPECT_FALSE(port.lastError().empty());
+}
+
+// An abort from another thread ends a wait far shorter than its own timeout, and every later wait
+// until it is cleared; what was read before stays counted.
+TEST_F(SerialPortTest, AnAbortEndsTheWaitsUntilItIsCleared)
+{
+    controllerSends("Ye");
+    ASSERT_EQ(waitingAfterSettling(), 2);
+    char reply[8] = {};
+    unsigned long read = 0;
+    // Before the read waits or while it does: it takes what is waiting either way, then ends.
+    std::thread aborter([&] { port.abortTimeout(); });
+    double took = secondsOf([&] { EXPECT_EQ(port.readFile(reply, 4, read, 60000), ERR_ABORTEDPROCESS); });
+    aborter.join();
+    EXPECT_EQ(read, 2u);
+    EXPECT_LT(took, 30.0);
+    EXPECT_TRUE(port.didAbortTimeout());
+    EXPECT_EQ(port.waitForBytesRx(1, 60000), ERR_ABORTEDPROCESS);
+
+    port.setAbortTimeout(false);
+    EXPECT_EQ(port.waitForBytesRx(1, 100), ERR_RXTIMEOUT);
+    controllerSends("s;");
+    EXPECT_EQ(port.readFile(reply, 2, read, 1000), SB_OK);
+    EXPECT_EQ(std::string(reply, read), "s;");
 }
 
 TEST(SerialPort, OpenFailuresSayWhy)

@@ -10,6 +10,7 @@
 class HostFacade;
 class MountDriverInterface;
 class PluginLibrary;
+class SerXInterface;
 class Simulator;
 struct Options;
 
@@ -20,6 +21,8 @@ struct ConformTarget
     const PluginLibrary* library = nullptr;
     HostFacade* facade = nullptr;
     Simulator* simulator = nullptr;
+    // The serial port handed to the plug-in, whose timeouts the run aborts as a host may.
+    SerXInterface* port = nullptr;
     // How the factory fared when it was first called apart.
     Finding factory{true, ""};
 };

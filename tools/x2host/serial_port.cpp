@@ -1,5 +1,6 @@
 #include "serial_port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -227,6 +228,8 @@ int PosixSerialPort::waitForBytesRx(const int& nNumber, const int& nTimeOutMilli
             return result;
         if (waiting >= nNumber)
             return SB_OK;
+        if (aborted)
+            return ERR_ABORTEDPROCESS;
         const long long left = nTimeOutMilli - millisecondsSince(start);
         if (left <= 0)
             return ERR_RXTIMEOUT;
@@ -256,12 +259,15 @@ int PosixSerialPort::readFile(void* lpBuf, const unsigned long dwTot, unsigned l
         }
         if (got < 0 && errno != EAGAIN && errno != EINTR)
             return fail(ERR_COMMNOLINK, "read from " + name + ": " + std::strerror(errno));
+        if (aborted)
+            return ERR_ABORTEDPROCESS;
         const long long left = static_cast<long long>(dwTimeOut) - millisecondsSince(start);
         if (left <= 0)
             return ERR_RXTIMEOUT;
         pollfd wait = {fd, POLLIN, 0};
-        // Nothing could be read, so a hang-up means no more data will come.
-        if (poll(&wait, 1, static_cast<int>(left)) > 0 && (wait.revents & (POLLHUP | POLLERR)))
+        // Nothing could be read, so a hang-up means no more data will come. Short polls, so that
+        // an abort is seen soon.
+        if (poll(&wait, 1, static_cast<int>(std::min(left, 20LL))) > 0 && (wait.revents & (POLLHUP | POLLERR)))
             return fail(ERR_COMMNOLINK, "the line to " + name + " was hung up");
     }
     return SB_OK;

@@ -1,6 +1,7 @@
 #ifndef X2HOST_SERIAL_PORT_H
 #define X2HOST_SERIAL_PORT_H
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,11 @@ public:
                  const unsigned long& dwTimeOut = 1000) override;
     int writeFile(void* lpBuf, const unsigned long& dwTot, unsigned long& Rote) override;
     int bytesWaitingRx(int& nBytesWaiting) override;
+    // Another thread may abort a wait for the line (a host cancelling an abortable link): the wait
+    // in progress and every later one end at once with ERR_ABORTEDPROCESS until the flag is cleared.
+    void abortTimeout() override { aborted = true; }
+    bool didAbortTimeout() const override { return aborted; }
+    void setAbortTimeout(const bool& bYes) override { aborted = bYes; }
 
     // Why the last failing call failed, in words.
     const std::string& lastError() const { return error; }
@@ -40,6 +46,7 @@ private:
     std::FILE* traceOut;
     std::string name;
     std::string error;
+    std::atomic<bool> aborted{false};
 };
 
 // Printable bytes as they are, others as <XX>.

@@ -732,7 +732,8 @@ bool Session::sim(const std::vector<std::string>& args)
 bool Session::conform(const std::vector<std::string>&)
 {
     // The simulator is the plug-in's controller only when the plug-in could be given its port.
-    return runConformance({driver, &library, facade, serialParams ? simulator : nullptr, factory}, options, out);
+    return runConformance({driver, &library, facade, serialParams ? simulator : nullptr, serialPort, factory}, options,
+                          out);
 }
 
 bool Session::doctor(const std::vector<std::string>&)

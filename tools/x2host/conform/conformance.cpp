@@ -168,7 +168,8 @@ double secondsSince(Clock::time_point start)
 
 Conformance::Conformance(const ConformTarget& target, const Options& options, Deviations& deviations)
     : driver(*target.driver), library(*target.library), facade(*target.facade), simulator(target.simulator),
-      options(options), deviations(deviations), motion(target.simulator || options.allowMotion), factory(target.factory)
+      port(target.port), options(options), deviations(deviations), motion(target.simulator || options.allowMotion),
+      factory(target.factory)
 {
 }
 
@@ -461,7 +462,7 @@ ConformReport Conformance::run()
     report.information.push_back(
         {"link thread", linkFromUIThread ? "establishLink from the main thread, as LinkFromUIThreadInterface asks"
                                          : "establishLink from a worker thread, as the application calls it"});
-    const bool abortable = timed("isEstablishLinkAbortable", fast, [&] { return driver.isEstablishLinkAbortable(); });
+    abortable = timed("isEstablishLinkAbortable", fast, [&] { return driver.isEstablishLinkAbortable(); });
     report.information.push_back({"link abort", abortable
                                                     ? "establishLink says it can be aborted"
                                                     : "establishLink says it cannot be aborted (the SDK's default)"});

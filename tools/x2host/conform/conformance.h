@@ -33,6 +33,7 @@ class ModalSettingsDialogInterface;
 class OpenLoopMoveInterface;
 class ParkInterface;
 class SerialPortParams2Interface;
+class SerXInterface;
 class SlewToInterface;
 class SymmetricalEquatorialInterface;
 class SyncMountInterface;
@@ -203,6 +204,7 @@ private:
     void mountType();
     void notLinked();
     void unopenablePort();
+    void abortedLink();
     bool link();
     void linkedChecks();
     void notRunWithoutLink(const std::string& why);
@@ -233,10 +235,12 @@ private:
     const PluginLibrary& library;
     HostFacade& facade;
     Simulator* simulator;
+    SerXInterface* port;
     const Options& options;
     Deviations& deviations;
     const bool motion;
     const Finding factory;
+    bool abortable = false;
     // The mount as the run found it once linked.
     struct Found
     {

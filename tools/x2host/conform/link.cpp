@@ -15,6 +15,9 @@ namespace
 {
 // A controller that never answers must have been given up within this.
 constexpr double silentLinkLimitSeconds = 10;
+// An abortable link is aborted this long after it starts, and must have ended this long after that.
+constexpr double linkAbortAfterSeconds = 0.5;
+constexpr double abortedLinkLimitSeconds = 5;
 } // namespace
 
 namespace conform
@@ -101,6 +104,65 @@ void Conformance::unopenablePort()
         notOffered("a port that cannot be opened fails the link", "SerialPortParams2Interface");
 }
 
+// The SDK gives a host one way to stop a driver waiting on its line: the serial port's abortTimeout.
+// The link is aborted so while it waits, on a silenced simulator or on whatever keeps the
+// plug-in's own link waiting.
+void Conformance::abortedLink()
+{
+    const std::string name = "an aborted establishLink ends";
+    if (!abortable)
+    {
+        notApplicable(name, "isEstablishLinkAbortable false: not aborted");
+        return;
+    }
+    if (!port)
+    {
+        notApplicable(name, "no serial port was handed to the plug-in to abort");
+        return;
+    }
+    const bool silenced = simulator && simulatorSays("fault silent on");
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool returned = false;
+    Clock::time_point abortedAt;
+    std::thread aborter(
+        [&]
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!ended.wait_for(lock, std::chrono::duration<double>(linkAbortAfterSeconds), [&] { return returned; }))
+            {
+                abortedAt = Clock::now();
+                port->abortTimeout();
+            }
+        });
+    const int code = establishLink("establishLink (aborted)", extended);
+    const auto returnedAt = Clock::now();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+    }
+    ended.notify_all();
+    aborter.join();
+    port->setAbortTimeout(false);
+    const bool linked = isLinked();
+    if (linked)
+        watched("terminateLink", [&] { return driver.terminateLink(); });
+    if (silenced)
+        simulatorSays("fault clear");
+    if (abortedAt == Clock::time_point())
+    {
+        notApplicable(name, "establishLink returned " + codeText(code) + " before the abort at " +
+                                fixed(linkAbortAfterSeconds, 1) + " s" +
+                                (simulator ? "" : ": nothing kept it waiting"));
+        return;
+    }
+    const double after = std::chrono::duration<double>(returnedAt - abortedAt).count();
+    result(name, code != SB_OK && !linked && after <= abortedLinkLimitSeconds,
+           "abortTimeout after " + fixed(linkAbortAfterSeconds, 1) + " s; establishLink returned " + codeText(code) +
+               " " + fixed(after, 2) + " s later (limit " + fixed(abortedLinkLimitSeconds, 0) + " s), linked " +
+               (linked ? "yes" : "no"));
+}
+
 bool Conformance::link()
 {
     category = "link";
@@ -117,6 +179,7 @@ bool Conformance::link()
     }
     else
         notApplicable("a silent controller fails the link in time", "needs the simulator to silence the controller");
+    abortedLink();
 
     // Linked first in a process of its own, so that a link that crashes or never returns ends only that.
     const Finding apart = runApart(

@@ -46,6 +46,8 @@ const KindEntry kinds[] = {
     {"a port that cannot be opened fails the link", error, "a link that did not come up reported as success"},
     {"a silent controller fails the link in time", issue,
      "the SDK sets no limit, but a link that waits on a silent controller holds the host"},
+    {"an aborted establishLink ends", issue,
+     "a driver that says its link can be aborted holds the host until the link ends when it does not stop"},
     {"links after a failed link", error, "the host links again after a failure; the checks need the link"},
     {"links", error, "establishLink is how the host starts every use of the mount"},
     {"linking twice keeps the link", issue, "the host may link a driver that is already linked"},
