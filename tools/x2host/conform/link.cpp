@@ -104,9 +104,8 @@ void Conformance::unopenablePort()
         notOffered("a port that cannot be opened fails the link", "SerialPortParams2Interface");
 }
 
-// The SDK gives a host one way to stop a driver waiting on its line: the serial port's abortTimeout.
-// The link is aborted so while it waits, on a silenced simulator or on whatever keeps the
-// plug-in's own link waiting.
+// The only abort the SDK's interfaces give a host is the serial port's abortTimeout: the link is
+// aborted so while it waits, on a silenced simulator or on whatever keeps the plug-in's link waiting.
 void Conformance::abortedLink()
 {
     const std::string name = "an aborted establishLink ends";
