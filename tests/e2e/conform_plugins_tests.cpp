@@ -370,6 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "a call that never returns holds the host for good"},
                     EndingCall{"Crashes", "crash on position", "no call crashes",
                                "raDec crashed: Segmentation fault; the run ends here",
+                               "a driver runs inside the host: its crash ends the host"},
+                    EndingCall{"OverflowsItsStack", "overflow on position", "no call crashes",
+                               "raDec crashed: Segmentation fault; the run ends here",
                                "a driver runs inside the host: its crash ends the host"}),
     [](const testing::TestParamInfo<EndingCall>& info) { return std::string(info.param.name); });
 

@@ -103,6 +103,8 @@ public:
             pause();
         if (selected("crash on position"))
             std::raise(SIGSEGV);
+        if (selected("overflow on position"))
+            ra = deeper(0);
         ra = 6.5;
         dec = 20;
         return SB_OK;
@@ -111,6 +113,13 @@ public:
 
 protected:
     bool selected(const char* word) const { return selection.find(word) != std::string::npos; }
+    // Recursion that ends only in a stack overflow.
+    static int deeper(int depth)
+    {
+        volatile char frame[1024];
+        frame[0] = static_cast<char>(depth);
+        return depth < 0 ? 0 : deeper(depth + 1) + frame[0];
+    }
     TheSkyXFacadeForDriversInterface* hostFacade() const { return services.facade.get(); }
 
 private:

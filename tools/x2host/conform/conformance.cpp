@@ -74,6 +74,31 @@ extern "C" void holdCrashedThread(int signalNumber)
         pause();
 }
 
+// A stack of its own for the crash handler on the thread that holds it, so that a plug-in that
+// overflows its stack is caught too.
+class HandlerStack
+{
+public:
+    HandlerStack() : memory(SIGSTKSZ < 65536 ? 65536 : SIGSTKSZ)
+    {
+        stack_t stack = {};
+        stack.ss_sp = memory.data();
+        stack.ss_size = memory.size();
+        sigaltstack(&stack, nullptr);
+    }
+    ~HandlerStack()
+    {
+        stack_t none = {};
+        none.ss_flags = SS_DISABLE;
+        sigaltstack(&none, nullptr);
+    }
+    HandlerStack(const HandlerStack&) = delete;
+    HandlerStack& operator=(const HandlerStack&) = delete;
+
+private:
+    std::vector<char> memory;
+};
+
 const char* const categoryOrder[] = {
     "probe",
     "link",
@@ -242,7 +267,12 @@ int Conformance::establishLink(const std::string& operation, TimingClass allowed
                      if (linkFromUIThread)
                          return driver.establishLink();
                      int code = ERR_CMDFAILED;
-                     std::thread worker([&] { code = driver.establishLink(); });
+                     std::thread worker(
+                         [&]
+                         {
+                             const HandlerStack stack;
+                             code = driver.establishLink();
+                         });
                      worker.join();
                      return code;
                  });
@@ -441,9 +471,10 @@ ConformReport Conformance::run()
     const auto start = Clock::now();
     watcher = std::thread([this, start] { watchForHangs(start); });
     runningProcess = getpid();
+    const HandlerStack stack;
     struct sigaction hold = {};
     hold.sa_handler = holdCrashedThread;
-    hold.sa_flags = SA_RESETHAND;
+    hold.sa_flags = SA_RESETHAND | SA_ONSTACK;
     for (const int signalNumber : fatalSignals)
         sigaction(signalNumber, &hold, nullptr);
     report.plugin = library.path();
