@@ -13,8 +13,8 @@
 // The documents show sample outputs of the tools as run from a clone in /home/you/VORK. These
 // helpers compare such a sample with what the tools print now, once both are stripped of what
 // differs from run to run: folders, temporary names, pseudo-terminals, clock readings, durations,
-// and the figures that depend on how the line's timing fell (how far a timed move went, how
-// often a call was polled, how many progress lines a wait printed).
+// and the figures that depend on how the line's timing fell (how far a timed move went, which timing
+// class a call's time fell in, how often a call was polled, how many progress lines a wait printed).
 
 inline std::string readDocument(const std::string& path)
 {
@@ -89,6 +89,8 @@ inline std::vector<std::string> normalisedLines(const std::vector<std::string>& 
         {std::regex("^RA [0-9]{2}h[0-9]{2}m[0-9.]+s \\([0-9.]+ h\\)"), "RA <where the mount drifted to>"},
     };
     static const std::regex number("[0-9]+(\\.[0-9]+)?");
+    static const std::regex measuredClass("\\((fast|standard|extended)\\)");
+    static const std::regex callCount("# calls?\\b");
     std::vector<std::string> out;
     static const std::regex pluginLog("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+ \\[plug-in\\] .*");
     static const std::regex jsonReport("JSON report in .*");
@@ -104,7 +106,13 @@ inline std::vector<std::string> normalisedLines(const std::vector<std::string>& 
             line = std::regex_replace(line, pattern, replacement);
         const std::size_t figures = reportFiguresStart(line);
         if (figures < line.size())
-            line = line.substr(0, figures) + std::regex_replace(line.substr(figures), number, "#");
+        {
+            // How long a call took, so its timing class and how often a wait polled, follow the machine's pace.
+            std::string figuresText = std::regex_replace(line.substr(figures), number, "#");
+            figuresText = std::regex_replace(figuresText, measuredClass, "(<pace>)");
+            figuresText = std::regex_replace(figuresText, callCount, "# calls");
+            line = line.substr(0, figures) + figuresText;
+        }
         // How many progress lines a wait prints depends on the machine's pace: one stands for all.
         if (isProgressLine(line))
         {
