@@ -15,7 +15,7 @@ int VORK::getLocalTimeFormat(bool& format24h)
 int VORK::getDateFormat(bool& dayFirst)
 {
     std::string reply;
-    const int result = VORKSendCommand(kDateFormatQuery, reply, kReplyTimeoutMs, ReplyForm::oneOf("dd/mm/yy|mm/dd/yy"));
+    const int result = VORKSendCommand(kDateFormatQuery, reply, kReplyTimeoutMs, kDateFormatReply);
     if (result != 0)
         return result;
     dayFirst = reply.find("dd/mm/yy") != std::string::npos;

@@ -29,6 +29,9 @@ int VORK::Connect(const char* portName)
     // Another controller may be on the line now.
     slowestAnswerMs = 0;
     lineCheckAnswer.clear();
+    failedLineChecks = 0;
+    linkLost = false;
+    linkLossReason.clear();
     slewStartTime = now();
     while (kelmEnter() != 0)
     {
@@ -78,7 +81,7 @@ int VORK::Connect(const char* portName)
 
     // Unknown park state: no tracking that could move the mount off its park position.
     bool parked = false;
-    if (getAtPark(parked) == 0 && !parked)
+    if (getAtPark(parked) == 0 && !parked && confirmReading([&] { return getAtPark(parked); }) == 0 && !parked)
     {
         bool aligned = false;
         isAligned(aligned);

@@ -38,9 +38,13 @@ int VORK::startOpenSlew(unsigned int direction, unsigned int rateIndex)
     }
     else
     {
-        sendCommand("!KCsl;");
-        result = sendCommand("!KScv" + std::to_string(rateIndex + 1) + ";");
+        result = sendCommand("!KCsl;");
+        if (result != VORK_REFUSED)
+            result = sendCommand("!KScv" + std::to_string(rateIndex + 1) + ";");
     }
+    // A move at a rate the controller refused would not be the move asked for.
+    if (result == VORK_REFUSED)
+        return result;
 
     // Another direction moves no axis, so there is no axis to remember.
     if (movesDeclination(direction))

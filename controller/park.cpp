@@ -24,9 +24,44 @@ int VORK::unPark()
     const int result = isAligned(aligned);
     if (result != 0)
         return result;
-    if (!aligned)
-        alignFromLastPosition();
+    // Tracking from a position the controller would not align on would carry the mount off blind.
+    if (!aligned && alignFromLastPosition() == VORK_REFUSED)
+        return VORK_REFUSED;
     return setTrackingRates(true, true, 0.0, 0.0);
+}
+
+int VORK::isParkComplete(bool& complete)
+{
+    int result = getAtPark(complete);
+    if (result == VORK_OK && complete)
+        result = confirmReading([&] { return getAtPark(complete); });
+    complete = complete && result == VORK_OK;
+    return result;
+}
+
+int VORK::isUnparkComplete(bool& complete)
+{
+    int result = readUnparkDone(complete);
+    if (result == VORK_OK && complete)
+        result = confirmReading([&] { return readUnparkDone(complete); });
+    return result;
+}
+
+int VORK::readUnparkDone(bool& complete)
+{
+    bool atPark = false;
+    const int result = getAtPark(atPark);
+    // No longer at park (or no answer to say it still is): unparked.
+    complete = !atPark;
+    if (!atPark)
+        return result;
+    // Still at park: unparking is done once tracking has resumed.
+    bool tracking = false;
+    const int trackingResult = getTrackingMode(tracking);
+    if (trackingResult != VORK_OK)
+        return trackingResult;
+    complete = tracking;
+    return VORK_OK;
 }
 
 int VORK::getSoftLimitEastAngle(double& angle)

@@ -57,6 +57,9 @@ int VORK::setTarget(double ra, double dec)
     std::string raText;
     convertRaToHHMMSSt(ra, raText);
     const int raResult = sendCommand("!CStr" + raText + ";");
+    // Half a target on a controller that refused the other half would be neither.
+    if (raResult == VORK_REFUSED)
+        return raResult;
 
     std::string decText;
     char sign = '+';
@@ -105,15 +108,23 @@ int VORK::isSlewToComplete(bool& complete)
     if (kSlewSettleSeconds > secondsSince(slewStartTime))
         return VORK_OK;
 
+    int remaining = 1;
+    int result = getGotoRemaining(remaining);
+    if (result == VORK_OK && remaining == 0)
+        result = confirmReading([&] { return getGotoRemaining(remaining); });
+    complete = result == VORK_OK && remaining == 0;
+    return result;
+}
+
+int VORK::getGotoRemaining(int& remaining)
+{
     std::string reply;
     const int result = VORKSendCommand("!GGgr;", reply, kReplyTimeoutMs, ReplyForm::number());
     if (result != 0)
         return result;
     rtrim(reply, "%");
-    int remaining = 0;
     if (!readLeadingNumber(reply, remaining))
         return markLineOutOfStep(VORK_NO_NUMBER);
-    complete = remaining == 0;
     return VORK_OK;
 }
 

@@ -67,8 +67,13 @@ int VORK::setSiteData(double longitude, double latitude, double timeZone)
         timeZoneText = zeroFilled(wholeHoursValue, 2) + ":" + zeroFilled(minutes, 2) + (timeZone < 0.0 ? "W" : "E");
     }
 
+    // A site the controller refused a value of is not the host's: stop there.
     const int longitudeResult = setSiteLongitude(siteNumber, longitudeText);
+    if (longitudeResult == VORK_REFUSED)
+        return longitudeResult;
     const int latitudeResult = setSiteLatitude(siteNumber, latitudeText);
+    if (latitudeResult == VORK_REFUSED)
+        return latitudeResult;
     const int timeZoneResult = setSiteTimezone(siteNumber, timeZoneText);
     return longitudeResult | latitudeResult | timeZoneResult;
 }

@@ -13,6 +13,8 @@ int VORK::setTrackingRates(bool trackingOn, bool sidereal, double raOffset, doub
     if (!std::isfinite(raOffset) || !std::isfinite(decOffset))
         return VORK_NOT_FINITE;
     const int raResult = setCustomTRateOffsetRA(raOffset);
+    if (raResult == VORK_REFUSED)
+        return raResult;
     const int decResult = setCustomTRateOffsetDec(decOffset);
     // Keep the mode as it was unless both offsets reached the controller.
     if (raResult != 0 || decResult != 0)
@@ -36,13 +38,19 @@ int VORK::setCustomTRateOffsetDec(double offset)
 
 int VORK::getTrackRates(bool& trackingOn, double& raOffset, double& decOffset)
 {
-    std::string reply;
-    const int modeResult = VORKSendCommand("!RGtr;", reply, kReplyTimeoutMs, ReplyForm::oneOf("Drift|Sidereal|Custom"));
-    if (modeResult == 0)
-        trackingOn = reply.find("Drift") == std::string::npos;
+    const int modeResult = getTrackingMode(trackingOn);
     const int raResult = getCustomTRateOffsetRA(raOffset);
     const int decResult = getCustomTRateOffsetDec(decOffset);
     return modeResult | raResult | decResult;
+}
+
+int VORK::getTrackingMode(bool& trackingOn)
+{
+    std::string reply;
+    const int result = VORKSendCommand("!RGtr;", reply, kReplyTimeoutMs, ReplyForm::oneOf("Drift|Sidereal|Custom"));
+    if (result == 0)
+        trackingOn = reply.find("Drift") == std::string::npos;
+    return result;
 }
 
 int VORK::getCustomTRateOffsetRA(double& offset)

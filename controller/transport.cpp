@@ -18,6 +18,43 @@ bool isStatusMessage(unsigned char first)
     return first == 0x9A || first == 0x9B || first == 0x9C || first == 0x9D || first == 0x9F;
 }
 
+// Some controllers end each reply with CR LF: line-end bytes around a ";" are white space.
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+std::string_view withoutLineEnds(std::string_view piece)
+{
+    while (!piece.empty() && isLineEnd(piece.front()))
+        piece.remove_prefix(1);
+    while (!piece.empty() && isLineEnd(piece.back()))
+        piece.remove_suffix(1);
+    return piece;
+}
+
+// The last reply byte is its ";", line ends aside.
+bool endsWithSeparator(const char* bytes, std::size_t count)
+{
+    const std::string_view text = withoutLineEnds(std::string_view(bytes, count));
+    return !text.empty() && text.back() == ';';
+}
+
+// Bytes taken off the line before a command hold an answer that nothing asked for; status
+// messages and line ends are not answers.
+bool holdsAnswer(std::string_view bytes)
+{
+    while (!bytes.empty())
+    {
+        const std::size_t separator = bytes.find(';');
+        const std::string_view piece = withoutLineEnds(bytes.substr(0, separator));
+        if (!piece.empty() && !isStatusMessage(static_cast<unsigned char>(piece[0])))
+            return true;
+        bytes = separator == std::string_view::npos ? std::string_view{} : bytes.substr(separator + 1);
+    }
+    return false;
+}
+
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -90,25 +127,43 @@ bool fitsNumber(std::string_view text)
            (text[at] == ' ' && fitsText(text.substr(at)) && text.find(':', at) == std::string_view::npos);
 }
 
+// The value of the digits from at, at least one; at moves behind them. Large values saturate.
+bool readDigits(std::string_view text, std::size_t& at, double& value)
+{
+    const std::size_t start = at;
+    if (!skipDigits(text, at))
+        return false;
+    value = 0.0;
+    for (std::size_t i = start; i < at; ++i)
+        value = value * 10.0 + (text[i] - '0');
+    return true;
+}
+
 // Three ":" fields of digits, the last with optional decimals; a sign only where the form allows one.
+// Minutes run to 59 and seconds to 60 (a formatter that does not carry writes 60).
 bool fitsSexagesimal(std::string_view text, bool signAllowed)
 {
     std::size_t at = 0;
     if (signAllowed && !text.empty() && (text[0] == '+' || text[0] == '-'))
         at = 1;
+    double minutes = 0.0;
+    double seconds = 0.0;
     if (!skipDigits(text, at) || at >= text.size() || text[at++] != ':')
         return false;
-    if (!skipDigits(text, at) || at >= text.size() || text[at++] != ':')
+    if (!readDigits(text, at, minutes) || at >= text.size() || text[at++] != ':')
         return false;
-    if (!skipDigits(text, at))
+    if (!readDigits(text, at, seconds))
         return false;
+    bool fraction = false;
     if (at < text.size() && text[at] == '.')
     {
         ++at;
+        const std::size_t decimals = at;
         if (!skipDigits(text, at))
             return false;
+        fraction = text.find_first_not_of('0', decimals) < at;
     }
-    return at == text.size();
+    return at == text.size() && minutes < 60.0 && (seconds < 60.0 || (seconds == 60.0 && !fraction));
 }
 
 bool holdsWordInAnyCase(std::string_view text, std::string_view word)
@@ -155,23 +210,46 @@ bool ReplyForm::fits(const std::string& reply) const
 int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs, ReplyForm form)
 {
     reply.clear();
+    if (linkLost)
+        return VORK_LINK_LOST;
     // Answers come in order: once the known answer to a query sent now is back, no earlier one is still due.
     if (lineUnsettled && !lineCheckAnswer.empty())
     {
-        const int result = proveLineInStep(timeoutMs);
+        bool answersBefore = false;
+        const int result = proveLineInStep(timeoutMs, answersBefore);
         if (result != VORK_OK)
             return result;
     }
     return exchange(command, reply, timeoutMs, form);
 }
 
+VORK::Clock::time_point VORK::exchangeDeadline(int timeoutMs) const
+{
+    return now() + std::chrono::milliseconds(static_cast<long long>(timeoutMs) * kExchangeDeadlineTimeouts);
+}
+
 int VORK::exchange(std::string& command, std::string& reply, int timeoutMs, ReplyForm form)
 {
-    const Clock::time_point deadline =
-        now() + std::chrono::milliseconds(static_cast<long long>(timeoutMs) * kExchangeDeadlineTimeouts);
+    Clock::time_point deadline = exchangeDeadline(timeoutMs);
+    bool answerWaiting = false;
+    int result = clearLine(timeoutMs, deadline, lineUnsettled, &answerWaiting);
+    // An answer that came after the last one was taken shows that one may have been another's.
+    if (result == VORK_OK && answerWaiting && !lineUnsettled)
+    {
+        lineUnsettled = true;
+        if (lineCheckAnswer.empty())
+        {
+            result = clearLine(timeoutMs, deadline, true);
+        }
+        else
+        {
+            bool answersBefore = false;
+            result = proveLineInStep(timeoutMs, answersBefore);
+            deadline = exchangeDeadline(timeoutMs);
+        }
+    }
     // After a failure the controller may still be answering earlier commands.
     const bool confirmAnswer = lineUnsettled;
-    int result = clearLine(timeoutMs, deadline, lineUnsettled);
     if (result == VORK_OK)
     {
         unsigned long written = 0;
@@ -191,10 +269,19 @@ int VORK::exchange(std::string& command, std::string& reply, int timeoutMs, Repl
         slowestAnswerMs = std::max(slowestAnswerMs, static_cast<int>(answerMs));
     }
     lineUnsettled = result != VORK_OK;
+    // A refusal answers its command: the line is in step, the command was not carried out.
+    if (result == VORK_OK && isRefusal(reply))
+        return VORK_REFUSED;
     return result;
 }
 
-int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral) const
+bool VORK::isRefusal(std::string_view answer)
+{
+    return answer.rfind(kRefusalPrefix, 0) == 0;
+}
+
+int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral,
+                   int* answerCount) const
 {
     if (!reception.empty() && static_cast<unsigned char>(reception[0]) == kModeAcknowledge)
     {
@@ -210,7 +297,7 @@ int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm
     for (;;)
     {
         const std::size_t separator = rest.find(';');
-        std::string_view piece = rest.substr(0, separator);
+        std::string_view piece = withoutLineEnds(rest.substr(0, separator));
         // A reply that is not read may be cut at a zero byte; one that is read must not hold one.
         if (form.kind == ReplyForm::Kind::Any)
             piece = piece.substr(0, piece.find('\0'));
@@ -225,6 +312,8 @@ int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm
             break;
         rest.remove_prefix(separator + 1);
     }
+    if (answerCount)
+        *answerCount = answers;
     if (answers == 0)
         return VORK_TIMEOUT;
     if (answers > 1 && !lastOfSeveral)
@@ -232,7 +321,7 @@ int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm
     if (answer.size() != reception.size())
         reception.assign(answer.data(), answer.size());
     rtrim(reception, "%");
-    return form.fits(reception) ? VORK_OK : VORK_OUT_OF_STEP;
+    return form.fits(reception) || isRefusal(reception) ? VORK_OK : VORK_OUT_OF_STEP;
 }
 
 int VORK::receiveAnswer(const std::string& command, std::string& reply, int timeoutMs, ReplyForm form,
@@ -273,10 +362,10 @@ int VORK::confirmLastAnswer(const std::string& command, std::string& reply, int 
     }
 }
 
-int VORK::proveLineInStep(int timeoutMs)
+int VORK::proveLineInStep(int timeoutMs, bool& answersBefore)
 {
-    const Clock::time_point deadline =
-        now() + std::chrono::milliseconds(static_cast<long long>(timeoutMs) * kExchangeDeadlineTimeouts);
+    answersBefore = false;
+    const Clock::time_point deadline = exchangeDeadline(timeoutMs);
     std::string query = kDateFormatQuery;
     int result = clearLine(timeoutMs, deadline, false);
     if (result == VORK_OK)
@@ -289,12 +378,43 @@ int VORK::proveLineInStep(int timeoutMs)
     while (result == VORK_OK)
     {
         result = VORKreadResponse(reply, timeoutMs, deadline);
-        // What comes before the known answer answered earlier commands.
-        if (result == VORK_OK && answerIn(query, reply, ReplyForm::text(), true) == VORK_OK && reply == lineCheckAnswer)
+        if (result != VORK_OK)
             break;
+        int answers = 0;
+        const bool dateFormat = answerIn(query, reply, kDateFormatReply, true, &answers) == VORK_OK;
+        // What comes before the known answer answered earlier commands.
+        if (dateFormat && reply == lineCheckAnswer)
+        {
+            answersBefore = answersBefore || answers > 1;
+            break;
+        }
+        // Only a controller that started afresh changes its date format while linked.
+        if (dateFormat && !isRefusal(reply))
+            return loseLink("the controller's date format changed from " + lineCheckAnswer + " to " + reply +
+                            ": it has restarted");
+        answersBefore = answersBefore || answers > 0;
     }
     lineUnsettled = result != VORK_OK;
+    if (result == VORK_OK)
+        failedLineChecks = 0;
+    else if (++failedLineChecks >= kFailedLineChecksBeforeLoss)
+        return loseLink("the controller has not answered in step for " + std::to_string(failedLineChecks) +
+                        " calls in a row: it may have restarted, lost power or been unplugged");
     return result;
+}
+
+int VORK::loseLink(std::string reason)
+{
+    linkLost = true;
+    linkLossReason = std::move(reason);
+    if (connected)
+        closePort();
+    return VORK_LINK_LOST;
+}
+
+std::string VORK::takeLinkLossReason()
+{
+    return std::exchange(linkLossReason, std::string());
 }
 
 int VORK::markLineOutOfStep(int code)
@@ -303,9 +423,10 @@ int VORK::markLineOutOfStep(int code)
     return code;
 }
 
-int VORK::clearLine(int timeoutMs, Clock::time_point deadline, bool waitForQuiet)
+int VORK::clearLine(int timeoutMs, Clock::time_point deadline, bool waitForQuiet, bool* answerDiscarded)
 {
     std::array<char, kReceiveBufferSize> discarded;
+    std::string discardedText;
     // A line that stays busy must not hold back the next command for longer than a reply timeout.
     const Clock::time_point settleEnd = now() + std::chrono::milliseconds(timeoutMs);
     const int settleMs = settleQuietMs(timeoutMs);
@@ -323,12 +444,18 @@ int VORK::clearLine(int timeoutMs, Clock::time_point deadline, bool waitForQuiet
             // A port that fails here fails the reception too, which reports it.
             if (serialPort->readFile(discarded.data(), count, readCount, kPollIntervalMs) == 0 && readCount > 0)
             {
+                if (answerDiscarded)
+                    discardedText.append(discarded.data(), std::min<unsigned long>(readCount, count));
                 quietMs = 0;
                 continue;
             }
         }
         if (!waitForQuiet || quietMs >= settleMs || now() >= settleEnd)
+        {
+            if (answerDiscarded)
+                *answerDiscarded = holdsAnswer(discardedText);
             return VORK_OK;
+        }
         sleepOnePoll();
         quietMs += kPollIntervalMs;
     }
@@ -393,7 +520,15 @@ int VORK::VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point 
 
         received += readCount;
         idleMs = 0;
-        if (received >= kReceiveBufferSize || buffer[received - 1] == ';')
+        // Line ends before a reply, the last one's CR LF among them, are not a reply.
+        const std::size_t leadingLineEnds =
+            std::find_if_not(buffer.begin(), buffer.begin() + received, isLineEnd) - buffer.begin();
+        if (leadingLineEnds > 0)
+        {
+            std::copy(buffer.begin() + leadingLineEnds, buffer.begin() + received, buffer.begin());
+            received -= leadingLineEnds;
+        }
+        if (received >= kReceiveBufferSize || endsWithSeparator(buffer.data(), received))
         {
             endedOnReply = true;
             break;
@@ -402,8 +537,8 @@ int VORK::VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point 
 
     if (received == 0)
         result = VORK_TIMEOUT;
-    else if (endedOnReply && buffer[received - 1] == ';')
-        --received;
+    else if (endedOnReply && endsWithSeparator(buffer.data(), received))
+        received = withoutLineEnds(std::string_view(buffer.data(), received)).size() - 1;
     // A full buffer without its ";": the reply goes on past what can be read.
     else if (endedOnReply)
         result = VORK_REPLY_TOO_LONG;

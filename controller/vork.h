@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "licensedinterfaces/mountdriverinterface.h"
@@ -30,6 +31,8 @@ enum VorkResult : int
     VORK_OUT_OF_RANGE = 10,    // a position or site value that no sky or site can have
     VORK_SITE_UNKNOWN = 11,    // site data asked for before the site in use was read
     VORK_OUT_OF_STEP = 12,     // a reply that cannot answer its command: the line is out of step
+    VORK_REFUSED = 13,         // the controller answered that it will not carry out the command
+    VORK_LINK_LOST = 14,       // the controller restarted or went away; the link must be made again
     VORK_REPLY_TOO_LONG = 209, // the reply would exceed the receive buffer
 };
 
@@ -89,6 +92,11 @@ public:
     static constexpr std::size_t kReceiveBufferSize = 1024;
     // Asked at every link, and again after a failure to show the line back in step.
     static constexpr const char* kDateFormatQuery = "!TGdf;";
+    static constexpr ReplyForm kDateFormatReply = ReplyForm::oneOf("dd/mm/yy|mm/dd/yy");
+    // A line that cannot be shown in step for this many calls in a row has lost its controller.
+    static constexpr int kFailedLineChecksBeforeLoss = 3;
+    // How the controller answers a command it will not carry out ("Error: not aligned;").
+    static constexpr const char* kRefusalPrefix = "Error:";
     static constexpr std::array<const char*, 5> kOpenLoopRateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4",
                                                                    "Slew"};
 
@@ -102,6 +110,8 @@ public:
     // Null restores the steady clock. The goto and mode-entry timers start again in the new time.
     void setTimebase(Timebase* source);
     bool isConnected() const { return connected; }
+    // Why the controller object ended the link itself since the last call, or empty.
+    std::string takeLinkLossReason();
 
     // Transport and text helpers.
     // Without a form the reply is not read: any single reply within the timeout answers.
@@ -182,6 +192,7 @@ public:
     int setCustomTRateOffsetRA(double offset);
     int setCustomTRateOffsetDec(double offset);
     int getTrackRates(bool& trackingOn, double& raOffset, double& decOffset);
+    int getTrackingMode(bool& trackingOn);
     int getCustomTRateOffsetRA(double& offset);
     int getCustomTRateOffsetDec(double& offset);
 
@@ -197,6 +208,8 @@ public:
     int markParkPosition();
     int alignFromLastPosition();
     int unPark();
+    int isParkComplete(bool& complete);
+    int isUnparkComplete(bool& complete);
     int getSoftLimitEastAngle(double& angle);
     int getSoftLimitWestAngle(double& angle);
     int getLimits(double& east, double& west);
@@ -206,9 +219,15 @@ private:
     static bool isSkyPosition(double ra, double dec);
     // 0 for a target the controller can be given whole, else why not.
     static int checkTarget(double ra, double dec);
+    // One reading of "!GGgr;": the goto's remaining count, 0 when it has arrived.
+    int getGotoRemaining(int& remaining);
+    // One reading of whether an unpark has ended.
+    int readUnparkDone(bool& complete);
     Clock::time_point now() const { return timebase->now(); }
     void sleepOnePoll() const { timebase->sleepFor(std::chrono::milliseconds(kPollIntervalMs)); }
     double secondsSince(Clock::time_point start) const;
+    Clock::time_point exchangeDeadline(int timeoutMs) const;
+    static bool isRefusal(std::string_view answer);
     // One command and its answer. On an unsettled line the answer stands only once the line
     // stays quiet after it; a later answer replaces it.
     int exchange(std::string& command, std::string& reply, int timeoutMs, ReplyForm form);
@@ -218,17 +237,26 @@ private:
     int confirmLastAnswer(const std::string& command, std::string& reply, int timeoutMs, ReplyForm form,
                           Clock::time_point deadline);
     // The one answer in a reception, or VORK_OUT_OF_STEP; VORK_TIMEOUT when it holds none. With
-    // lastOfSeveral, the last answer when it holds several.
-    int answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral = false) const;
-    // After a failure: asks the date format again and reads until its known answer comes.
-    int proveLineInStep(int timeoutMs);
+    // lastOfSeveral, the last answer when it holds several. A refusal fits every form.
+    int answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral = false,
+                 int* answerCount = nullptr) const;
+    // Asks the date format again and reads until its known answer comes; answersBefore tells whether
+    // answers to earlier commands came first. A line that stays out of step, or a changed answer, loses
+    // the link.
+    int proveLineInStep(int timeoutMs, bool& answersBefore);
+    // A reading that ends a wait or moves the mount may be a stray reply of the same form: it stands
+    // once the line is shown in step behind it with nothing before its answer; otherwise read is
+    // called again on a line shown in step.
+    template <typename Read> int confirmReading(Read read);
+    // Closes the port and fails every later command until the next link.
+    int loseLink(std::string reason);
     // A reply that cannot answer its command shows the line out of step with the commands.
     int markLineOutOfStep(int code);
     // How long the line must stay quiet after a failed exchange.
     int settleQuietMs(int timeoutMs) const;
     // Takes off the line what is waiting before a command is written; after a failed
-    // exchange also waits for the line to stay quiet.
-    int clearLine(int timeoutMs, Clock::time_point deadline, bool waitForQuiet);
+    // exchange also waits for the line to stay quiet. answerDiscarded tells whether an answer was among it.
+    int clearLine(int timeoutMs, Clock::time_point deadline, bool waitForQuiet, bool* answerDiscarded = nullptr);
 
     // Locale-independent number reading: leading white space, optional sign,
     // the number; whatever follows is ignored. False when there is no number.
@@ -272,6 +300,9 @@ private:
     int slowestAnswerMs = 0;
     // The date-format answer of this link: that query answered with it again shows the line in step.
     std::string lineCheckAnswer;
+    int failedLineChecks = 0;
+    bool linkLost = false;
+    std::string linkLossReason;
     // Starts outside the four directions, so a stop before any start sends nothing.
     unsigned int lastMoveDirection = 4;
     // Axes started since the last stop; a stop ends each of them.
@@ -284,5 +315,22 @@ private:
     // Monotonic, so that a step of the computer's clock cannot stretch or skip the goto gate.
     Clock::time_point slewStartTime;
 };
+
+template <typename Read> int VORK::confirmReading(Read read)
+{
+    bool answersBefore = true;
+    if (lineCheckAnswer.empty())
+    {
+        // No known answer yet: the reading is taken again once the line has stayed quiet.
+        lineUnsettled = true;
+    }
+    else
+    {
+        const int result = proveLineInStep(kReplyTimeoutMs, answersBefore);
+        if (result != VORK_OK)
+            return result;
+    }
+    return answersBefore ? read() : VORK_OK;
+}
 
 #endif

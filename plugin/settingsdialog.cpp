@@ -29,7 +29,7 @@ int X2Mount::execModalSettingsDialog(void)
     if (!dialog)
         return ERR_POINTER;
 
-    X2MutexLocker lock(mutex);
+    ControllerLock lock(*this);
     if (linkEstablished)
     {
         fillSettingsDialog(*dialog);

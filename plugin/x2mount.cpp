@@ -101,12 +101,21 @@ template <typename Operation> int X2Mount::controllerCall(Operation operation, c
 {
     if (!linkEstablished)
         return ERR_NOLINK;
-    X2MutexLocker lock(mutex);
+    ControllerLock lock(*this);
     if (operation() == 0)
         return SB_OK;
     if (failureLogLine)
         log(failureLogLine);
     return ERR_CMDFAILED;
+}
+
+void X2Mount::endLinkTheControllerLost() const
+{
+    const std::string reason = controller.takeLinkLossReason();
+    if (reason.empty())
+        return;
+    linkEstablished = false;
+    log(("VORK link lost: " + reason + "; link again to go on").c_str());
 }
 
 void X2Mount::log(const char* line) const
@@ -119,7 +128,7 @@ void X2Mount::log(const char* line) const
 
 int X2Mount::establishLink(void)
 {
-    X2MutexLocker lock(mutex);
+    ControllerLock lock(*this);
     // One byte more than a name may have shows a name that was cut to fit.
     char port[DRIVER_MAX_STRING + 1];
     portNameOnToCharPtr(port, sizeof port);
@@ -137,7 +146,7 @@ int X2Mount::establishLink(void)
 
 int X2Mount::terminateLink(void)
 {
-    X2MutexLocker lock(mutex);
+    ControllerLock lock(*this);
     const int result = controller.Disconnect();
     linkEstablished = false;
     return result;
@@ -168,7 +177,7 @@ void X2Mount::deviceText(BasicStringInterface& str, const char* notLinkedText, O
         str = notLinkedText;
         return;
     }
-    X2MutexLocker lock(mutex);
+    ControllerLock lock(*this);
     std::string text;
     query(text);
     str = text.c_str();
@@ -240,7 +249,7 @@ bool X2Mount::isSynced(void)
 {
     if (!linkEstablished)
         return false;
-    X2MutexLocker lock(mutex);
+    ControllerLock lock(*this);
     controller.isAligned(synced);
     return synced;
 }
@@ -249,7 +258,7 @@ bool X2Mount::needsRefactionAdjustments(void)
 {
     if (!linkEstablished)
         return false;
-    X2MutexLocker lock(mutex);
+    ControllerLock lock(*this);
     bool enabled = true;
     controller.getRefractionCorrEnabled(enabled);
     return !enabled;
@@ -320,7 +329,7 @@ int X2Mount::endOpenLoopMove(void)
 
 int X2Mount::rateCountOpenLoopMove(void) const
 {
-    X2MutexLocker lock(mutex);
+    ControllerLock lock(*this);
     return controller.getNbSlewRates();
 }
 
@@ -349,7 +358,7 @@ bool X2Mount::isParked(void)
 {
     if (!linkEstablished)
         return false;
-    X2MutexLocker lock(mutex);
+    ControllerLock lock(*this);
     bool atPark = false;
     if (controller.getAtPark(atPark) != 0 || !atPark)
         return false;
@@ -365,7 +374,7 @@ int X2Mount::startPark(const double& dAz, const double& dAlt)
 {
     if (!linkEstablished)
         return ERR_NOLINK;
-    X2MutexLocker lock(mutex);
+    ControllerLock lock(*this);
     if (!facade)
         return ERR_CMDFAILED;
     double ra = 0.0;
@@ -378,7 +387,7 @@ int X2Mount::startPark(const double& dAz, const double& dAlt)
 
 int X2Mount::isCompletePark(bool& bComplete) const
 {
-    return controllerCall([&] { return controller.getAtPark(bComplete); });
+    return controllerCall([&] { return controller.isParkComplete(bComplete); });
 }
 
 int X2Mount::endPark(void)
@@ -393,25 +402,7 @@ int X2Mount::startUnpark(void)
 
 int X2Mount::isCompleteUnpark(bool& bComplete) const
 {
-    if (!linkEstablished)
-        return ERR_NOLINK;
-    X2MutexLocker lock(mutex);
-    bComplete = false;
-    bool atPark = false;
-    const int result = controller.getAtPark(atPark);
-    if (atPark)
-    {
-        // Still at park: unparking is done once tracking has resumed.
-        double raOffset = 0.0;
-        double decOffset = 0.0;
-        bool tracking = false;
-        if (controller.getTrackRates(tracking, raOffset, decOffset) != 0)
-            return ERR_CMDFAILED;
-        bComplete = tracking;
-        return SB_OK;
-    }
-    bComplete = true;
-    return result == 0 ? SB_OK : ERR_CMDFAILED;
+    return controllerCall([&] { return controller.isUnparkComplete(bComplete); });
 }
 
 int X2Mount::endUnpark(void)
@@ -441,7 +432,7 @@ int X2Mount::gemLimits(double& dHoursEast, double& dHoursWest)
 {
     if (!linkEstablished)
         return ERR_NOLINK;
-    X2MutexLocker lock(mutex);
+    ControllerLock lock(*this);
     controller.getLimits(dHoursEast, dHoursWest);
     dHoursEast = 0.0;
     dHoursWest = 0.0;

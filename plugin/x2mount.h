@@ -152,6 +152,21 @@ private:
     template <typename Operation> int controllerCall(Operation operation, const char* failureLogLine = nullptr) const;
     template <typename Operation>
     void deviceText(BasicStringInterface& str, const char* notLinkedText, Operation query) const;
+    // The host lock over a use of the controller. A link the controller lost meanwhile ends with it.
+    class ControllerLock
+    {
+    public:
+        explicit ControllerLock(const X2Mount& mount) : mount(mount), lock(mount.mutex) {}
+        ControllerLock(const ControllerLock&) = delete;
+        ControllerLock& operator=(const ControllerLock&) = delete;
+        ~ControllerLock() { mount.endLinkTheControllerLost(); }
+
+    private:
+        const X2Mount& mount;
+        X2MutexLocker lock;
+    };
+    // Tells the host once why the link ended.
+    void endLinkTheControllerLost() const;
     void log(const char* line) const;
     // The controller's "date - time" text; non-zero when either could not be read.
     int readClockText(std::string& text);
@@ -167,7 +182,7 @@ private:
     MutexInterface* mutex;
     TickCountInterface* tickCount;
     mutable VORK controller;
-    std::atomic<bool> linkEstablished{false};
+    mutable std::atomic<bool> linkEstablished{false};
     bool synced = false;
     std::atomic<int> openLoopRateIndex{0};
 };

@@ -32,8 +32,8 @@ protected:
 
     void learnFormats(bool twentyFourHours, bool dayFirst)
     {
-        port.queueReply("!TGlf;", twentyFourHours ? "24hr;" : "12hr;");
-        port.queueReply("!TGdf;", dayFirst ? "dd/mm/yy;" : "mm/dd/yy;");
+        port.setStandingReply("!TGlf;", twentyFourHours ? "24hr;" : "12hr;");
+        port.setStandingReply("!TGdf;", dayFirst ? "dd/mm/yy;" : "mm/dd/yy;");
         ASSERT_EQ(vork.Connect("/dev/ttyVORK"), 0);
         port.clearEvents();
     }

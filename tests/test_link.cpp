@@ -40,7 +40,7 @@ std::vector<std::string> setUpCalls(const std::string& alignment, const std::str
 std::vector<std::string> healthyLinkCalls(const std::string& alignment, const std::string& method)
 {
     std::vector<std::string> calls = setUpCalls(alignment, method);
-    for (const char* call : {"write !AGak;", "write !AGas;", "write !RStrSidereal;"})
+    for (const char* call : {"write !AGak;", "write !TGdf;", "write !AGas;", "write !RStrSidereal;"})
         calls.push_back(call);
     return calls;
 }
@@ -226,7 +226,7 @@ TEST_P(LinkClockTest, SetsTheClockOnlyWhenItWasNeverSet)
     EXPECT_EQ(mount().establishLink(), 0);
 
     std::vector<std::string> expected = GetParam().clockCommands;
-    for (const char* command : {"!AGak;", "!AGas;", "!RStrSidereal;"})
+    for (const char* command : {"!AGak;", "!TGdf;", "!AGas;", "!RStrSidereal;"})
         expected.push_back(command);
     EXPECT_EQ(writesAfterClockQuery(port()), expected);
 }
@@ -255,13 +255,16 @@ TEST_P(LinkLostFormatTest, SetsNoClockAndComesUp)
 
     EXPECT_EQ(mount().establishLink(), 0);
 
-    EXPECT_THAT(writesAfterClockQuery(port()), ElementsAre("!AGak;", "!AGas;", "!RStrSidereal;"));
+    // "Not parked" is read again behind a line check, or without a known date format after a quiet wait.
+    const char* notParkedConfirmation = GetParam() == "!TGdf;" ? "!AGak;" : "!TGdf;";
+    EXPECT_THAT(writesAfterClockQuery(port()),
+                ElementsAre("!AGak;", notParkedConfirmation, "!AGas;", "!RStrSidereal;"));
     EXPECT_TRUE(mount().isLinked());
 
     port().clearEvents();
     EXPECT_EQ(mount().establishLink(), 0);
     EXPECT_THAT(writesAfterClockQuery(port()), ElementsAre("!TSst21:07:03.25;", "!TGst;", "!TSsd05/03/24;", "!TGsd;",
-                                                           "!AGak;", "!AGas;", "!RStrSidereal;"));
+                                                           "!AGak;", "!TGdf;", "!AGas;", "!RStrSidereal;"));
 }
 
 INSTANTIATE_TEST_SUITE_P(FormatQueries, LinkLostFormatTest, ::testing::Values("!TGlf;", "!TGdf;"));
@@ -293,23 +296,24 @@ TEST_P(LinkParkAlignmentTest, ResumesSiderealTrackingOnlyOnAnAlignedUnparkedMoun
 }
 
 const std::vector<std::string> kParkOnly = {"!AGak;"};
-const std::vector<std::string> kNoTracking = {"!AGak;", "!AGas;"};
+// "Not parked" starts tracking only once the line check behind it shows it was the controller's answer.
+const std::vector<std::string> kNoTracking = {"!AGak;", "!TGdf;", "!AGas;"};
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, LinkParkAlignmentTest,
-    ::testing::Values(ParkAlignmentCase{"Parked", "Yes;", "Complete;", kParkOnly},
-                      ParkAlignmentCase{"AlignedNotParked", "No;", "Complete;", {"!AGak;", "!AGas;", "!RStrSidereal;"}},
-                      ParkAlignmentCase{"Preliminary", "No;", "Preliminary;", kNoTracking},
-                      ParkAlignmentCase{"NotAligned", "No;", "NotAligned;", kNoTracking},
-                      ParkAlignmentCase{"CompleteButNotAligned", "No;", "Complete NotAligned;", kNoTracking},
-                      ParkAlignmentCase{"LowerCaseComplete", "No;", "complete;", kNoTracking},
-                      ParkAlignmentCase{"AlignmentQuerySilent", "No;", FakeSerialPort::Response::silence(),
-                                        kNoTracking},
-                      // A park state that was not read sends nothing that depends on it.
-                      ParkAlignmentCase{"PartialYesThenSilence", "Yes", "Complete;", kParkOnly},
-                      ParkAlignmentCase{"ParkQuerySilent", FakeSerialPort::Response::silence(), "Complete;", kParkOnly},
-                      ParkAlignmentCase{"ParkAnsweredWithAPosition", "03:30:00.0;", "Complete;", kParkOnly},
-                      ParkAlignmentCase{"AlignmentAnsweredWithAPosition", "No;", "+12:15:00;", kNoTracking}),
+    ::testing::Values(
+        ParkAlignmentCase{"Parked", "Yes;", "Complete;", kParkOnly},
+        ParkAlignmentCase{"AlignedNotParked", "No;", "Complete;", {"!AGak;", "!TGdf;", "!AGas;", "!RStrSidereal;"}},
+        ParkAlignmentCase{"Preliminary", "No;", "Preliminary;", kNoTracking},
+        ParkAlignmentCase{"NotAligned", "No;", "NotAligned;", kNoTracking},
+        ParkAlignmentCase{"CompleteButNotAligned", "No;", "Complete NotAligned;", kNoTracking},
+        ParkAlignmentCase{"LowerCaseComplete", "No;", "complete;", kNoTracking},
+        ParkAlignmentCase{"AlignmentQuerySilent", "No;", FakeSerialPort::Response::silence(), kNoTracking},
+        // A park state that was not read sends nothing that depends on it.
+        ParkAlignmentCase{"PartialYesThenSilence", "Yes", "Complete;", kParkOnly},
+        ParkAlignmentCase{"ParkQuerySilent", FakeSerialPort::Response::silence(), "Complete;", kParkOnly},
+        ParkAlignmentCase{"ParkAnsweredWithAPosition", "03:30:00.0;", "Complete;", kParkOnly},
+        ParkAlignmentCase{"AlignmentAnsweredWithAPosition", "No;", "+12:15:00;", kNoTracking}),
     caseName<ParkAlignmentCase>);
 
 using LinkedLinkTest = LinkedHostTest;
@@ -407,7 +411,8 @@ TEST(LinkWithoutFacadeTest, LinksWithoutSettingTheClock)
     std::unique_ptr<X2Mount> mount = services.buildMount();
 
     EXPECT_EQ(mount->establishLink(), 0);
-    EXPECT_THAT(writesAfterClockQuery(*services.serialPort), ElementsAre("!AGak;", "!AGas;", "!RStrSidereal;"));
+    EXPECT_THAT(writesAfterClockQuery(*services.serialPort),
+                ElementsAre("!AGak;", "!TGdf;", "!AGas;", "!RStrSidereal;"));
 }
 
 TEST(LinkStateTest, IsLinkedFollowsTheControllerFromTheOpenOn)

@@ -93,13 +93,18 @@ TEST_P(HostIsCompleteUnparkTest, IsCompleteOnceTrackingOrNoLongerAtPark)
     EXPECT_EQ(writes(), GetParam().state.commands);
 }
 
+// The tracking state alone tells an unpark at park done; a "done" stands once the line check behind it
+// shows it was the controller's answer.
+const std::vector<std::string> kParkAndTrackingMode = {"!AGak;", "!RGtr;"};
+
 INSTANTIATE_TEST_SUITE_P(
     States, HostIsCompleteUnparkTest,
-    ::testing::Values(CompleteUnparkCase{{"AtParkNotTracking", "Yes;", "Drift;", "", kParkAndTrackQueries}, false, 0},
-                      CompleteUnparkCase{{"AtParkTracking", "Yes;", "Sidereal;", "", kParkAndTrackQueries}, true, 0},
+    ::testing::Values(CompleteUnparkCase{{"AtParkNotTracking", "Yes;", "Drift;", "", kParkAndTrackingMode}, false, 0},
                       CompleteUnparkCase{
-                          {"AtParkTrackingReadFails", "Yes;", "Sidereal;", "!RGod;", kParkAndTrackQueries}, false, 206},
-                      CompleteUnparkCase{{"NotAtPark", "No;", "Drift;", "", {"!AGak;"}}, true, 0},
+                          {"AtParkTracking", "Yes;", "Sidereal;", "", {"!AGak;", "!RGtr;", "!TGdf;"}}, true, 0},
+                      CompleteUnparkCase{
+                          {"AtParkTrackingReadFails", "Yes;", "Sidereal;", "!RGtr;", kParkAndTrackingMode}, false, 206},
+                      CompleteUnparkCase{{"NotAtPark", "No;", "Drift;", "", {"!AGak;", "!TGdf;"}}, true, 0},
                       CompleteUnparkCase{{"AtParkQueryFails", "Yes;", "Drift;", "!AGak;", {"!AGak;"}}, true, 206}),
     [](const ::testing::TestParamInfo<CompleteUnparkCase>& info) { return std::string(info.param.state.name); });
 
@@ -129,7 +134,10 @@ TEST_P(HostIsCompleteParkTest, IsCompleteWhenTheControllerIsAtPark)
     bool complete = !GetParam().complete;
     EXPECT_EQ(mount().isCompletePark(complete), GetParam().result);
     EXPECT_EQ(complete, GetParam().complete);
-    EXPECT_THAT(writes(), ElementsAre("!AGak;"));
+    if (GetParam().complete)
+        EXPECT_THAT(writes(), ElementsAre("!AGak;", "!TGdf;"));
+    else
+        EXPECT_THAT(writes(), ElementsAre("!AGak;"));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, HostIsCompleteParkTest,

@@ -253,11 +253,15 @@ TEST_F(SlewProgressTest, AsksForProgressOnlyTwoSecondsAfterTheGoto)
         complete = !progress.complete;
         EXPECT_EQ(mount().isCompleteSlewTo(complete), progress.result);
         EXPECT_EQ(complete, progress.complete);
-        // A reply that is no goto progress leaves the line to be shown in step first.
+        // A reply that is no goto progress leaves the line to be shown in step first; an arrival is
+        // taken once the line check behind it shows it was the controller's answer.
+        std::vector<std::string> expected;
         if (afterFailure)
-            EXPECT_THAT(writes(), ElementsAre("!TGdf;", "!GGgr;"));
-        else
-            EXPECT_THAT(writes(), ElementsAre("!GGgr;"));
+            expected.push_back("!TGdf;");
+        expected.push_back("!GGgr;");
+        if (progress.complete)
+            expected.push_back("!TGdf;");
+        EXPECT_EQ(writes(), expected);
         afterFailure = progress.result != 0;
     }
 
