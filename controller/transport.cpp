@@ -367,7 +367,7 @@ int VORK::proveLineInStep(int timeoutMs, bool& answersBefore)
     answersBefore = false;
     const Clock::time_point deadline = exchangeDeadline(timeoutMs);
     std::string query = kDateFormatQuery;
-    int result = clearLine(timeoutMs, deadline, false);
+    int result = clearLine(timeoutMs, deadline, false, &answersBefore);
     if (result == VORK_OK)
     {
         unsigned long written = 0;

@@ -529,7 +529,29 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"ParkWordInsideAText", "!AGak;", kPark, {"Yes, at park;"}, 0, "Yes, at park"},
         FormCase{"TrackingWordInLowerCase", "!RGtr;", kTracking, {"drift;"}, 0, "drift"},
         FormCase{"TrackingAnsweredWithAModel", "!RGtr;", kTracking, {"VORK-SIM;"}, kOutOfStep, ""},
-        FormCase{"EmptyWordReply", "!RGtr;", kTracking, {"%;"}, 0, ""}),
+        FormCase{"EmptyWordReply", "!RGtr;", kTracking, {"%;"}, 0, ""},
+        // Minutes run to 59, seconds to 60 without carry: anything beyond is no position.
+        FormCase{"SixtyOneMinutes", "!CGra;", ReplyForm::hours(), {"03:61:00.0;"}, kOutOfStep, ""},
+        FormCase{"SixtyMinutes", "!CGde;", ReplyForm::signedDegrees(), {"+12:60:00;"}, kOutOfStep, ""},
+        FormCase{"SecondsPastSixty", "!CGra;", ReplyForm::hours(), {"03:59:60.5;"}, kOutOfStep, ""},
+        FormCase{"SecondsOfSixtyWithoutCarry", "!CGra;", ReplyForm::hours(), {"01:00:60.0;"}, 0, "01:00:60.0"},
+        FormCase{"SixtyOneSeconds", "!CGde;", ReplyForm::signedDegrees(), {"-01:00:61;"}, kOutOfStep, ""},
+        // The controller's refusal answers any command, a query as a set command.
+        FormCase{"RefusedSetCommand", "!CStr05:00:00.0;", ReplyForm{}, {"Error: bad coordinate;"}, VORK_REFUSED, ""},
+        FormCase{"RefusedNumberQuery", "!GGgr;", ReplyForm::number(), {"Error: not aligned;"}, VORK_REFUSED, ""},
+        FormCase{"RefusedTextQuery", "!SGo1;", ReplyForm::text(), {"Error: bad site;"}, VORK_REFUSED, ""},
+        FormCase{"ErrorInsideATextIsNoRefusal",
+                 "!HGtf;",
+                 ReplyForm::text(),
+                 {"Motor Error: stall;"},
+                 0,
+                 "Motor Error: stall"},
+        // Line ends around the ";" are white space.
+        FormCase{"AnswerEndingInCrLf", "!CGra;", ReplyForm::hours(), {"05:40:00.0;\r\n"}, 0, "05:40:00.0"},
+        FormCase{"CrLfBeforeTheAnswer", "!GGgr;", ReplyForm::number(), {"\r\n", "12;\r\n"}, 0, "12"},
+        FormCase{
+            "StatusAndAnswerEachEndingInCrLf", "!HGfv;", ReplyForm::text(), {"\x9AStatus;\r\n2.1.0;\r\n"}, 0, "2.1.0"},
+        FormCase{"CrLfAloneIsNoAnswer", "!HGfv;", ReplyForm::text(), {"\r\n"}, VORK_TIMEOUT, ""}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
 class LineInStepTest : public ControllerTest

@@ -278,16 +278,16 @@ TEST_F(EndToEnd, GotoRunsToTheTargetAndCompletes)
     EXPECT_EQ(field(status, "slewing"), "false");
 }
 
-// The controller refuses the goto of a parked mount; the plug-in still reports it complete, which
-// fails the command and the run, in a one-shot run and in a script alike.
-TEST_F(EndToEnd, AGotoThatEndsAwayFromItsTargetFailsTheRun)
+// The controller refuses the goto of a parked mount: the goto fails at once, in a one-shot run
+// and in a script alike, and the mount stays parked.
+TEST_F(EndToEnd, AGotoTheControllerRefusesFailsTheRun)
 {
     startController({"--aligned", "yes", "--parked", "yes"});
     const HostRun run = host("connect; goto 05:00:00 +10:00:00; position");
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_OUTPUT(run, "slew complete after");
-    EXPECT_OUTPUT(run, "error: goto failed: the plug-in reported it complete, but the mount is");
-    EXPECT_OUTPUT(run, "(tolerance 0.1\xC2\xB0)");
+    EXPECT_OUTPUT(run, "error: goto failed: 206 ERR_CMDFAILED");
+    EXPECT_OUTPUT(run, "[plug-in] startSlewTo ERROR");
+    EXPECT_EQ(run.output.find("slew complete after"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("local sidereal time"), std::string::npos) << run.output;
     EXPECT_EQ(field(state(), "parked"), "true");
 
@@ -296,7 +296,7 @@ TEST_F(EndToEnd, AGotoThatEndsAwayFromItsTargetFailsTheRun)
     const HostRun scripted = runX2host({"--plugin", VORK_PLUGIN, "--settings", simulator.folder() + "/settings.ini",
                                         "--port", simulator.linkPath(), "--script", script});
     EXPECT_EQ(scripted.status, 1) << scripted.output;
-    EXPECT_OUTPUT(scripted, "error: goto failed: the plug-in reported it complete");
+    EXPECT_OUTPUT(scripted, "error: goto failed: 206 ERR_CMDFAILED");
 }
 
 TEST_F(EndToEnd, CtrlCAbortsASlewInProgress)
@@ -637,16 +637,20 @@ TEST_F(EndToEndSlow, SilentControllerGives215AfterAboutFourSecondsAndTheHostGoes
     EXPECT_LE(attempts, 4);
 }
 
-TEST_F(EndToEndSlow, ControllerFallingSilentMidSessionFailsEachCommandAfterItsTimeout)
+// Each command fails after its timeout; once the line could not be shown in step for three calls
+// in a row the plug-in ends the link, says why in the log, and later calls fail at once as unlinked.
+TEST_F(EndToEndSlow, ControllerFallingSilentMidSessionFailsEachCommandThenEndsTheLink)
 {
     startController({"--aligned", "yes"});
-    control("fault silent-after 18"); // the commands of a connect
-    const HostRun run = host("connect; position; position; position; goto 1 1; info", {"--keep-going"});
+    control("fault silent-after 19"); // the commands of a connect
+    const HostRun run = host("connect; position; position; position; goto 1 1; position; info", {"--keep-going"});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_OUTPUT(run, "linked to");
     EXPECT_OUTPUT(run, "error: position failed: 206 ERR_CMDFAILED");
     EXPECT_OUTPUT(run, "error: goto failed: 206 ERR_CMDFAILED");
-    EXPECT_OUTPUT(run, "controller   model \"\"");
+    EXPECT_OUTPUT(run, "[plug-in] VORK link lost: the controller has not answered in step for 3 calls in a row");
+    EXPECT_OUTPUT(run, "error: position failed: 215 ERR_NOLINK");
+    EXPECT_OUTPUT(run, "linked       no");
     EXPECT_LT(run.seconds, 30);
 }
 

@@ -126,6 +126,7 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
     const double receivedBefore = statusNumber(settledStatus(), "commandsReceived");
     MountDriverInterface& mount = live.driver();
     std::atomic<bool> polledPastTheGate{false};
+    std::atomic<int> refusedMoves{0};
 
     const std::vector<const char*> names = {"position",   "goto",   "tracking", "open loop",
                                             "park state", "dialog", "isLinked"};
@@ -175,9 +176,13 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
         [&](ThreadReport& report, int round)
         {
             OpenLoopMoveInterface& move = *live.openLoop;
+            const double refusalsBefore = statusNumber(status(), "errorReplies");
             const int started =
                 move.startOpenLoopMove(static_cast<MountDriverInterface::MoveDir>(round % 4), round % 5);
-            report.expect(started == 0, "startOpenLoopMove " + code(started));
+            // The controller refuses a move while the other thread's goto runs: that start fails.
+            const bool refused = started == 206 && statusNumber(status(), "errorReplies") > refusalsBefore;
+            refusedMoves += refused;
+            report.expect(started == 0 || refused, "startOpenLoopMove " + code(started));
             report.expect(move.rateIndexOpenLoopMove() >= 0 && move.rateIndexOpenLoopMove() < 5, "rate index");
             const int stopped = move.endOpenLoopMove();
             report.expect(stopped == 0, "endOpenLoopMove " + code(stopped));
@@ -220,7 +225,8 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
     expectLockReleased();
     expectEveryCommandWhole(writtenBefore, receivedBefore);
     EXPECT_GT(statusNumber(status(), "GGgr"), 0);
-    EXPECT_TRUE(live.logger->lines().empty());
+    // Each refused move, and nothing else, is logged.
+    EXPECT_EQ(live.logger->lines(), std::vector<std::string>(refusedMoves, "startOpenLoopMove ERROR"));
 }
 
 // A link that takes seconds holds the lock all along; isLinked and the calls that check the

@@ -297,34 +297,36 @@ TEST_F(LineFaults, ALineDroppedDuringTheLinkFailsItAndTheNextLinkWorksOnceItIsBa
     expectPositionRead();
 }
 
-// The port goes away under a linked driver: every call gives up within one silence timeout,
-// the link stays up until the host ends it, and a new link needs the port back.
-TEST_F(LineFaults, ThePortDisappearingWhileLinkedFailsEachCallPromptly)
+// The port goes away under a linked driver: every call gives up within one silence timeout; once
+// the line could not be shown in step for three calls in a row the driver ends the link itself,
+// says why in the host's log and closes the port, and a new link needs the port back.
+TEST_F(LineFaults, ThePortDisappearingWhileLinkedFailsEachCallPromptlyThenEndsTheLink)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(link(), 0);
-    const int linkedDescriptors = openDescriptorCount();
     control("drop");
     MountDriverInterface& mount = live.driver();
     const struct
     {
         const char* name;
         std::function<bool()> call;
+        bool linkedAfter;
     } calls[] = {
         {"raDec",
          [&]
          {
              double ra = 0, dec = 0;
              return mount.raDec(ra, dec) == ERR_CMDFAILED;
-         }},
-        {"startSlewTo", [&] { return live.slewTo->startSlewTo(1, 1) == ERR_CMDFAILED; }},
-        {"trackingOff", [&] { return live.tracking->trackingOff() == ERR_CMDFAILED; }},
+         },
+         true},
+        {"startSlewTo", [&] { return live.slewTo->startSlewTo(1, 1) == ERR_CMDFAILED; }, true},
+        {"trackingOff", [&] { return live.tracking->trackingOff() == ERR_CMDFAILED; }, true},
         {"startOpenLoopMove",
-         [&] { return live.openLoop->startOpenLoopMove(MountDriverInterface::MD_NORTH, 0) == ERR_CMDFAILED; }},
-        {"isParked", [&] { return !live.park->isParked(); }},
-        {"deviceInfoModel", [&] { return model().empty(); }},
-        {"execModalSettingsDialog", [&] { return live.dialog->execModalSettingsDialog() == 0; }},
-        {"abort", [&] { return mount.abort() == ERR_CMDFAILED; }},
+         [&] { return live.openLoop->startOpenLoopMove(MountDriverInterface::MD_NORTH, 0) == ERR_CMDFAILED; }, false},
+        {"isParked", [&] { return !live.park->isParked(); }, false},
+        {"deviceInfoModel", [&] { return model() == "Not connected"; }, false},
+        {"execModalSettingsDialog", [&] { return live.dialog->execModalSettingsDialog() == 0; }, false},
+        {"abort", [&] { return mount.abort() == ERR_NOLINK; }, false},
     };
     for (const auto& call : calls)
     {
@@ -332,10 +334,15 @@ TEST_F(LineFaults, ThePortDisappearingWhileLinkedFailsEachCallPromptly)
         const auto start = Clock::now();
         EXPECT_TRUE(call.call());
         EXPECT_LT(secondsSince(start), 1.5);
-        EXPECT_TRUE(mount.isLinked());
+        EXPECT_EQ(mount.isLinked(), call.linkedAfter);
     }
-    EXPECT_EQ(live.logger->lines(), (std::vector<std::string>{"startSlewTo ERROR", "startOpenLoopMove ERROR"}));
-    EXPECT_EQ(openDescriptorCount(), linkedDescriptors);
+    const std::vector<std::string> lines = live.logger->lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "startSlewTo ERROR");
+    EXPECT_EQ(lines[1], "startOpenLoopMove ERROR");
+    EXPECT_EQ(lines[2].rfind("VORK link lost: the controller has not answered in step for 3 calls in a row", 0), 0u)
+        << lines[2];
+    EXPECT_EQ(openDescriptorCount(), unlinkedDescriptors);
 
     EXPECT_EQ(mount.terminateLink(), 0);
     EXPECT_FALSE(mount.isLinked());
@@ -448,7 +455,16 @@ TEST_F(LineFaultsSlow, AControllerPausedForSecondsGivesNoWrongPositionAfterwards
     {
         const bool afterThePause = resumed;
         double ra = -1, dec = -1;
-        if (live.driver().raDec(ra, dec) != 0)
+        const int result = live.driver().raDec(ra, dec);
+        // A controller silent for three calls in a row ends the link: the host links again once it is back.
+        if (result == ERR_NOLINK)
+        {
+            if (pause.joinable())
+                pause.join();
+            ASSERT_EQ(link(), 0);
+            continue;
+        }
+        if (result != 0)
         {
             ++failed;
             continue;
@@ -457,7 +473,8 @@ TEST_F(LineFaultsSlow, AControllerPausedForSecondsGivesNoWrongPositionAfterwards
         EXPECT_NEAR(dec, 45, 0.01) << secondsSince(start) << " s";
         readAfterThePause += afterThePause;
     }
-    pause.join();
+    if (pause.joinable())
+        pause.join();
     EXPECT_GT(failed, 0);
     EXPECT_EQ(readAfterThePause, 5);
 }

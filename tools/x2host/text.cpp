@@ -225,7 +225,7 @@ std::string describeResult(int code)
         {0, "SB_OK", "success"},
         {200, "ERR_COMMNOLINK", "the serial port could not be opened (no link to the port)"},
         {201, "ERR_COMMOPENING", "error while opening the serial port"},
-        {206, "ERR_CMDFAILED", "the command failed: the controller did not answer in time or the exchange failed"},
+        {206, "ERR_CMDFAILED", "the command failed: the controller refused it, did not answer in time, or the exchange failed"},
         {207, "ERR_DATAOUT", "data could not be sent"},
         {209, "ERR_RXTIMEOUT", "timed out waiting for data"},
         {211, "ERR_POINTER", "a needed object was missing (for example no dialog from the host)"},

@@ -1,0 +1,144 @@
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/host_call_test.h"
+
+namespace
+{
+
+// A reading that ends a wait or moves the mount, faked by a reply of the right form that came
+// before the controller's own; the driver must decide on what the controller reads once the line
+// is shown in step.
+struct DecisionCase
+{
+    const char* name;
+    std::string query;
+    std::vector<std::string> pieces; // the first reception, then the controller's answer behind it
+    std::string trueReply;           // what the controller answers when asked again
+    std::vector<std::string> commands;
+    bool decided;
+    // Makes the host call; true when it took the decision.
+    std::function<bool(X2Mount&, const FakeSerialPort&)> decide;
+};
+
+void PrintTo(const DecisionCase& decision, std::ostream* out)
+{
+    *out << decision.name;
+}
+
+class DecisionTest : public LinkedHostCallTestWithParam<DecisionCase>
+{
+};
+
+TEST_P(DecisionTest, IsTakenOnTheControllersAnswerOnly)
+{
+    const DecisionCase& decision = GetParam();
+    port().setStandingReply("!RGtr;", "Drift;");
+    port().setStandingReply(decision.query, decision.trueReply);
+    port().queueReply(decision.query, FakeSerialPort::Response::inPieces(decision.pieces));
+    // Past the wait after the last goto, which the link started.
+    host.timebase.advance(std::chrono::seconds(3));
+
+    EXPECT_EQ(decision.decide(mount(), port()), decision.decided);
+    const std::vector<std::string> written = writes();
+    EXPECT_EQ(
+        std::vector<std::string>(written.begin(), written.begin() + std::min(written.size(), decision.commands.size())),
+        decision.commands);
+}
+
+bool gotoArrives(X2Mount& mount, const FakeSerialPort&)
+{
+    bool complete = false;
+    EXPECT_EQ(mount.isCompleteSlewTo(complete), 0);
+    return complete;
+}
+
+bool parkCompletes(X2Mount& mount, const FakeSerialPort&)
+{
+    bool complete = false;
+    EXPECT_EQ(mount.isCompletePark(complete), 0);
+    return complete;
+}
+
+bool unparkCompletes(X2Mount& mount, const FakeSerialPort&)
+{
+    bool complete = false;
+    EXPECT_EQ(mount.isCompleteUnpark(complete), 0);
+    return complete;
+}
+
+bool linkStartsTracking(X2Mount& mount, const FakeSerialPort& port)
+{
+    EXPECT_EQ(mount.establishLink(), 0);
+    const std::vector<std::string> written = port.writes();
+    return std::find(written.begin(), written.end(), "!RStrSidereal;") != written.end();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StrayReplies, DecisionTest,
+    ::testing::Values(
+        DecisionCase{"GotoArrivalBeforeTheTrueCount",
+                     "!GGgr;",
+                     {"0;", "3;"},
+                     "3;",
+                     {"!GGgr;", "!TGdf;", "!GGgr;"},
+                     false,
+                     gotoArrives},
+        DecisionCase{"GotoArrivalReadAgainWhenSomethingCameBehindIt",
+                     "!GGgr;",
+                     {"0;", "0;"},
+                     "0;",
+                     {"!GGgr;", "!TGdf;", "!GGgr;"},
+                     true,
+                     gotoArrives},
+        DecisionCase{"ParkBeforeTheTrueNo",
+                     "!AGak;",
+                     {"Yes;", "No;"},
+                     "No;",
+                     {"!AGak;", "!TGdf;", "!AGak;"},
+                     false,
+                     parkCompletes},
+        DecisionCase{"UnparkBeforeTheTrueYes",
+                     "!AGak;",
+                     {"No;", "Yes;"},
+                     "Yes;",
+                     {"!AGak;", "!TGdf;", "!AGak;", "!RGtr;"},
+                     false,
+                     unparkCompletes},
+        DecisionCase{
+            "NotParkedAtTheLinkBeforeTheTrueYes", "!AGak;", {"No;", "Yes;"}, "Yes;", {}, false, linkStartsTracking}),
+    [](const ::testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
+
+using StrayAnswerTest = LinkedHostCallTest;
+
+// A stray answer that came after the position was read shows the line out of step: the next
+// call proves it in step before its own command.
+TEST_F(StrayAnswerTest, AnAnswerWaitingBeforeTheNextCallBringsTheLineCheckFirst)
+{
+    port().setStandingReply("!CGra;", "03:30:00.0;");
+    port().setStandingReply("!CGde;", "+12:15:00;");
+    port().deliver("0;");
+
+    double ra = 0.0;
+    double dec = 0.0;
+    EXPECT_EQ(mount().raDec(ra, dec, false), 0);
+    EXPECT_EQ(writes(), (std::vector<std::string>{"!TGdf;", "!CGra;", "!CGde;"}));
+    EXPECT_DOUBLE_EQ(ra, 3.5);
+}
+
+TEST_F(StrayAnswerTest, StatusMessagesAndLineEndsBetweenCommandsAreNoAnswers)
+{
+    port().setStandingReply("!CGra;", "03:30:00.0;");
+    port().setStandingReply("!CGde;", "+12:15:00;");
+    port().deliver("\x9AStatus;\r\n");
+
+    double ra = 0.0;
+    double dec = 0.0;
+    EXPECT_EQ(mount().raDec(ra, dec, false), 0);
+    EXPECT_EQ(writes(), (std::vector<std::string>{"!CGra;", "!CGde;"}));
+}
+
+} // namespace
