@@ -442,3 +442,83 @@ TEST(LinkStateTest, IsLinkedFollowsTheControllerFromTheOpenOn)
 }
 
 } // namespace
+
+namespace
+{
+
+// A controller that restarted or went away: the driver ends the link itself, closes the port and
+// tells the host once why, so that TheSkyX shows the mount disconnected and the next link runs the
+// whole connect sequence.
+class LinkLossTest : public LinkedHostTest
+{
+protected:
+    int positionCall()
+    {
+        double ra = 0.0;
+        double dec = 0.0;
+        return mount().raDec(ra, dec, false);
+    }
+};
+
+TEST_F(LinkLossTest, ALineNotShownInStepForThreeCallsInARowEndsTheLink)
+{
+    port().setStandingReply("!CGra;", FakeSerialPort::Response::silence());
+    port().setStandingReply("!TGdf;", FakeSerialPort::Response::silence());
+
+    // The first call fails its exchange, the next three their line checks.
+    for (int call = 0; call < 4; ++call)
+    {
+        EXPECT_EQ(positionCall(), 206) << call;
+        EXPECT_EQ(mount().isLinked(), call < 3) << call;
+    }
+    ASSERT_EQ(host.logger->lines().size(), 1u);
+    EXPECT_EQ(host.logger->lines()[0],
+              "VORK link lost: the controller has not answered in step for 3 calls in a row: it may have restarted, "
+              "lost power or been unplugged; link again to go on");
+    EXPECT_FALSE(port().isOpen());
+
+    port().clearEvents();
+    EXPECT_EQ(positionCall(), 215);
+    EXPECT_THAT(port().writes(), IsEmpty());
+
+    scriptHealthyController(port());
+    port().setStandingReply("!CGra;", "03:30:00.0;");
+    port().setStandingReply("!CGde;", "+12:15:00;");
+    EXPECT_EQ(mount().establishLink(), 0);
+    EXPECT_EQ(positionCall(), 0);
+    EXPECT_EQ(host.logger->lines().size(), 1u);
+}
+
+TEST_F(LinkLossTest, AChangedDateFormatEndsTheLinkAtTheFirstLineCheck)
+{
+    port().queueReply("!CGra;", FakeSerialPort::Response::silence());
+    port().setStandingReply("!TGdf;", "mm/dd/yy;");
+
+    EXPECT_EQ(positionCall(), 206);
+    EXPECT_TRUE(mount().isLinked());
+    EXPECT_EQ(positionCall(), 206);
+    EXPECT_FALSE(mount().isLinked());
+    EXPECT_THAT(host.logger->lines(),
+                ElementsAre("VORK link lost: the controller's date format changed from dd/mm/yy to mm/dd/yy: it has "
+                            "restarted; link again to go on"));
+    EXPECT_FALSE(port().isOpen());
+}
+
+// A line shown in step again before the third call keeps the link.
+TEST_F(LinkLossTest, TwoFailedLineChecksThenAGoodOneKeepTheLink)
+{
+    port().setStandingReply("!CGra;", "03:30:00.0;");
+    port().setStandingReply("!CGde;", "+12:15:00;");
+    port().queueReply("!CGra;", FakeSerialPort::Response::silence());
+    port().queueReply("!TGdf;", FakeSerialPort::Response::silence());
+    port().queueReply("!TGdf;", FakeSerialPort::Response::silence());
+
+    EXPECT_EQ(positionCall(), 206);
+    EXPECT_EQ(positionCall(), 206);
+    EXPECT_EQ(positionCall(), 206);
+    EXPECT_EQ(positionCall(), 0);
+    EXPECT_TRUE(mount().isLinked());
+    EXPECT_THAT(host.logger->lines(), IsEmpty());
+}
+
+} // namespace
