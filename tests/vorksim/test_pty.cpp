@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -122,10 +123,30 @@ public:
     }
     bool isOpen() const { return fd_ >= 0; }
 
+    bool send(const std::string& bytes)
+    {
+        return write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // Reads that many bytes, or what comes before silence.
+    std::string receive(std::size_t size)
+    {
+        std::string bytes(size, '\0');
+        std::size_t got = 0;
+        while (got < size && waitReadable(fd_, kTimeoutMs))
+        {
+            const ssize_t count = ::read(fd_, bytes.data() + got, size - got);
+            if (count <= 0)
+                break;
+            got += static_cast<std::size_t>(count);
+        }
+        return bytes.substr(0, got);
+    }
+
     // Sends the command and reads until a ";" or a lone 0x8F, or silence.
     std::string exchange(const std::string& command)
     {
-        if (write(fd_, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
+        if (!send(command))
             return "write failed";
         std::string reply;
         char c = 0;
@@ -168,6 +189,19 @@ std::string controlLine(const std::string& socketPath, const std::string& line)
             reply += c;
     close(fd);
     return reply;
+}
+
+// Asks for the status until it holds the text.
+bool statusReaches(const std::string& socketPath, const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (controlLine(socketPath, "status").find(text) == std::string::npos)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 std::string fileText(const std::string& path)
@@ -231,6 +265,48 @@ TEST(VorksimProgram, DroppedLineComesBackBehindTheSameLink)
     port = std::make_unique<Port>(vorksim.linkPath());
     ASSERT_TRUE(port->isOpen());
     EXPECT_EQ(port->exchange("!AGak;"), "No;");
+    EXPECT_EQ(vorksim.terminate(), 0);
+}
+
+// A reply still held back is lost with the restart; in order, so the acknowledge comes first only if
+// neither that reply nor the commands sent before the mode-entry byte are answered.
+TEST(VorksimProgram, ARestartLosesWhatWasNotSentAndAnswersOnlyTheModeEntryByte)
+{
+    VorksimProcess vorksim({"--aligned", "yes"});
+    const std::string first = vorksim.firstLine();
+    ASSERT_EQ(first.rfind("PTY ", 0), 0u) << first;
+    Port port(first.substr(4));
+    const std::string socket = vorksim.socketPath();
+    EXPECT_EQ(port.exchange("!PSreYes;"), "OK;");
+    ASSERT_EQ(controlLine(socket, "fault late-reply !PGre; 60000 1"), "OK");
+    ASSERT_TRUE(port.send("!PGre;"));
+    ASSERT_TRUE(statusReaches(socket, "\"commandsReceived\":2,"));
+
+    ASSERT_EQ(controlLine(socket, "restart mm/dd/yy"), "OK");
+    EXPECT_NE(controlLine(socket, "status").find("\"commandMode\":false,\"restarts\":1,"), std::string::npos);
+    EXPECT_EQ(port.exchange("!PGre;!AGas;\xB1"), "\x8F");
+    EXPECT_EQ(port.exchange("!PGre;"), "No;");
+    EXPECT_EQ(port.exchange("!AGas;"), "Complete;");
+    EXPECT_EQ(port.exchange("!TGdf;"), "mm/dd/yy;");
+    const std::string status = controlLine(socket, "status");
+    EXPECT_NE(status.find("\"commandMode\":true,\"restarts\":1,"), std::string::npos) << status;
+    EXPECT_NE(status.find("\"commandsIgnored\":2,"), std::string::npos) << status;
+    EXPECT_EQ(vorksim.terminate(), 0);
+}
+
+TEST(VorksimProgram, FaultOptionsApplyFromTheStart)
+{
+    VorksimProcess vorksim({"--crlf", "--refuse", "!AGas;", "--stray", "!AGak;", "0", "--restart-after", "3"});
+    const std::string first = vorksim.firstLine();
+    ASSERT_EQ(first.rfind("PTY ", 0), 0u) << first;
+    Port port(first.substr(4));
+    const std::string replies = "\x8F"
+                                "0;\r\nNo;\r\nError: refused;\r\n";
+    ASSERT_TRUE(port.send("\xB1!AGak;!AGas;"));
+    EXPECT_EQ(port.receive(replies.size()), replies);
+    // Restarted after the third command: the next one goes unanswered.
+    ASSERT_TRUE(port.send("!AGak;\xB1"));
+    EXPECT_EQ(port.receive(1), "\x8F");
     EXPECT_EQ(vorksim.terminate(), 0);
 }
 

@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"\xA5"
                    "Aborted;",
                    "No;"}},
+        FaultCase{"refuse_once", {"fault refuse !AFlp; 1"}, {"!AFlp;", "!AFlp;"}, {"Error: refused;", "OK;"}},
         FaultCase{"malformed", {"fault malformed !GGgr; 1"}, {"!GGgr;", "!GGgr;"}, {"#ERR#;", "0;"}},
         FaultCase{"zero_byte", {"fault zero-byte !AGak; 1"}, {"!AGak;", "!AGak;"}, {std::string("N\0o;", 4), "No;"}},
         FaultCase{"status_messages",
@@ -100,17 +101,70 @@ INSTANTIATE_TEST_SUITE_P(
                   {"!AGak;", "!AGak;"},
                   {"\x9AStatus;\x9BStatus;No;", "\x9CStatus;\x9DStatus;No;"}},
         FaultCase{"status_byte_chosen", {"fault status-messages 1 0x9E"}, {"!AGak;"}, {"\x9EStatus;No;"}},
-        FaultCase{"clear", {"fault silent on", "fault status-messages 3", "fault clear"}, {"!AGak;"}, {"No;"}}),
+        FaultCase{"stray", {"fault stray !AGak; 0"}, {"!AGak;", "!AGak;"}, {"0;No;", "0;No;"}},
+        FaultCase{
+            "stray_with_its_terminator_once", {"fault stray !GGgr; Yes; 1"}, {"!GGgr;", "!GGgr;"}, {"Yes;0;", "0;"}},
+        FaultCase{
+            "crlf", {"fault crlf on"}, {"\xB1", "!AGak;", "!1;"}, {"\x8F", "No;\r\n", "Error: malformed command;\r\n"}},
+        FaultCase{"crlf_after_each_piece",
+                  {"fault crlf on", "fault status-messages 1", "fault stray !AGak; 0"},
+                  {"!AGak;"},
+                  {"0;\r\n\x9AStatus;\r\nNo;\r\n"}},
+        FaultCase{"crlf_then_off", {"fault crlf on", "fault crlf off"}, {"!AGak;"}, {"No;"}},
+        FaultCase{"restart_after",
+                  {"fault restart-after 2"},
+                  {"\xB1", "!PSreYes;", "!PGre;", "\xB1", "!PGre;"},
+                  {"\x8F", "OK;", "", "\x8F", "No;"}},
+        FaultCase{"clear",
+                  {"fault silent on", "fault status-messages 3", "fault refuse !AGak;", "fault stray !AGak; 0",
+                   "fault crlf on", "fault restart-after 1", "fault clear"},
+                  {"!AGak;", "!AGak;"},
+                  {"No;", "No;"}}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
-TEST_F(SimulatorTest, SilencedCommandsStillActAndAbortedOnesDoNot)
+TEST_F(SimulatorTest, SilencedCommandsStillActAndAbortedOrRefusedOnesDoNot)
 {
     control("fault silent-for !PSreYes;");
     control("fault abort-piece !AFlp;");
+    control("fault refuse !RStrSidereal;");
     send("!PSreYes;");
     send("!AFlp;");
+    send("!RStrSidereal;");
     EXPECT_EQ(simulator.mount.refraction, true);
     EXPECT_EQ(simulator.mount.alignment, Alignment::NotAligned);
+    EXPECT_EQ(simulator.mount.tracking, TrackingMode::Drift);
+    // Only the refusal is an error reply.
+    const std::string status = control("status");
+    EXPECT_NE(status.find("\"errorReplies\":1,"), std::string::npos) << status;
+}
+
+// Text that nobody asked for comes on its own, a gap ahead of the real reply of a command that is executed.
+TEST_F(SimulatorTest, TextAheadOfTheReplyComesOnItsOwn)
+{
+    const struct
+    {
+        const char* fault;
+        const char* text;
+        double gap;
+    } cases[] = {
+        {"fault unprompted !PSreYes;", "VORK ready;", Simulator::kStatusGap},
+        {"fault stray !PSreYes; Yes", "Yes;", Simulator::kStrayGap},
+    };
+    for (const auto& example : cases)
+    {
+        Simulator fresh(0.0);
+        fresh.replyDelay = 0.2;
+        LineAction action;
+        ASSERT_EQ(fresh.control(example.fault, 0, action), "OK");
+        const std::string command = "!PSreYes;";
+        const auto pieces = fresh.receive(command.data(), command.size(), 0).pieces;
+        ASSERT_EQ(pieces.size(), 2u) << example.fault;
+        EXPECT_EQ(pieces[0].bytes, example.text);
+        EXPECT_DOUBLE_EQ(pieces[0].pauseBefore, 0.2);
+        EXPECT_EQ(pieces[1].bytes, "OK;");
+        EXPECT_DOUBLE_EQ(pieces[1].pauseBefore, example.gap);
+        EXPECT_TRUE(fresh.mount.refraction) << example.fault;
+    }
 }
 
 TEST_F(SimulatorTest, StatusMessagesArriveOnTheirOwnBeforeTheReply)
@@ -231,6 +285,12 @@ TEST_F(SimulatorTest, ControlCommandsAnswerOneLineAndRejectNonsense)
         {"fault malformed !GGgr; 0", "ERROR usage: fault malformed COMMAND [TIMES]"},
         {"fault status-messages 2 0x41", "ERROR status byte must be 0x80 to 0xFF"},
         {"fault silent-after x", "ERROR usage: fault silent-after N|off"},
+        {"fault refuse !AGak; 0", "ERROR usage: fault refuse COMMAND [TIMES]"},
+        {"fault stray !AGak; 0 never", "ERROR usage: fault stray COMMAND TEXT [TIMES]"},
+        {"fault stray !AGak;", "ERROR unknown fault command"},
+        {"fault crlf maybe", "ERROR unknown fault command"},
+        {"fault restart-after x", "ERROR usage: fault restart-after N|off"},
+        {"restart yy/mm/dd", "ERROR usage: restart [dd/mm/yy|mm/dd/yy]"},
         {"", "ERROR empty command"},
         {"launch", "ERROR unknown control command: launch"},
     };
@@ -307,6 +367,34 @@ TEST_F(SimulatorTest, ExchangesRecordTheArrivalAndTheLatenessOfTheirReplies)
     simulator.lineDropped();
     status = simulator.control("status", 3.5, action);
     EXPECT_NE(status.find("\"latenessMs\":100,\"written\":true}"), std::string::npos) << status;
+}
+
+// As just powered on: the state the simulator started in, its faults kept, and deaf to everything but
+// the mode-entry byte until that comes.
+TEST_F(SimulatorTest, ARestartBringsBackTheStartStateAndWaitsForTheModeEntryByte)
+{
+    ASSERT_EQ(control("set aligned yes"), "OK");
+    ASSERT_EQ(control("set clock 2024-03-05T21:07:03"), "OK");
+    ASSERT_EQ(control("set position 3.5 45"), "OK");
+    simulator.keepStartState(0);
+    ASSERT_EQ(control("fault refuse !AGak;"), "OK");
+    EXPECT_EQ(exchange("!PSreYes;!CStr06:00:00.0;!CStd+10:00:00;!GTrn;", 1), "OK;OK;OK;OK;");
+    simulator.pieceScheduled(4, 1);
+
+    LineAction action;
+    ASSERT_EQ(simulator.control("restart mm/dd/yy", 100, action), "OK");
+    EXPECT_EQ(action.kind, LineAction::Kind::Restart);
+    EXPECT_EQ(exchange("!PGre;!1;", 100), "");
+    std::string status = simulator.control("status", 100, action);
+    for (const char* member :
+         {"\"commandMode\":false,\"restarts\":1,", "\"commandsIgnored\":1,",
+          "{\"number\":4,\"command\":\"!GTrn;\",\"arrived\":1.000000,\"latenessMs\":0,\"written\":true}"})
+        EXPECT_NE(status.find(member), std::string::npos) << member << " in " << status;
+
+    EXPECT_EQ(exchange("\xB1!PGre;!CGra;!CGde;!TGst;!TGsd;!AGak;", 100),
+              "\x8FNo;03:30:00.0;+45:00:00;21:07:03;03/05/24;Error: refused;");
+    status = simulator.control("status", 100, action);
+    EXPECT_NE(status.find("\"commandMode\":true,\"restarts\":1,"), std::string::npos) << status;
 }
 
 TEST_F(SimulatorTest, HistoryKeepsTheLastCommandsOnly)

@@ -17,9 +17,9 @@ bool FaultRule::matches(const std::string& command) const
 namespace
 {
 
-// Uses up the count of the first matching rule; its delay goes to delay.
+// Uses up the count of the first matching rule; its delay goes to delay, its text to text.
 bool applies(std::vector<FaultRule>& rules, const std::string& command, double* delay = nullptr,
-             std::string* other = nullptr)
+             std::string* text = nullptr)
 {
     for (auto rule = rules.begin(); rule != rules.end(); ++rule)
     {
@@ -27,8 +27,8 @@ bool applies(std::vector<FaultRule>& rules, const std::string& command, double* 
             continue;
         if (delay)
             *delay = rule->delay;
-        if (other)
-            *other = rule->other;
+        if (text)
+            *text = rule->text;
         if (rule->remaining > 0 && --rule->remaining == 0)
             rules.erase(rule);
         return true;
@@ -38,7 +38,7 @@ bool applies(std::vector<FaultRule>& rules, const std::string& command, double* 
 
 } // namespace
 
-Fate FaultSet::decide(const std::string& command, std::string* other)
+Fate FaultSet::decide(const std::string& command, std::string* text)
 {
     bool silencedByCount = silentAfter == 0;
     if (silentAfter > 0)
@@ -47,6 +47,8 @@ Fate FaultSet::decide(const std::string& command, std::string* other)
         return Fate::Silent;
     if (applies(abortPiece, command))
         return Fate::AbortPiece;
+    if (applies(refuse, command))
+        return Fate::Refused;
     if (applies(malformed, command))
         return Fate::Malformed;
     if (applies(longReply, command))
@@ -63,8 +65,10 @@ Fate FaultSet::decide(const std::string& command, std::string* other)
         return Fate::StatusAfter;
     if (applies(unprompted, command))
         return Fate::Unprompted;
-    if (applies(otherReply, command, nullptr, other))
+    if (applies(otherReply, command, nullptr, text))
         return Fate::OtherReply;
+    if (applies(stray, command, nullptr, text))
+        return Fate::Stray;
     return Fate::Answer;
 }
 

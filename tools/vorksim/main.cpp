@@ -543,6 +543,12 @@ private:
             if (!line_.isOpen())
                 reply = "ERROR cannot bring the line back";
         }
+        else if (action.kind == vorksim::LineAction::Kind::Restart)
+        {
+            // A controller that lost its power sends nothing it had not sent yet.
+            output_.clear();
+            lastDue_ = 0;
+        }
         if (reply.rfind("ERROR", 0) == 0)
             logLine("control \"" + request + "\": " + reply);
         saveState();
@@ -596,8 +602,9 @@ void usage(std::FILE* out)
         "               [--position RA_HOURS DEC_DEGREES] [--park HA_HOURS DEC_DEGREES] [--refraction yes|no]\n"
         "               [--limits EAST WEST] [--model TEXT] [--firmware TEXT] [--active-fault TEXT]\n"
         "               [--silent] [--silent-for COMMAND] [--silent-after N] [--abort-piece COMMAND]\n"
-        "               [--status-messages N] [--split] [--malformed COMMAND] [--long-reply COMMAND]\n"
-        "               [--zero-byte COMMAND] [--drop-after N]\n"
+        "               [--refuse COMMAND] [--stray COMMAND TEXT] [--status-messages N] [--split] [--crlf]\n"
+        "               [--malformed COMMAND] [--long-reply COMMAND] [--zero-byte COMMAND] [--drop-after N]\n"
+        "               [--restart-after N]\n"
         "               [--restore-after MS] [--replay TRACE] [--help]\n"
         "Every option is described in tools/vorksim/README.md.\n",
         out);
@@ -639,12 +646,16 @@ const OptionToControl kControlOptions[] = {
     {"--silent-for", "fault silent-for", 1},
     {"--silent-after", "fault silent-after", 1},
     {"--abort-piece", "fault abort-piece", 1},
+    {"--refuse", "fault refuse", 1},
+    {"--stray", "fault stray", 2},
     {"--status-messages", "fault status-messages", 1},
     {"--split", "fault split on", 0},
+    {"--crlf", "fault crlf on", 0},
     {"--malformed", "fault malformed", 1},
     {"--long-reply", "fault long-reply", 1},
     {"--zero-byte", "fault zero-byte", 1},
     {"--drop-after", "fault drop-after", 1},
+    {"--restart-after", "fault restart-after", 1},
 };
 
 bool parseOptions(int argc, char** argv, Options& options, bool& help)
@@ -733,6 +744,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    simulator.keepStartState(0.0);
     if (!options.replayTrace.empty())
     {
         std::ifstream trace(options.replayTrace);

@@ -248,6 +248,13 @@ void Mount::setParked(bool atPark, double now)
     dec = parkDec;
 }
 
+void Mount::resumeFrom(const Mount& kept, double now)
+{
+    *this = kept;
+    clockOffset_ -= now - kept.lastUpdate_;
+    lastUpdate_ = now;
+}
+
 bool Mount::slewDistance(double now, double& raDegrees, double& decDegrees) const
 {
     if (slew == SlewKind::None)

@@ -95,6 +95,9 @@ public:
     // Puts the mount at its park position, parked and not tracking (or releases it).
     void setParked(bool parked, double now);
 
+    // Takes on a state kept earlier as it stood then: its clock and motion go on from there at now.
+    void resumeFrom(const Mount& kept, double now);
+
     const Site& siteInUse() const { return sites[siteNumber]; }
 
     // Pointing, in hours and degrees.

@@ -19,6 +19,7 @@ namespace
 const char kMalformedReply[] = "#ERR#;";
 const char kGluedStatus[] = "\x9AStatus;";
 const char kUnpromptedText[] = "VORK ready;";
+const char kRefusedReply[] = "Error: refused;";
 const char kAbortPiece[] = "\xA5"
                            "Aborted;";
 const int kStatusBytes[] = {0x9A, 0x9B, 0x9C, 0x9D, 0x9F};
@@ -80,15 +81,25 @@ template <typename Container> std::string jsonStrings(const Container& texts)
     return array + "]";
 }
 
-std::string jsonRules(const std::vector<FaultRule>& rules, bool withDelay = false)
+// What a fault's rules carry besides their pattern and count.
+enum class RuleDetail
+{
+    None,
+    Delay,
+    Text,
+};
+
+std::string jsonRules(const std::vector<FaultRule>& rules, RuleDetail detail = RuleDetail::None)
 {
     std::string array = "[";
     for (const FaultRule& rule : rules)
     {
         JsonObject object;
         object.add("pattern", printable(rule.pattern)).add("remaining", rule.remaining);
-        if (withDelay)
+        if (detail == RuleDetail::Delay)
             object.add("delayMs", rule.delay * 1000.0);
+        if (detail == RuleDetail::Text)
+            object.add("text", printable(rule.text));
         array += (array.size() > 1 ? "," : "") + object.str();
     }
     return array + "]";
@@ -140,6 +151,12 @@ bool parseCount(const std::string& text, long& value)
     return !text.empty() && *end == '\0' && value >= 0;
 }
 
+// A reply given on a control line, where its ";" may be left out.
+std::string terminated(const std::string& reply)
+{
+    return reply.back() == ';' ? reply : reply + ";";
+}
+
 bool parseOnOff(const std::string& text, bool& value)
 {
     if (text == "on" || text == "yes" || text == "true")
@@ -187,7 +204,13 @@ std::string failure(const std::string& reason)
 
 } // namespace
 
-Simulator::Simulator(double now, unsigned seed) : mount(now), random_(seed) {}
+Simulator::Simulator(double now, unsigned seed) : mount(now), random_(seed), startMount_(mount) {}
+
+void Simulator::keepStartState(double now)
+{
+    mount.advance(now);
+    startMount_ = mount;
+}
 
 void Simulator::record(const Frame& frame, double now)
 {
@@ -218,8 +241,13 @@ LineOutput Simulator::receive(const char* data, std::size_t size, double now)
         record(frame, now);
         if (frame.kind == Frame::Kind::Command)
             planReply(frame.bytes, output, now);
-        else if (frame.kind == Frame::Kind::Malformed && !faults.silent)
-            output.pieces.push_back(Piece{"Error: malformed command;", replyDelay});
+        else if (frame.kind == Frame::Kind::Malformed && !faults.silent && commandMode_)
+            output.pieces.push_back(Piece{withLineEnd("Error: malformed command;"), replyDelay});
+        if (frame.kind == Frame::Kind::Command && faults.restartAfter >= 0 && --faults.restartAfter <= 0)
+        {
+            faults.restartAfter = -1;
+            restart(now);
+        }
         if (frame.kind == Frame::Kind::Command && faults.dropAfter >= 0 && --faults.dropAfter <= 0)
         {
             faults.dropAfter = -1;
@@ -235,29 +263,67 @@ void Simulator::lineDropped()
     for (const Frame& frame : framer_.reset())
         record(frame, -1);
     // What was still to be written is gone with the line.
+    forgetUnwrittenReplies();
+}
+
+void Simulator::forgetUnwrittenReplies()
+{
     for (ExchangeTiming& timing : exchangeTimings_)
         timing.piecesLeft = 0;
 }
 
+void Simulator::restart(double now)
+{
+    mount.resumeFrom(startMount_, now);
+    commandMode_ = false;
+    ++restarts_;
+    if (log)
+        log("restarted; waiting for the mode-entry byte");
+}
+
+std::string Simulator::withLineEnd(std::string reply) const
+{
+    if (faults.crlf && !reply.empty() && reply.back() == ';')
+        reply += "\r\n";
+    return reply;
+}
+
 void Simulator::planReply(const std::string& command, LineOutput& output, double now)
 {
+    const bool modeEntry = commandCode(command) == "B1";
+    // Out of command mode the controller listens for the mode-entry byte alone.
+    if (!commandMode_ && !modeEntry)
+    {
+        ++commandsIgnored_;
+        return;
+    }
     if (replay)
     {
+        commandMode_ = true;
         if (!replay->knows(command) && log)
             log("replay: no reply recorded for \"" + printable(command) + "\"");
         const std::vector<Piece> pieces = replay->answer(command);
         output.pieces.insert(output.pieces.end(), pieces.begin(), pieces.end());
         return;
     }
-    std::string otherCommand;
-    Fate fate = faults.decide(command, &otherCommand);
-    std::string bytes = kAbortPiece;
-    if (fate != Fate::AbortPiece)
+    std::string text;
+    Fate fate = faults.decide(command, &text);
+    std::string bytes;
+    if (fate == Fate::AbortPiece)
+        bytes = kAbortPiece;
+    else if (fate == Fate::Refused)
+    {
+        bytes = kRefusedReply;
+        ++errorReplies_;
+    }
+    else
     {
         Reply reply = mount.execute(command, now);
+        if (modeEntry)
+            commandMode_ = true;
         bytes = fate == Fate::Malformed ? kMalformedReply : reply.bytes;
         if (fate == Fate::OtherReply)
-            bytes = mount.execute(otherCommand, now).bytes;
+            bytes = mount.execute(text, now).bytes;
         if (fate == Fate::ZeroByte && !bytes.empty())
             bytes.insert(1, 1, '\0');
         if (fate == Fate::Echo)
@@ -284,10 +350,10 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
     }
 
     double pause = replyDelay + faults.lateBy(command);
-    if (fate == Fate::Unprompted)
+    if (fate == Fate::Unprompted || fate == Fate::Stray)
     {
-        output.pieces.push_back(Piece{kUnpromptedText, pause});
-        pause = kStatusGap;
+        output.pieces.push_back(Piece{withLineEnd(fate == Fate::Stray ? text : kUnpromptedText), pause});
+        pause = fate == Fate::Stray ? kStrayGap : kStatusGap;
     }
     for (int i = 0; i < faults.statusMessages; ++i)
     {
@@ -297,9 +363,10 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
             first = kStatusBytes[nextStatusByte_];
             nextStatusByte_ = (nextStatusByte_ + 1) % static_cast<int>(std::size(kStatusBytes));
         }
-        output.pieces.push_back(Piece{std::string(1, static_cast<char>(first)) + "Status;", pause});
+        output.pieces.push_back(Piece{withLineEnd(std::string(1, static_cast<char>(first)) + "Status;"), pause});
         pause = kStatusGap;
     }
+    bytes = withLineEnd(bytes);
     // A piece beginning with 0xA5 ends the reception at once, so it stays whole.
     std::vector<Piece> pieces =
         faults.split && fate != Fate::AbortPiece ? splitRandomly(bytes) : std::vector<Piece>{Piece{bytes, 0}};
@@ -308,7 +375,7 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
         // Two pieces, so that a reader has taken the first before the rest overflows its buffer.
         const std::string filler(kLongReplyBytes - 1, '#');
         pieces = {Piece{filler.substr(0, kLongReplyFirstPiece), 0},
-                  Piece{filler.substr(kLongReplyFirstPiece) + ";", kLongReplyGap}};
+                  Piece{withLineEnd(filler.substr(kLongReplyFirstPiece) + ";"), kLongReplyGap}};
     }
     pieces.front().pauseBefore = pause;
     output.pieces.insert(output.pieces.end(), pieces.begin(), pieces.end());
@@ -409,6 +476,7 @@ std::string Simulator::statusJson(double now)
                                  .add("silentAfter", faults.silentAfter)
                                  .raw("silentFor", jsonRules(faults.silentFor))
                                  .raw("abortPiece", jsonRules(faults.abortPiece))
+                                 .raw("refuse", jsonRules(faults.refuse))
                                  .raw("malformed", jsonRules(faults.malformed))
                                  .raw("longReply", jsonRules(faults.longReply))
                                  .raw("zeroByte", jsonRules(faults.zeroByte))
@@ -418,17 +486,22 @@ std::string Simulator::statusJson(double now)
                                  .raw("statusAfter", jsonRules(faults.statusAfter))
                                  .raw("unprompted", jsonRules(faults.unprompted))
                                  .raw("otherReply", jsonRules(faults.otherReply))
-                                 .raw("lateReply", jsonRules(faults.lateReply, true))
+                                 .raw("stray", jsonRules(faults.stray, RuleDetail::Text))
+                                 .raw("lateReply", jsonRules(faults.lateReply, RuleDetail::Delay))
                                  .add("statusMessages", faults.statusMessages)
                                  .add("statusByte", faults.statusByte)
                                  .add("split", faults.split)
+                                 .add("crlf", faults.crlf)
                                  .add("dropAfter", faults.dropAfter)
+                                 .add("restartAfter", faults.restartAfter)
                                  .str();
 
     return JsonObject()
         .add("time", now)
         .add("line", lineUp ? "up" : "down")
         .add("device", lineName)
+        .add("commandMode", commandMode_)
+        .add("restarts", restarts_)
         .add("ra", m.ra)
         .add("dec", m.dec)
         .add("raText", formatRa(m.ra))
@@ -483,6 +556,7 @@ std::string Simulator::statusJson(double now)
         .add("unknownCommands", unknownCommands_)
         .add("errorReplies", errorReplies_)
         .add("repliesLost", repliesLost_)
+        .add("commandsIgnored", commandsIgnored_)
         .raw("commandCounts", counts)
         .raw("lastCommands", jsonStrings(lastCommands_))
         .raw("lastFramingErrors", jsonStrings(lastFramingErrors_))
@@ -536,6 +610,18 @@ std::string Simulator::control(const std::string& line, double now, LineAction& 
         action.kind = LineAction::Kind::Restore;
         return kOk;
     }
+    if (verb == "restart" && words.size() <= 2)
+    {
+        const std::string dateFormat = words.size() == 2 ? words[1] : "";
+        if (!dateFormat.empty() && dateFormat != "dd/mm/yy" && dateFormat != "mm/dd/yy")
+            return failure("usage: restart [dd/mm/yy|mm/dd/yy]");
+        restart(now);
+        if (!dateFormat.empty())
+            mount.dateFormatDayFirst = dateFormat == "dd/mm/yy";
+        forgetUnwrittenReplies();
+        action.kind = LineAction::Kind::Restart;
+        return kOk;
+    }
     return failure("unknown control command: " + line);
 }
 
@@ -549,14 +635,16 @@ std::string Simulator::controlFault(const std::vector<std::string>& words)
         faults.clear();
         return kOk;
     }
-    if ((what == "silent" || what == "split") && words.size() == 3 && parseOnOff(words[2], flag))
+    if ((what == "silent" || what == "split" || what == "crlf") && words.size() == 3 && parseOnOff(words[2], flag))
     {
-        (what == "silent" ? faults.silent : faults.split) = flag;
+        (what == "silent" ? faults.silent : what == "split" ? faults.split : faults.crlf) = flag;
         return kOk;
     }
-    if ((what == "silent-after" || what == "drop-after") && words.size() == 3)
+    if ((what == "silent-after" || what == "drop-after" || what == "restart-after") && words.size() == 3)
     {
-        long& setting = what == "silent-after" ? faults.silentAfter : faults.dropAfter;
+        long& setting = what == "silent-after" ? faults.silentAfter
+                        : what == "drop-after" ? faults.dropAfter
+                                               : faults.restartAfter;
         if (words[2] == "off")
             setting = -1;
         else if (parseCount(words[2], count))
@@ -566,11 +654,17 @@ std::string Simulator::controlFault(const std::vector<std::string>& words)
         return kOk;
     }
     const std::map<std::string, std::vector<FaultRule>*> commandRules = {
-        {"silent-for", &faults.silentFor},     {"abort-piece", &faults.abortPiece},
-        {"malformed", &faults.malformed},      {"long-reply", &faults.longReply},
-        {"zero-byte", &faults.zeroByte},       {"echo", &faults.echo},
-        {"corrupt-byte", &faults.corrupted},   {"status-before", &faults.statusBefore},
-        {"status-after", &faults.statusAfter}, {"unprompted", &faults.unprompted},
+        {"silent-for", &faults.silentFor},
+        {"abort-piece", &faults.abortPiece},
+        {"refuse", &faults.refuse},
+        {"malformed", &faults.malformed},
+        {"long-reply", &faults.longReply},
+        {"zero-byte", &faults.zeroByte},
+        {"echo", &faults.echo},
+        {"corrupt-byte", &faults.corrupted},
+        {"status-before", &faults.statusBefore},
+        {"status-after", &faults.statusAfter},
+        {"unprompted", &faults.unprompted},
     };
     const auto rules = commandRules.find(what);
     if (rules != commandRules.end() && (words.size() == 3 || words.size() == 4))
@@ -586,9 +680,15 @@ std::string Simulator::controlFault(const std::vector<std::string>& words)
         count = -1;
         if ((words.size() == 5 && (!parseCount(words[4], count) || count == 0)) || words[3].size() < 2)
             return failure("usage: fault other-reply COMMAND OTHER [TIMES]");
-        // The ";" may be left out where the control line could not carry it.
-        const std::string other = words[3].back() == ';' ? words[3] : words[3] + ";";
-        faults.otherReply.push_back(FaultRule{words[2], count, 0, other});
+        faults.otherReply.push_back(FaultRule{words[2], count, 0, terminated(words[3])});
+        return kOk;
+    }
+    if (what == "stray" && (words.size() == 4 || words.size() == 5))
+    {
+        count = -1;
+        if (words.size() == 5 && (!parseCount(words[4], count) || count == 0))
+            return failure("usage: fault stray COMMAND TEXT [TIMES]");
+        faults.stray.push_back(FaultRule{words[2], count, 0, terminated(words[3])});
         return kOk;
     }
     if (what == "late-reply" && (words.size() == 4 || words.size() == 5))

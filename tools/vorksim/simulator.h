@@ -52,6 +52,7 @@ struct LineAction
         None,
         Drop,
         Restore,
+        Restart, // the controller restarted: replies not yet written are lost
     };
     Kind kind = Kind::None;
     double restoreAfter = -1; // seconds, for a drop that comes back by itself
@@ -63,6 +64,7 @@ class Simulator
 {
 public:
     static constexpr double kStatusGap = 0.06; // seconds after a status message, so it arrives on its own
+    static constexpr double kStrayGap = 0.04;  // seconds between a stray reply and the real one
     static constexpr std::size_t kMaxSplitPieces = 4;
     static constexpr double kMaxSplitPause = 0.08; // seconds
     // The long reply: a first piece, then after a pause the rest, together more than 1024 bytes.
@@ -72,6 +74,9 @@ public:
     static constexpr std::size_t kExchangeHistory = 64;
 
     explicit Simulator(double now, unsigned seed = 1);
+
+    // The mount as it is now is the one a restart brings back.
+    void keepStartState(double now);
 
     LineOutput receive(const char* data, std::size_t size, double now);
     void lineDropped();
@@ -103,12 +108,20 @@ public:
 private:
     void record(const Frame& frame, double now);
     void planReply(const std::string& command, LineOutput& output, double now);
+    // As just powered on: the start state, out of command mode until the mode-entry byte.
+    void restart(double now);
+    void forgetUnwrittenReplies();
+    std::string withLineEnd(std::string reply) const;
     std::vector<Piece> splitRandomly(const std::string& bytes);
     std::string controlFault(const std::vector<std::string>& words);
     std::string controlSet(const std::vector<std::string>& words, double now);
 
     Framer framer_;
     std::mt19937 random_;
+    Mount startMount_;
+    bool commandMode_ = true; // started as a controller that the driver has put in command mode
+    std::uint64_t restarts_ = 0;
+    std::uint64_t commandsIgnored_ = 0;
     std::uint64_t commandsReceived_ = 0;
     std::uint64_t unknownCommands_ = 0;
     std::uint64_t errorReplies_ = 0;
