@@ -81,7 +81,9 @@ int VORK::Connect(const char* portName)
 
     // Unknown park state: no tracking that could move the mount off its park position.
     bool parked = false;
-    if (getAtPark(parked) == 0 && !parked && confirmReading([&] { return getAtPark(parked); }) == 0 && !parked)
+    const auto readParked = [&] { return getAtPark(parked); };
+    const auto notParked = [&] { return !parked; };
+    if (readParked() == 0 && !parked && confirmReading(readParked, notParked) == 0 && !parked)
     {
         bool aligned = false;
         isAligned(aligned);

@@ -34,7 +34,7 @@ int VORK::isParkComplete(bool& complete)
 {
     int result = getAtPark(complete);
     if (result == VORK_OK && complete)
-        result = confirmReading([&] { return getAtPark(complete); });
+        result = confirmReading([&] { return getAtPark(complete); }, [&] { return complete; });
     complete = complete && result == VORK_OK;
     return result;
 }
@@ -42,8 +42,10 @@ int VORK::isParkComplete(bool& complete)
 int VORK::isUnparkComplete(bool& complete)
 {
     int result = readUnparkDone(complete);
-    if (result == VORK_OK && complete)
-        result = confirmReading([&] { return readUnparkDone(complete); });
+    if (result != VORK_OK || !complete)
+        return result;
+    result = confirmReading([&] { return readUnparkDone(complete); }, [&] { return complete; });
+    complete = complete && result == VORK_OK;
     return result;
 }
 

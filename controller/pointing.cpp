@@ -111,7 +111,7 @@ int VORK::isSlewToComplete(bool& complete)
     int remaining = 1;
     int result = getGotoRemaining(remaining);
     if (result == VORK_OK && remaining == 0)
-        result = confirmReading([&] { return getGotoRemaining(remaining); });
+        result = confirmReading([&] { return getGotoRemaining(remaining); }, [&] { return remaining == 0; });
     complete = result == VORK_OK && remaining == 0;
     return result;
 }

@@ -95,6 +95,8 @@ public:
     static constexpr ReplyForm kDateFormatReply = ReplyForm::oneOf("dd/mm/yy|mm/dd/yy");
     // A line that cannot be shown in step for this many calls in a row has lost its controller.
     static constexpr int kFailedLineChecksBeforeLoss = 3;
+    // A decision read again this often, each time with something before the line check's answer, is not taken.
+    static constexpr int kDecisionRereads = 2;
     // How the controller answers a command it will not carry out ("Error: not aligned;").
     static constexpr const char* kRefusalPrefix = "Error:";
     static constexpr std::array<const char*, 5> kOpenLoopRateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4",
@@ -244,10 +246,10 @@ private:
     // answers to earlier commands came first. A line that stays out of step, or a changed answer, loses
     // the link.
     int proveLineInStep(int timeoutMs, bool& answersBefore);
-    // A reading that ends a wait or moves the mount may be a stray reply of the same form: it stands
-    // once the line is shown in step behind it with nothing before its answer; otherwise read is
-    // called again on a line shown in step.
-    template <typename Read> int confirmReading(Read read);
+    // A reading that ends a wait or moves the mount (decides() is true) may be a stray reply of the
+    // same form: it stands once the line check behind it shows nothing came before its known answer;
+    // otherwise read is called again on the line shown in step, a few times at most.
+    template <typename Read, typename Decides> int confirmReading(Read read, Decides decides);
     // Closes the port and fails every later command until the next link.
     int loseLink(std::string reason);
     // A reply that cannot answer its command shows the line out of step with the commands.
@@ -316,21 +318,25 @@ private:
     Clock::time_point slewStartTime;
 };
 
-template <typename Read> int VORK::confirmReading(Read read)
+template <typename Read, typename Decides> int VORK::confirmReading(Read read, Decides decides)
 {
-    bool answersBefore = true;
+    // No known answer yet: the reading is taken again, and stands once the line stays quiet behind it.
     if (lineCheckAnswer.empty())
     {
-        // No known answer yet: the reading is taken again once the line has stayed quiet.
         lineUnsettled = true;
+        return read();
     }
-    else
+    for (int reread = 0; reread < kDecisionRereads; ++reread)
     {
-        const int result = proveLineInStep(kReplyTimeoutMs, answersBefore);
-        if (result != VORK_OK)
+        bool answersBefore = false;
+        int result = proveLineInStep(kReplyTimeoutMs, answersBefore);
+        if (result != VORK_OK || !answersBefore)
+            return result;
+        result = read();
+        if (result != VORK_OK || !decides())
             return result;
     }
-    return answersBefore ? read() : VORK_OK;
+    return markLineOutOfStep(VORK_OUT_OF_STEP);
 }
 
 #endif

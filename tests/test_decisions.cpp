@@ -112,6 +112,20 @@ INSTANTIATE_TEST_SUITE_P(
             "NotParkedAtTheLinkBeforeTheTrueYes", "!AGak;", {"No;", "Yes;"}, "Yes;", {}, false, linkStartsTracking}),
     [](const ::testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
 
+using RepeatedStrayTest = LinkedHostCallTest;
+
+// Every reading comes with another answer behind it: the arrival is read again twice, then not taken.
+TEST_F(RepeatedStrayTest, AnArrivalNeverShownAloneOnTheLineIsNotTaken)
+{
+    port().setStandingReply("!GGgr;", FakeSerialPort::Response::inPieces({"0;", "3;"}));
+    host.timebase.advance(std::chrono::seconds(3));
+
+    bool complete = true;
+    EXPECT_EQ(mount().isCompleteSlewTo(complete), 206);
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(writes(), (std::vector<std::string>{"!GGgr;", "!TGdf;", "!GGgr;", "!TGdf;", "!GGgr;"}));
+}
+
 using StrayAnswerTest = LinkedHostCallTest;
 
 // A stray answer that came after the position was read shows the line out of step: the next

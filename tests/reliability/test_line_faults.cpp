@@ -195,17 +195,123 @@ TEST_P(ReplyFaults, GiveTheTruePositionOrFailThatCallOnly)
     expectPositionRead();
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, ReplyFaults,
-                         testing::Values(ReplyFault{"fault echo !CGra; 1", 0}, ReplyFault{"fault echo !CGde; 1", 0},
-                                         ReplyFault{"fault status-before !CGra; 1", 0},
-                                         ReplyFault{"fault status-after !CGde; 1", 0},
-                                         ReplyFault{"fault corrupt-byte !CGra; 1", ERR_CMDFAILED},
-                                         ReplyFault{"fault corrupt-byte !CGde; 1", ERR_CMDFAILED},
-                                         ReplyFault{"fault unprompted !CGra; 1", ERR_CMDFAILED},
-                                         ReplyFault{"fault other-reply !CGde; !GGgr; 1", ERR_CMDFAILED},
-                                         ReplyFault{"fault other-reply !CGra; !CGde; 1", ERR_CMDFAILED}),
-                         [](const testing::TestParamInfo<ReplyFault>& info)
-                         { return controlLineName(info.param.control); });
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyFaults,
+    testing::Values(ReplyFault{"fault echo !CGra; 1", 0}, ReplyFault{"fault echo !CGde; 1", 0},
+                    ReplyFault{"fault status-before !CGra; 1", 0}, ReplyFault{"fault status-after !CGde; 1", 0},
+                    ReplyFault{"fault corrupt-byte !CGra; 1", ERR_CMDFAILED},
+                    ReplyFault{"fault corrupt-byte !CGde; 1", ERR_CMDFAILED},
+                    ReplyFault{"fault unprompted !CGra; 1", ERR_CMDFAILED},
+                    ReplyFault{"fault other-reply !CGde; !GGgr; 1", ERR_CMDFAILED},
+                    ReplyFault{"fault other-reply !CGra; !CGde; 1", ERR_CMDFAILED},
+                    ReplyFault{"fault refuse !CGra; 1", ERR_CMDFAILED},
+                    ReplyFault{"fault refuse !CGde; 1", ERR_CMDFAILED}, ReplyFault{"fault crlf on", 0}),
+    [](const testing::TestParamInfo<ReplyFault>& info) { return controlLineName(info.param.control); });
+
+// A refused command fails its call and nothing that depends on it reaches the controller.
+TEST_F(LineFaults, ARefusedTargetSendsNoGotoAndARefusedGotoIsNoSlew)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(link(), 0);
+    for (const char* refused : {"!CStr", "!GTrn;"})
+    {
+        SCOPED_TRACE(refused);
+        control(std::string("fault refuse ") + refused + " 1");
+        const double gotosBefore = statusNumber(status(), "GTrn");
+        EXPECT_EQ(live.slewTo->startSlewTo(8, 30), ERR_CMDFAILED);
+        const std::string state = settledStatus();
+        EXPECT_EQ(statusField(state, "slewing"), "false");
+        EXPECT_EQ(statusNumber(state, "GTrn") - gotosBefore, std::string(refused) == "!GTrn;" ? 1 : 0);
+        expectPositionRead();
+    }
+    EXPECT_EQ(live.logger->lines(), (std::vector<std::string>{"startSlewTo ERROR", "startSlewTo ERROR"}));
+}
+
+// A stray reply of the decision's own form, 40 ms before the controller's answer, never ends a goto
+// or a park early and never starts tracking on a parked mount.
+TEST_F(LineFaults, AStrayReplyNeverTakesADecision)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--aligned", "yes", "--position", "5", "10", "--slew-rate", "8"}));
+    ASSERT_EQ(link(), 0);
+    ASSERT_EQ(live.slewTo->startSlewTo(8, 40), 0);
+    control("fault stray !GGgr; 0 2");
+    // Polled as a host polls; the first 2 s answer without asking the controller.
+    bool complete = false;
+    for (int poll = 0; !complete && poll < 3000; ++poll)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(live.slewTo->isCompleteSlewTo(complete), 0);
+    }
+    ASSERT_TRUE(complete);
+    EXPECT_EQ(statusField(status(), "slewing"), "false");
+
+    ASSERT_EQ(live.park->startPark(0, 45), 0);
+    control("fault stray !AGak; Yes 2");
+    complete = false;
+    for (int poll = 0; !complete && poll < 5000; ++poll)
+        ASSERT_EQ(live.park->isCompletePark(complete), 0);
+    ASSERT_TRUE(complete);
+    EXPECT_EQ(statusField(status(), "parked"), "true");
+
+    // Parked and aligned: a stray "No" before the park answer at the link must not start tracking.
+    control("fault stray !AGak; No 1");
+    ASSERT_EQ(link(), 0);
+    const std::string state = settledStatus();
+    EXPECT_EQ(statusField(state, "parked"), "true");
+    EXPECT_EQ(statusField(state, "tracking"), "Drift");
+}
+
+// A controller that restarts mid-session comes back out of command mode: the driver ends the
+// link within a few calls, says why, and the next link puts the controller in command mode again.
+TEST_F(LineFaults, AControllerThatRestartsEndsTheLinkAndTheNextLinkWorks)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(link(), 0);
+    control("restart");
+    int calls = 0;
+    while (live.driver().isLinked() && calls < 10)
+    {
+        double ra = 0, dec = 0;
+        EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
+        ++calls;
+    }
+    EXPECT_EQ(calls, 4);
+    expectLinkDown();
+    ASSERT_EQ(live.logger->lines().size(), 1u);
+    EXPECT_EQ(live.logger->lines()[0].rfind("VORK link lost: ", 0), 0u) << live.logger->lines()[0];
+    ASSERT_EQ(link(), 0);
+    expectPositionRead();
+}
+
+// A controller found with another date format than at the link has started afresh: the first line
+// check ends the link.
+TEST_F(LineFaults, AChangedDateFormatEndsTheLinkAtTheNextLineCheck)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(link(), 0);
+    control("set date-format mm/dd/yy");
+    control("fault silent-for !CGra; 1");
+    double ra = 0, dec = 0;
+    EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
+    EXPECT_EQ(live.driver().raDec(ra, dec), ERR_CMDFAILED);
+    expectLinkDown();
+    ASSERT_EQ(live.logger->lines().size(), 1u);
+    EXPECT_NE(live.logger->lines()[0].find("date format changed from dd/mm/yy to mm/dd/yy"), std::string::npos)
+        << live.logger->lines()[0];
+    ASSERT_EQ(link(), 0);
+    expectPositionRead();
+}
+
+// A controller that ends every reply with CR LF links, reads and slews as any other.
+TEST_F(LineFaults, RepliesEndingInCrLfAreRead)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    control("fault crlf on");
+    ASSERT_EQ(link(), 0);
+    expectPositionRead();
+    EXPECT_EQ(model(), "VORK-SIM");
+    EXPECT_TRUE(live.sync->isSynced());
+}
 
 // A declination later than its timeout, then a right ascension slower than any answer before:
 // neither late reply is taken for the other coordinate.
