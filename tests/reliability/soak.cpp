@@ -118,7 +118,7 @@ struct KindInfo
 const std::array<KindInfo, KindCount> kKinds = {{
     {"raDec", 2},                     // !CGra; !CGde;
     {"startSlewTo", 4},               // !AGas; !CStr !CStd !GTrn;
-    {"isCompleteSlewTo", 1},          // !GGgr;
+    {"isCompleteSlewTo", 5},          // !GGgr;, and at an arrival up to twice the line check and !GGgr; again
     {"syncMount", 4},                 // !AGas; !CStr !CStd !ACrn;
     {"abort", 1},                     // !XXxx;
     {"siderealTrackingOn", 1},        // !RStrSidereal;
@@ -128,17 +128,18 @@ const std::array<KindInfo, KindCount> kKinds = {{
     {"startOpenLoopMove", 3},         // !KCsl; !KScvN; !KSpu100; (or !KSsl; and the start)
     {"endOpenLoopMove", 2},           // !XXud; !XXlr;
     {"startPark", 1},                 // !GTop;
-    {"isCompletePark", 1},            // !AGak;
+    {"isCompletePark", 5},            // !AGak;, and when at park up to twice the line check and !AGak; again
     {"isParked", 4},                  // !AGak; !RGtr; !RGor; !RGod;
     {"startUnpark", 3},               // !AGas; !AFlp; !RStrSidereal;
-    {"isCompleteUnpark", 4},          // !AGak; !RGtr; !RGor; !RGod;
+    {"isCompleteUnpark", 8},          // !AGak; !RGtr;, and when done up to twice the line check and both again
     {"isSynced", 1},                  // !AGas;
     {"needsRefactionAdjustments", 1}, // !PGre;
     {"deviceInfoModel", 1},           // !HGsm;
     {"deviceInfoFirmwareVersion", 1}, // !HGfv;
     // The mode entry (retried for more than 3 s, then one more attempt of two exchanges), 18
-    // exchanges, and the link again if it failed.
-    {"establishLink", 2 * 21},
+    // exchanges, up to twice the line check and "!AGak;" again behind "not parked", and the link
+    // again if it failed.
+    {"establishLink", 2 * 25},
 }};
 
 // Each exchange may follow the query that shows the line in step; the host thread's position call
@@ -375,6 +376,7 @@ private:
     bool phaseBenign = true;
     bool phaseLeavesBytes = false;
     bool phaseSlow = false;       // every exchange takes most of a second: a few calls only
+    bool phaseStray = false;      // a stray reply before a decision's answer may hold the decision back a poll
     double phaseReplyDelay = 0;   // seconds
     Clock::time_point strictFrom; // failures count once the bytes of faults switched off have arrived
     long nextSwitch = 0;
@@ -383,6 +385,8 @@ private:
 
     bool moving = false;
     bool linked = true;
+    long linksLost = 0;     // links the driver ended itself
+    bool restarted = false; // the controller restarted since the last link: nothing must succeed until the next
     Clock::time_point lastGoto;
     std::atomic<bool> stopHostThread{false};
     std::atomic<long> hostThreadCalls{0};
@@ -452,6 +456,7 @@ void Soak::switchFaults()
     phaseBenign = true;
     phaseLeavesBytes = false;
     phaseSlow = false;
+    phaseStray = false;
     phaseReplyDelay = 0;
     if (chance(0.5))
     {
@@ -460,6 +465,8 @@ void Soak::switchFaults()
     }
     if (chance(0.4))
         apply("split", "fault split on");
+    if (chance(0.2))
+        apply("CR LF", "fault crlf on");
     if (chance(0.35))
     {
         const int messages = chance(0.1) ? 16 : integer(1, 3);
@@ -488,7 +495,7 @@ void Soak::switchFaults()
             const std::string otherReply = notAText == "!CGra;" ? "!CGde;" : notAText == "!CGde;" ? "!GGgr;" : "!CGra;";
             const bool readQuery = std::find(kReadQueries.begin(), kReadQueries.end(), command) != kReadQueries.end();
             const std::string readByForm = readQuery ? command : "!CGra;";
-            switch (integer(0, 9))
+            switch (integer(0, 12))
             {
             case 0:
             case 1:
@@ -519,8 +526,22 @@ void Soak::switchFaults()
             case 8:
                 apply("unprompted text", "fault unprompted " + readByForm + " " + times);
                 break;
-            default:
+            case 9:
                 apply("another reply", "fault other-reply " + notAText + " " + otherReply + " " + times);
+                break;
+            case 10:
+                apply("refused", "fault refuse " + command + " " + times);
+                break;
+            case 11:
+                // Replies that would end a goto, or take a parked mount for unparked, if they were taken.
+                apply("stray reply before a decision",
+                      std::string(chance(0.5) ? "fault stray !GGgr; 0 " : "fault stray !AGak; No ") + times);
+                phaseStray = true;
+                break;
+            default:
+                // Out of command mode until the next link, with either date format.
+                apply("restart", chance(0.5) ? "restart dd/mm/yy" : "restart mm/dd/yy");
+                restarted = true;
                 break;
             }
         }
@@ -648,6 +669,7 @@ Outcome Soak::call(Kind kind, const MountState& before, bool strict)
         // A link that fails leaves the driver unlinked: the next call links again.
         outcome.result = mount.establishLink();
         linked = outcome.result == 0;
+        restarted = restarted && !linked;
         break;
     case GotoPoll:
     {
@@ -663,7 +685,9 @@ Outcome Soak::call(Kind kind, const MountState& before, bool strict)
         bool complete = false;
         outcome.result = live.park->isCompletePark(complete);
         outcome.values = complete ? "complete" : "not complete";
-        wrongUnless(complete == before.parked, "park completion the opposite of the simulator's park state");
+        // A stray "No" may hold the completion back a poll; it must never be reported early.
+        wrongUnless(complete == before.parked || (phaseStray && !complete),
+                    "park completion the opposite of the simulator's park state");
         break;
     }
     case ParkedQuery:
@@ -902,7 +926,7 @@ int Soak::run()
         const long writtenBefore = live.port->written;
         const long answersBehindStatusBefore = live.port->answersReadBehindAStatusMessage;
         const auto callStart = Clock::now();
-        const bool mustSucceed = phaseBenign && callStart >= strictFrom;
+        const bool mustSucceed = phaseBenign && callStart >= strictFrom && !restarted;
         const Outcome outcome = call(kind, before, mustSucceed);
         const double seconds = secondsSince(callStart);
         const MountState after = state();
@@ -920,6 +944,16 @@ int Soak::run()
         kindStats.mostWritten = std::max(kindStats.mostWritten, live.port->written - writtenBefore);
         for (const std::string& line : live.logger->take())
             ++logLines[line];
+        // A controller that restarted, or a line that stays out of step, ends the link: the host links again.
+        if (linked && !live.driver().isLinked())
+        {
+            linked = false;
+            ++linksLost;
+            if (mustSucceed)
+                violation("link lost under faults it must bear", "call " + std::to_string(index) + " " +
+                                                                     kKinds[kind].name +
+                                                                     " ended the link; faults: " + phase);
+        }
         check(index, kind, outcome, seconds, mustSucceed,
               scheduling(before, after, writtenBefore, answersBehindStatusBefore), before, after);
         if ((index + 1) % kProgressEvery == 0)
@@ -995,6 +1029,7 @@ std::string Soak::summary(const Snapshot& warm, const Snapshot& end, long warmCa
     for (const auto& [code, count] : hostThreadResults)
         threadResults += (threadResults.empty() ? "" : ", ") + std::to_string(code) + " x " + std::to_string(count);
     out << "  host thread raDec beside them: " << hostThreadCalls << " calls; " << threadResults << "\n";
+    out << "links the driver ended itself (a restarted controller, a line out of step): " << linksLost << "\n";
     out << "\nfaults switched on:\n";
     for (const auto& [name, count] : faultsSwitched)
         out << "  " << name << ": " << count << "\n";
