@@ -91,6 +91,9 @@ int VORK::Connect(const char* portName)
             setTrackingRates(true, true, 0.0, 0.0);
     }
 
+    // The controller restarted or went away during the link: the port is closed already.
+    if (linkLost)
+        return 206;
     limitsCached = false;
     return VORK_OK;
 }
@@ -112,6 +115,9 @@ int VORK::Disconnect()
         serialPort->close();
     }
     connected = false;
+    // The controller restarted or went away during the link: the port is closed already.
+    if (linkLost)
+        return 206;
     limitsCached = false;
     return VORK_OK;
 }

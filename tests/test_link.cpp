@@ -7,8 +7,10 @@
 #include "support/host_test.h"
 #include "support/observed_services.h"
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace
 {
@@ -502,6 +504,21 @@ TEST_F(LinkLossTest, AChangedDateFormatEndsTheLinkAtTheFirstLineCheck)
                 ElementsAre("VORK link lost: the controller's date format changed from dd/mm/yy to mm/dd/yy: it has "
                             "restarted; link again to go on"));
     EXPECT_FALSE(port().isOpen());
+}
+
+// A controller that restarted while the link was being made fails that link, with the reason logged.
+TEST_F(LinkLossTest, AControllerThatRestartsDuringTheLinkFailsIt)
+{
+    port().queueReply("!TGdf;", "dd/mm/yy;");
+    port().setStandingReply("!TGdf;", "mm/dd/yy;");
+
+    EXPECT_EQ(mount().establishLink(), 206);
+    EXPECT_FALSE(mount().isLinked());
+    EXPECT_FALSE(port().isOpen());
+    EXPECT_THAT(port().writes(), Not(Contains("!RStrSidereal;")));
+    ASSERT_EQ(host.logger->lines().size(), 1u);
+    EXPECT_NE(host.logger->lines()[0].find("date format changed"), std::string::npos) << host.logger->lines()[0];
+    EXPECT_EQ(positionCall(), 215);
 }
 
 // A line shown in step again before the third call keeps the link.
