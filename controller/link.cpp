@@ -127,7 +127,8 @@ int VORK::kelmEnter()
     std::string reply;
     const int modeEntry = VORKSendCommand(std::string(1, '\xB1'), reply, kReplyTimeoutMs);
     const int notificationsOff = VORKSendCommand("!QDcn;", reply, kReplyTimeoutMs);
-    return modeEntry | notificationsOff;
+    // A controller that answers, even with a refusal, is in command mode.
+    return modeEntry | (notificationsOff == VORK_REFUSED ? VORK_OK : notificationsOff);
 }
 
 int VORK::setAsyncUpdateEnabled(bool enabled)

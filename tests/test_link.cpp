@@ -521,6 +521,15 @@ TEST_F(LinkLossTest, AControllerThatRestartsDuringTheLinkFailsIt)
     EXPECT_EQ(positionCall(), 215);
 }
 
+// A controller that does not know "!QDcn;" still answers it: it is in command mode.
+TEST_F(LinkTest, ARefusedNotificationsCommandStillEntersCommandMode)
+{
+    scriptHealthyController(port());
+    port().setStandingReply("!QDcn;", "Error: unknown command;");
+    EXPECT_EQ(mount().establishLink(), 0);
+    EXPECT_TRUE(mount().isLinked());
+}
+
 // A line shown in step again before the third call keeps the link.
 TEST_F(LinkLossTest, TwoFailedLineChecksThenAGoodOneKeepTheLink)
 {
