@@ -329,7 +329,7 @@ int X2Mount::endOpenLoopMove(void)
 
 int X2Mount::rateCountOpenLoopMove(void) const
 {
-    ControllerLock lock(*this);
+    X2MutexLocker lock(mutex);
     return controller.getNbSlewRates();
 }
 
