@@ -126,33 +126,46 @@ TEST_F(RepeatedStrayTest, AnArrivalNeverShownAloneOnTheLineIsNotTaken)
     EXPECT_EQ(writes(), (std::vector<std::string>{"!GGgr;", "!TGdf;", "!GGgr;", "!TGdf;", "!GGgr;"}));
 }
 
-using StrayAnswerTest = LinkedHostCallTest;
+struct WaitingBytesCase
+{
+    const char* name;
+    std::string waiting; // on the line, unasked, before the call
+    std::vector<std::string> commands;
+};
 
-// A stray answer that came after the position was read shows the line out of step: the next
-// call proves it in step before its own command.
-TEST_F(StrayAnswerTest, AnAnswerWaitingBeforeTheNextCallBringsTheLineCheckFirst)
+void PrintTo(const WaitingBytesCase& waiting, std::ostream* out)
+{
+    *out << waiting.name;
+}
+
+class WaitingBytesTest : public LinkedHostCallTestWithParam<WaitingBytesCase>
+{
+};
+
+// An answer that came after the last one was read shows the line out of step: the next call proves
+// it in step before its own command. Status messages and line ends are no answers.
+TEST_P(WaitingBytesTest, AnAnswerBeforeTheNextCallBringsTheLineCheckFirst)
 {
     port().setStandingReply("!CGra;", "03:30:00.0;");
     port().setStandingReply("!CGde;", "+12:15:00;");
-    port().deliver("0;");
+    port().deliver(GetParam().waiting);
 
     double ra = 0.0;
     double dec = 0.0;
     EXPECT_EQ(mount().raDec(ra, dec, false), 0);
-    EXPECT_EQ(writes(), (std::vector<std::string>{"!TGdf;", "!CGra;", "!CGde;"}));
+    EXPECT_EQ(writes(), GetParam().commands);
     EXPECT_DOUBLE_EQ(ra, 3.5);
 }
 
-TEST_F(StrayAnswerTest, StatusMessagesAndLineEndsBetweenCommandsAreNoAnswers)
-{
-    port().setStandingReply("!CGra;", "03:30:00.0;");
-    port().setStandingReply("!CGde;", "+12:15:00;");
-    port().deliver("\x9AStatus;\r\n");
+const std::vector<std::string> kCheckedPosition = {"!TGdf;", "!CGra;", "!CGde;"};
+const std::vector<std::string> kPosition = {"!CGra;", "!CGde;"};
 
-    double ra = 0.0;
-    double dec = 0.0;
-    EXPECT_EQ(mount().raDec(ra, dec, false), 0);
-    EXPECT_EQ(writes(), (std::vector<std::string>{"!CGra;", "!CGde;"}));
-}
+INSTANTIATE_TEST_SUITE_P(Leftovers, WaitingBytesTest,
+                         ::testing::Values(WaitingBytesCase{"StrayAnswer", "0;", kCheckedPosition},
+                                           WaitingBytesCase{"StrayWithoutItsEnd", "Ye", kCheckedPosition},
+                                           WaitingBytesCase{"StatusMessageAndLineEnds", "\x9AStatus;\r\n", kPosition},
+                                           WaitingBytesCase{"LineEndsAlone", "\r\n", kPosition}),
+                         [](const ::testing::TestParamInfo<WaitingBytesCase>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace
