@@ -126,6 +126,25 @@ TEST_F(RepeatedStrayTest, AnArrivalNeverShownAloneOnTheLineIsNotTaken)
     EXPECT_EQ(writes(), (std::vector<std::string>{"!GGgr;", "!TGdf;", "!GGgr;", "!TGdf;", "!GGgr;"}));
 }
 
+using DecisionWithoutALineCheckTest = LinkedHostCallTest;
+
+// A link whose date-format query got no answer has no line check: an arrival is read again once the
+// line stayed quiet, and a later answer behind that reading replaces it.
+TEST_F(DecisionWithoutALineCheckTest, IsReadAgainAndStandsOnlyOnceTheLineStaysQuiet)
+{
+    port().queueReply("!TGdf;", FakeSerialPort::Response::silence());
+    ASSERT_EQ(mount().establishLink(), 0);
+    host.timebase.advance(std::chrono::seconds(3));
+    port().clearEvents();
+    port().queueReply("!GGgr;", "0;");
+    port().queueReply("!GGgr;", FakeSerialPort::Response::inPieces({"0;", "3;"}));
+
+    bool complete = true;
+    EXPECT_EQ(mount().isCompleteSlewTo(complete), 0);
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(writes(), (std::vector<std::string>{"!GGgr;", "!GGgr;"}));
+}
+
 struct WaitingBytesCase
 {
     const char* name;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "support/controller_test.h"
 #include "support/host_test.h"
 #include "support/observed_services.h"
 
@@ -96,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"AtTheEdges", "24:00:00.0;", "-90:00:00;", 0, 24.0, -90.0, kRaAndDec},
         PositionCase{"RaMinutesOfSixtyOne", "03:61:00.0;", "+10:00:00;", 206, 9.0, 9.0, kRaOnly},
         PositionCase{"DecSecondsPastSixty", "05:34:59.5;", "+10:20:60.5;", 206, kReadBackRa, 9.0, kRaAndDec},
-        PositionCase{"SixtySecondsWithoutCarry", "01:00:60.0;", "+01:00:60;", 0, 1.0 + 1.0 / 60.0,
-                     1.0 + 1.0 / 60.0, kRaAndDec},
+        PositionCase{"SixtySecondsWithoutCarry", "01:00:60.0;", "+01:00:60;", 0, 1.0 + 1.0 / 60.0, 1.0 + 1.0 / 60.0,
+                     kRaAndDec},
         PositionCase{"EchoesDropped", "!CGra;05:34:59.5;", "!CGde;-12:30:00;", 0, kReadBackRa, -12.5, kRaAndDec},
         PositionCase{"RaAnsweredWithADeclination", "+12:15:00;", "+10:00:00;", 206, 9.0, 9.0, kRaOnly},
         PositionCase{"DecWithoutASign", "05:34:59.5;", "12:15:00;", 0, kReadBackRa, 12.25, kRaAndDec},
@@ -409,6 +410,22 @@ INSTANTIATE_TEST_SUITE_P(
                       RefractionCase{"OtherText", "Enabled;", 0, false}, RefractionCase{"Empty", "%;", 0, false},
                       RefractionCase{"ExchangeFails", "No;", 1, false}),
     caseName<RefractionCase>);
+
+using RefractionSetTest = ControllerTest;
+
+// Not used by the host: the controller's refraction setting, sent only on an open link.
+TEST_F(RefractionSetTest, IsSentOnlyWhileConnected)
+{
+    EXPECT_EQ(vork.setRefractionCorrEnabled(true), VORK_NOT_CONNECTED);
+    EXPECT_THAT(port.writes(), IsEmpty());
+
+    scriptHealthyController(port);
+    ASSERT_EQ(vork.Connect("/dev/ttyVORK"), 0);
+    port.clearEvents();
+    EXPECT_EQ(vork.setRefractionCorrEnabled(true), 0);
+    EXPECT_EQ(vork.setRefractionCorrEnabled(false), 0);
+    EXPECT_EQ(port.writes(), (std::vector<std::string>{"!PSreYes;", "!PSreNo;"}));
+}
 
 using EndSlewToTest = HostTest;
 

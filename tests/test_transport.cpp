@@ -551,6 +551,22 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"CrLfBeforeTheAnswer", "!GGgr;", ReplyForm::number(), {"\r\n", "12;\r\n"}, 0, "12"},
         FormCase{
             "StatusAndAnswerEachEndingInCrLf", "!HGfv;", ReplyForm::text(), {"\x9AStatus;\r\n2.1.0;\r\n"}, 0, "2.1.0"},
+        // Texts are UTF-8: a site name or a model may hold any character, but no control byte.
+        FormCase{"TextWithTwoByteCharacters", "!SGun1;", ReplyForm::text(), {"Sj\xC3\xB6holm;"}, 0, "Sj\xC3\xB6holm"},
+        FormCase{"TextWithThreeByteCharacters",
+                 "!SGun1;",
+                 ReplyForm::text(),
+                 {"\xE6\x9D\xB1\xE4\xBA\xAC \xE2\x82\xAC;"},
+                 0,
+                 "\xE6\x9D\xB1\xE4\xBA\xAC \xE2\x82\xAC"},
+        FormCase{"TextWithAFourByteCharacter",
+                 "!HGsm;",
+                 ReplyForm::text(),
+                 {"Home \xF0\x9F\x94\xAD;"},
+                 0,
+                 "Home \xF0\x9F\x94\xAD"},
+        FormCase{"ControlByteBeforeContinuationBytes", "!HGsm;", ReplyForm::text(), {"A\x01\x80\x80;"}, kOutOfStep, ""},
+        FormCase{"CutFourByteCharacter", "!HGsm;", ReplyForm::text(), {"Home \xF0\x9F\x94;"}, kOutOfStep, ""},
         FormCase{"CrLfAloneIsNoAnswer", "!HGfv;", ReplyForm::text(), {"\r\n"}, VORK_TIMEOUT, ""}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
