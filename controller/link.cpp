@@ -115,9 +115,6 @@ int VORK::Disconnect()
         serialPort->close();
     }
     connected = false;
-    // The controller restarted or went away during the link: the port is closed already.
-    if (linkLost)
-        return 206;
     limitsCached = false;
     return VORK_OK;
 }

@@ -482,6 +482,8 @@ TEST_F(LinkLossTest, ALineNotShownInStepForThreeCallsInARowEndsTheLink)
     port().clearEvents();
     EXPECT_EQ(positionCall(), 215);
     EXPECT_THAT(port().writes(), IsEmpty());
+    EXPECT_EQ(mount().terminateLink(), 0);
+    EXPECT_THAT(port().eventSummary(), IsEmpty());
 
     scriptHealthyController(port());
     port().setStandingReply("!CGra;", "03:30:00.0;");
