@@ -450,7 +450,7 @@ int VORK::clearLine(int timeoutMs, Clock::time_point deadline, bool waitForQuiet
                 continue;
             }
         }
-        if (!waitForQuiet || quietMs >= settleMs || now() >= settleEnd)
+        if (!waitForQuiet || quietMs >= settleMs || now() >= settleEnd || now() >= deadline)
         {
             if (answerDiscarded)
                 *answerDiscarded = holdsAnswer(discardedText);
