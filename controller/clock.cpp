@@ -2,6 +2,16 @@
 
 #include "licensedinterfaces/theskyxfacadefordriversinterface.h"
 
+namespace
+{
+// A host clock reading the controller can be given: every field within its range.
+bool isClockReading(int year, int month, int day, int hour, int minute, double seconds)
+{
+    return year >= 0 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 && hour <= 23 && minute >= 0 &&
+           minute <= 59 && seconds >= 0.0 && seconds < 61.0;
+}
+} // namespace
+
 int VORK::getLocalTimeFormat(bool& format24h)
 {
     std::string reply;
@@ -41,6 +51,8 @@ int VORK::syncTime()
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, daylightSaving = 0;
     double seconds = 0.0;
     facade->localDateTime(year, month, day, hour, minute, seconds, daylightSaving);
+    if (!isClockReading(year, month, day, hour, minute, seconds))
+        return VORK_OUT_OF_RANGE;
 
     // The 12-hour form writes noon and midnight as hour 00.
     const int hourWritten = timeFormat24h ? hour : hour % 12;
@@ -60,6 +72,8 @@ int VORK::syncDate()
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, daylightSaving = 0;
     double seconds = 0.0;
     facade->localDateTime(year, month, day, hour, minute, seconds, daylightSaving);
+    if (!isClockReading(year, month, day, hour, minute, seconds))
+        return VORK_OUT_OF_RANGE;
 
     const std::string yearText = zeroFilled(year % 1000, 2);
     const std::string dateText = dateFormatDayFirst ? zeroFilled(day, 2) + "/" + zeroFilled(month, 2) + "/" + yearText

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,23 @@ INSTANTIATE_TEST_SUITE_P(Seconds, SecondsTest,
                          ::testing::Values(SecondsCase{0.0, "!TSst08:05:00.00;"}, SecondsCase{7.5, "!TSst08:05:07.50;"},
                                            SecondsCase{3.256, "!TSst08:05:03.26;"},
                                            SecondsCase{59.994, "!TSst08:05:59.99;"}));
+
+// A host clock reading with a field out of its range is no time to give the controller.
+TEST_F(ClockTest, AnImpossibleHostClockIsNotWritten)
+{
+    learnFormats(true, true);
+    for (const LocalDateTime& reading :
+         {at(2024, 3, 5, 21, -30, 3.25), at(2024, 3, 5, 24, 7, 3.25), at(2024, 13, 5, 21, 7, 3.25),
+          at(2024, 3, 0, 21, 7, 3.25), at(-1050, 3, 5, 21, 7, 3.25), at(2024, 3, 5, 21, 7, 61.0),
+          at(2024, 3, 5, 21, 7, std::nan(""))})
+    {
+        facade.setLocalDateTime(reading);
+        port.clearEvents();
+        EXPECT_EQ(vork.syncTime(), VORK_OUT_OF_RANGE);
+        EXPECT_EQ(vork.syncDate(), VORK_OUT_OF_RANGE);
+        EXPECT_THAT(port.writes(), ::testing::IsEmpty());
+    }
+}
 
 TEST_F(ClockTest, NeverLearnedFormatsGiveTwelveHoursAndMonthFirst)
 {

@@ -112,6 +112,26 @@ INSTANTIATE_TEST_SUITE_P(
             "NotParkedAtTheLinkBeforeTheTrueYes", "!AGak;", {"No;", "Yes;"}, "Yes;", {}, false, linkStartsTracking}),
     [](const ::testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
 
+using UncheckedDecisionTest = LinkedHostCallTest;
+
+// A decision whose line check fails is not taken: the call fails and reports nothing done.
+TEST_F(UncheckedDecisionTest, IsNotTakenWhenTheLineCheckBehindItFails)
+{
+    port().setStandingReply("!AGak;", "Yes;");
+    port().queueReply("!TGdf;", FakeSerialPort::Response::silence());
+    bool complete = true;
+    EXPECT_EQ(mount().isCompletePark(complete), 206);
+    EXPECT_FALSE(complete);
+
+    port().setStandingReply("!GGgr;", "0;");
+    port().queueReply("!TGdf;", FakeSerialPort::Response::silence());
+    port().queueReply("!TGdf;", FakeSerialPort::Response::silence());
+    host.timebase.advance(std::chrono::seconds(3));
+    complete = true;
+    EXPECT_EQ(mount().isCompleteSlewTo(complete), 206);
+    EXPECT_FALSE(complete);
+}
+
 using RepeatedStrayTest = LinkedHostCallTest;
 
 // Every reading comes with another answer behind it: the arrival is read again twice, then not taken.

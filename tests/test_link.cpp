@@ -309,6 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParkAlignmentCase{"Preliminary", "No;", "Preliminary;", kNoTracking},
         ParkAlignmentCase{"NotAligned", "No;", "NotAligned;", kNoTracking},
         ParkAlignmentCase{"CompleteButNotAligned", "No;", "Complete NotAligned;", kNoTracking},
+        ParkAlignmentCase{"CompleteButPreliminary", "No;", "Preliminary Complete;", kNoTracking},
         ParkAlignmentCase{"LowerCaseComplete", "No;", "complete;", kNoTracking},
         ParkAlignmentCase{"AlignmentQuerySilent", "No;", FakeSerialPort::Response::silence(), kNoTracking},
         // A park state that was not read sends nothing that depends on it.

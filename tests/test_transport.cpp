@@ -261,6 +261,23 @@ TEST_F(TransportTest, OnlyAFailedExchangeMakesTheNextOneWaitForQuiet)
     EXPECT_EQ(port.pollCount() - pollsBefore, 2);
 }
 
+// A slow controller's answer may come that long after a late one: before the date format is known,
+// the quiet waits of the exchange after a failure last longer than twice the slowest answer.
+TEST_F(TransportTest, AfterAFailureTheQuietWaitsGrowWithTheSlowestAnswer)
+{
+    std::string reply;
+    port.queueReply("!AGas;", FakeSerialPort::Response::silence());
+    port.deliverAtPoll(9, "Complete;");
+    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    port.queueReply("!AGak;", FakeSerialPort::Response::silence());
+    ASSERT_EQ(vork.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
+
+    const int pollsBefore = port.pollCount();
+    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    // The answer took 7 polls (175 ms): each wait lasts 14 polls or more, where a quick controller's lasts 4.
+    EXPECT_GE(port.pollCount() - pollsBefore, 2 + 2 * 14);
+}
+
 TEST_F(TransportTest, AfterAFailureAnAnswerTheLineNeverFallsQuietBehindFailsAtTheDeadline)
 {
     port.queueReply("!CGde;", FakeSerialPort::Response::silence());
@@ -525,6 +542,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"NumberAnsweredWithAWord", "!GGgr;", ReplyForm::number(), {"OK;"}, kOutOfStep, ""},
         FormCase{"NumberAnsweredWithAFirmware", "!RGor;", ReplyForm::number(), {"1.0.0;"}, kOutOfStep, ""},
         FormCase{"NumberWithAUnit", "!RGor;", ReplyForm::number(), {"12.5 arcsec;"}, 0, "12.5 arcsec"},
+        FormCase{"NumberWithASignedExponent", "!RGor;", ReplyForm::number(), {"1.5e+2;"}, 0, "1.5e+2"},
+        FormCase{"NumberWithAnExponent", "!RGor;", ReplyForm::number(), {"2E3;"}, 0, "2E3"},
+        FormCase{"NumberWithAnEmptyExponent", "!RGor;", ReplyForm::number(), {"2e;"}, kOutOfStep, ""},
         FormCase{"ParkAnsweredWithAPosition", "!AGak;", kPark, {"03:30:00.0;"}, kOutOfStep, ""},
         FormCase{"ParkWordInsideAText", "!AGak;", kPark, {"Yes, at park;"}, 0, "Yes, at park"},
         FormCase{"TrackingWordInLowerCase", "!RGtr;", kTracking, {"drift;"}, 0, "drift"},
@@ -549,6 +569,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Line ends around the ";" are white space.
         FormCase{"AnswerEndingInCrLf", "!CGra;", ReplyForm::hours(), {"05:40:00.0;\r\n"}, 0, "05:40:00.0"},
         FormCase{"CrLfBeforeTheAnswer", "!GGgr;", ReplyForm::number(), {"\r\n", "12;\r\n"}, 0, "12"},
+        FormCase{"CrLfBeforeTheAnswerInOneRead", "!GGgr;", ReplyForm::number(), {"\r\n12;\r\n"}, 0, "12"},
         FormCase{
             "StatusAndAnswerEachEndingInCrLf", "!HGfv;", ReplyForm::text(), {"\x9AStatus;\r\n2.1.0;\r\n"}, 0, "2.1.0"},
         // Texts are UTF-8: a site name or a model may hold any character, but no control byte.
