@@ -40,6 +40,11 @@ bool endsWithSeparator(const char* bytes, std::size_t count)
     return !text.empty() && text.back() == ';';
 }
 
+bool isRefusal(std::string_view answer)
+{
+    return answer.rfind(VORK::kRefusalPrefix, 0) == 0;
+}
+
 // Bytes taken off the line before a command hold an answer that nothing asked for; status
 // messages and line ends are not answers.
 bool holdsAnswer(std::string_view bytes)
@@ -127,7 +132,7 @@ bool fitsNumber(std::string_view text)
            (text[at] == ' ' && fitsText(text.substr(at)) && text.find(':', at) == std::string_view::npos);
 }
 
-// The value of the digits from at, at least one; at moves behind them. Large values saturate.
+// The value of the digits from at, at least one; at moves behind them.
 bool readDigits(std::string_view text, std::size_t& at, double& value)
 {
     const std::size_t start = at;
@@ -215,8 +220,7 @@ int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs
     // Answers come in order: once the known answer to a query sent now is back, no earlier one is still due.
     if (lineUnsettled && !lineCheckAnswer.empty())
     {
-        bool answersBefore = false;
-        const int result = proveLineInStep(timeoutMs, answersBefore);
+        const int result = proveLineInStep(timeoutMs);
         if (result != VORK_OK)
             return result;
     }
@@ -243,8 +247,7 @@ int VORK::exchange(std::string& command, std::string& reply, int timeoutMs, Repl
         }
         else
         {
-            bool answersBefore = false;
-            result = proveLineInStep(timeoutMs, answersBefore);
+            result = proveLineInStep(timeoutMs);
             deadline = exchangeDeadline(timeoutMs);
         }
     }
@@ -273,11 +276,6 @@ int VORK::exchange(std::string& command, std::string& reply, int timeoutMs, Repl
     if (result == VORK_OK && isRefusal(reply))
         return VORK_REFUSED;
     return result;
-}
-
-bool VORK::isRefusal(std::string_view answer)
-{
-    return answer.rfind(kRefusalPrefix, 0) == 0;
 }
 
 int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral,
@@ -362,12 +360,12 @@ int VORK::confirmLastAnswer(const std::string& command, std::string& reply, int 
     }
 }
 
-int VORK::proveLineInStep(int timeoutMs, bool& answersBefore)
+int VORK::proveLineInStep(int timeoutMs, bool* answersBefore)
 {
-    answersBefore = false;
+    bool earlierAnswers = false;
     const Clock::time_point deadline = exchangeDeadline(timeoutMs);
     std::string query = kDateFormatQuery;
-    int result = clearLine(timeoutMs, deadline, false, &answersBefore);
+    int result = clearLine(timeoutMs, deadline, false, &earlierAnswers);
     if (result == VORK_OK)
     {
         unsigned long written = 0;
@@ -385,15 +383,17 @@ int VORK::proveLineInStep(int timeoutMs, bool& answersBefore)
         // What comes before the known answer answered earlier commands.
         if (dateFormat && reply == lineCheckAnswer)
         {
-            answersBefore = answersBefore || answers > 1;
+            earlierAnswers = earlierAnswers || answers > 1;
             break;
         }
         // Only a controller that started afresh changes its date format while linked.
         if (dateFormat && !isRefusal(reply))
             return loseLink("the controller's date format changed from " + lineCheckAnswer + " to " + reply +
                             ": it has restarted");
-        answersBefore = answersBefore || answers > 0;
+        earlierAnswers = earlierAnswers || answers > 0;
     }
+    if (answersBefore)
+        *answersBefore = earlierAnswers;
     lineUnsettled = result != VORK_OK;
     if (result == VORK_OK)
         failedLineChecks = 0;

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "licensedinterfaces/mountdriverinterface.h"
@@ -229,7 +228,6 @@ private:
     void sleepOnePoll() const { timebase->sleepFor(std::chrono::milliseconds(kPollIntervalMs)); }
     double secondsSince(Clock::time_point start) const;
     Clock::time_point exchangeDeadline(int timeoutMs) const;
-    static bool isRefusal(std::string_view answer);
     // One command and its answer. On an unsettled line the answer stands only once the line
     // stays quiet after it; a later answer replaces it.
     int exchange(std::string& command, std::string& reply, int timeoutMs, ReplyForm form);
@@ -245,7 +243,7 @@ private:
     // Asks the date format again and reads until its known answer comes; answersBefore tells whether
     // answers to earlier commands came first. A line that stays out of step, or a changed answer, loses
     // the link.
-    int proveLineInStep(int timeoutMs, bool& answersBefore);
+    int proveLineInStep(int timeoutMs, bool* answersBefore = nullptr);
     // A reading that ends a wait or moves the mount (decides() is true) may be a stray reply of the
     // same form: it stands once the line check behind it shows nothing came before its known answer;
     // otherwise read is called again on the line shown in step, a few times at most.
@@ -329,7 +327,7 @@ template <typename Read, typename Decides> int VORK::confirmReading(Read read, D
     for (int reread = 0; reread < kDecisionRereads; ++reread)
     {
         bool answersBefore = false;
-        int result = proveLineInStep(kReplyTimeoutMs, answersBefore);
+        int result = proveLineInStep(kReplyTimeoutMs, &answersBefore);
         if (result != VORK_OK || !answersBefore)
             return result;
         result = read();
