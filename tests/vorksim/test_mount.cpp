@@ -242,6 +242,21 @@ TEST_F(MountTest, OpenLoopMovesRunAtTheSelectedRateUntilStopped)
     EXPECT_NEAR(mount.dec, 8.0 - Mount::kViewVelocities[2], 1e-9);
 }
 
+TEST_F(MountTest, APositionHeldAtThePoleDoesNotDependOnHowOftenItIsAsked)
+{
+    // A move north faster than a custom offset south keeps the mount at the pole.
+    alignAt(6.0, 89.99);
+    send("!RSod-13.94;");
+    send("!RStrCustom;");
+    send("!KSsl;");
+    send("!KSpu100;");
+    for (double now : {1.0, 1.01, 1.5, 1.51, 3.0})
+    {
+        mount.advance(now);
+        EXPECT_DOUBLE_EQ(mount.dec, 90.0) << now;
+    }
+}
+
 TEST_F(MountTest, ClockRunsFromTheSetValueInTheConfiguredFormats)
 {
     EXPECT_EQ(send("!TSst21:07:03.25;", 10.0), "OK;");

@@ -291,7 +291,7 @@ void Mount::advance(double now)
     }
 
     ra += motionSign(motionRa) * motionRaRate * elapsed / 15.0;
-    dec = clampDec(dec + motionSign(motionDec) * motionDecRate * elapsed);
+    double decChange = motionSign(motionDec) * motionDecRate * elapsed;
     switch (tracking)
     {
     case TrackingMode::Drift:
@@ -302,10 +302,13 @@ void Mount::advance(double now)
         break;
     case TrackingMode::Custom:
         ra += offsetRa * elapsed / (15.0 * 3600.0);
-        dec = clampDec(dec + offsetDec * elapsed / 3600.0);
+        decChange += offsetDec * elapsed / 3600.0;
         break;
     }
     ra = wrapHours24(ra);
+    // One clamp for the whole step: clamping each motion apart would make the
+    // position at a pole depend on how often the mount is asked.
+    dec = clampDec(dec + decChange);
 }
 
 Reply Mount::execute(const std::string& command, double now)
