@@ -15,6 +15,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(VORK_WINE_PROGRAM NAMES wine wine64)
-if(VORK_WINE_PROGRAM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${VORK_WINE_PROGRAM}")
+find_program(VORK_WINESERVER_PROGRAM NAMES wineserver)
+if(VORK_WINE_PROGRAM AND VORK_WINESERVER_PROGRAM)
+  # A prefix of the build's own, made by the target wine_prefix: nothing in the
+  # user's home is used, and a fresh machine needs no set-up.
+  set(VORK_WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix the Windows programs run in")
+  # Quiet, and no offer to install Mono or Gecko: that dialog would wait for a
+  # click that never comes on a machine without a display.
+  set(VORK_WINE_ENVIRONMENT "WINEPREFIX=${VORK_WINE_PREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${VORK_WINE_ENVIRONMENT};${VORK_WINE_PROGRAM}")
 endif()
