@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "licensedinterfaces/sberrorx.h"
+#include "port_options.h"
 #include "services.h"
 
 namespace
@@ -39,18 +40,6 @@ bool speedFor(unsigned long baud, speed_t& speed)
             return true;
         }
     return false;
-}
-
-// The value after "-DTR_CONTROL" in the host's option text: 1 raises DTR, 0 lowers it, -1 leaves it.
-int dtrControl(const char* session)
-{
-    if (!session)
-        return -1;
-    const char* option = std::strstr(session, "-DTR_CONTROL");
-    if (!option)
-        return -1;
-    int value = -1;
-    return std::sscanf(option + std::strlen("-DTR_CONTROL"), " %d", &value) == 1 ? value : -1;
 }
 
 long long millisecondsSince(std::chrono::steady_clock::time_point start)

@@ -40,6 +40,7 @@
 #include "openloopmoveinterface.h"
 #include "options.h"
 #include "plugin_library.h"
+#include "sdk_identifiers.h"
 #include "simulator.h"
 #include "slewtointerface.h"
 #include "symmetricalequatorialinterface.h"
@@ -115,46 +116,6 @@ const char* const categoryOrder[] = {
     "settings dialog",
     "bad arguments",
     "timing",
-};
-
-// Every identifier of the SDK, and the SDK's mount driver and dialog controls, which it names
-// by no identifier.
-const char* const allIdentifiers[] = {
-    SyncMountInterface_Name,
-    SlewToInterface_Name,
-    AsymmetricalEquatorialInterface_Name,
-    AsymmetricalEquatorialInterface2_Name,
-    SymmetricalEquatorialInterface_Name,
-    BeyondThePoleInterface_Name,
-    LinkFromUIThreadInterface_Name,
-    OpenLoopMoveInterface_Name,
-    NeedsRefractionInterface_Name,
-    ModalSettingsDialogInterface_Name,
-    X2GUIEventInterface_Name,
-    TrackingRatesInterface_Name,
-    ParkInterface_Name,
-    UnparkInterface_Name,
-    LoggerInterface_Name,
-    SerialPortParams2Interface_Name,
-    DriverSlewsToParkPositionInterface_Name,
-    GPSInterface_Name,
-    HardwareModelOverrideInterface_Name,
-    MultiConnectionDeviceInterface_Name,
-    "com.bisque.TheSkyX.MountDriverInterface/1.0",
-    DriverRootInterface_Name,
-    LinkInterface_Name,
-    HardwareInfoInterface_Name,
-    DriverInfoInterface_Name,
-    MountTypeInterface_Name,
-    X2GUIInterface_Name,
-    "com.bisque.TheSkyX.X2GUIExchangeInterface/1.0",
-    SerXInterface_Name,
-    TheSkyXFacadeForDriversInterface_Name,
-    SleeperInterface_Name,
-    BasicIniUtilInterface_Name,
-    MutexInterface_Name,
-    TickCountInterface_Name,
-    BasicStringInterface_Name,
 };
 } // namespace
 
@@ -249,7 +210,7 @@ bool Conformance::needsMotion(const std::string& name, const char* what)
 std::vector<std::string> Conformance::answeredInterfaces(const std::string& operation)
 {
     std::vector<std::string> names;
-    for (const char* identifier : allIdentifiers)
+    for (const char* identifier : kSdkIdentifiers)
     {
         void* found = nullptr;
         timed(operation, fast, [&] { return driver.queryAbstraction(identifier, &found); });
