@@ -359,6 +359,8 @@ Section "Install"
   DetailPrint "installed $INSTDIR\${PLUGIN_FOLDER}\VORK.dll and VORK.ui"
   !insertmacro INSTALL_LIST "mountlist64 VORK.txt"
   !insertmacro INSTALL_LIST "mountlist VORK.txt"
+  ; Out of the plug-in folder: a working folder cannot be removed, and the window may stay open.
+  SetOutPath $TEMP
   DetailPrint "Installed VORK ${VERSION} into $INSTDIR. Restart TheSkyX, then choose the mount under Brenholt Instruments."
   MessageBox MB_ICONINFORMATION "Installed VORK ${VERSION} into $INSTDIR.$\r$\n$\r$\nRestart TheSkyX, then choose the mount under Brenholt Instruments." /SD IDOK
 SectionEnd
