@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Checks release archives made by dist/make-release: their checksums and
 # members; each plug-in's machine, exports, sections and size; an install from
-# each unpacked archive into a fake TheSkyX folder and an uninstall; and the
-# native plug-in, installed, loaded by x2host for the simulated session.
+# each unpacked Linux archive into a fake TheSkyX folder and an uninstall; the
+# native plug-in, installed, loaded by x2host for the simulated session; the
+# Windows zip's members, modes and time stamps, its DLL's imports and debug
+# file, its hardware lists and texts. (tests/dist/test_windows_installer.sh
+# runs the Windows installer.)
 # Usage: check_release.sh <folder with the archives> <x2host>
 set -uo pipefail
 
@@ -14,8 +17,11 @@ source "$(dirname "$0")/install_helpers.sh"
 version="$(sed -n 's/^project(VORK VERSION \([0-9][0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"
 # Largest stripped plug-in accepted: about five times today's.
 max_library_bytes=$((512 * 1024))
+max_dll_bytes=$((2560 * 1024))
 
 (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the files in $out"
+unsummed="$(cd "$out" && comm -23 <(printf "%s\n" VORK-X2-* | sort) <(sed 's/^[0-9a-f]*  //' SHA256SUMS | sort))"
+[ -z "$unsummed" ] || fail "SHA256SUMS does not cover: $unsummed"
 
 # Architecture, ELF class and machine as readelf names them, the ELF header's
 # numbers, and the plug-in folder.
@@ -83,6 +89,90 @@ for arch_case in "${arch_cases[@]}"; do
     "$unpacked/$name/install.sh" --prefix "$host" --uninstall >"$work/out" 2>&1 || fail "$name: uninstall failed: $(cat "$work/out")"
     [ "$(snapshot "$host")" = "$before" ] || fail "$name: uninstall left: $(diff <(echo "$before") <(snapshot "$host"))"
 done
+
+# 64-bit Windows.
+name="VORK-X2-$version-windows-x64"
+zip="$out/$name.zip"
+objdump=x86_64-w64-mingw32-objdump
+release_time="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
+if [ ! -f "$zip" ]; then
+    fail "$zip is missing"
+elif [ ! -f "$out/$name-setup.exe" ]; then
+    fail "$out/$name-setup.exe is missing"
+else
+    echo "--- $name"
+    # Each member: name, mode, time stamp; all stamps the release's, in UTC
+    # at the two seconds zip resolves.
+    listing="$(python3 - "$zip" "$release_time" <<'PYTHON'
+import sys
+import time
+import zipfile
+
+archive, epoch = sys.argv[1], int(sys.argv[2])
+stamp = list(time.gmtime(epoch)[:6])
+stamp[5] -= stamp[5] % 2
+for member in zipfile.ZipFile(archive).infolist():
+    when = "release time" if list(member.date_time) == stamp else "%04d-%02d-%02d %02d:%02d:%02d" % member.date_time
+    print(member.filename, oct(member.external_attr >> 16), when, sep="|")
+PYTHON
+)"
+    expected_listing="$(printf '%s/|0o40755|release time\n' "$name"
+        for member in INSTALL.txt LICENSE.txt VORK.dll VORK.ui "mountlist VORK.txt" "mountlist64 VORK.txt"; do
+            printf '%s/%s|0o100644|release time\n' "$name" "$member"
+        done)"
+    [ "$listing" = "$expected_listing" ] ||
+        fail "$name.zip: members, modes or time stamps not the expected ones: $(diff <(echo "$expected_listing") <(echo "$listing"))"
+
+    unpacked="$work/windows"
+    python3 -m zipfile -e "$zip" "$unpacked"
+    dll="$unpacked/$name/VORK.dll"
+    headers="$("$objdump" -p "$dll")"
+    grep -q 'file format pei-x86-64' <<<"$headers" || fail "$name: VORK.dll is not a 64-bit Windows DLL: $(head -3 <<<"$headers")"
+    exports="$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' <<<"$headers" | sort | tr '\n' ' ')"
+    [ "$exports" = "sbPlugInFactory2 sbPlugInName2 " ] || fail "$name: VORK.dll exports '$exports', not the two entry points"
+    # TheSkyX brings no MinGW runtime (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll).
+    imports="$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr '\n' ' ')"
+    ! grep -qi '\blib[^ ]*\.dll' <<<"$imports" || fail "$name: VORK.dll needs MinGW's runtime: it imports $imports"
+    sections="$("$objdump" -h "$dll")"
+    ! grep -qE '\.(debug_|zdebug)' <<<"$sections" || fail "$name: VORK.dll holds debug information"
+    [ "$("$objdump" -t "$dll" | grep -c '^\[')" -eq 0 ] || fail "$name: VORK.dll keeps a symbol table"
+    grep -q '\.debug_info' < <("$objdump" -h "$out/$name.debug") || fail "$name.debug holds no debug information"
+    # The DLL names its debug file and that file's CRC-32.
+    x86_64-w64-mingw32-objcopy --dump-section ".gnu_debuglink=$work/debuglink" "$dll" "$work/dll-copy" 2>"$work/out" ||
+        fail "$name: VORK.dll names no debug file: $(cat "$work/out")"
+    python3 - "$work/debuglink" "$out/$name.debug" "$name.debug" <<'PYTHON' || fail "$name: VORK.dll does not name $name.debug with its checksum"
+import sys
+import zlib
+
+link, debug, expected_name = sys.argv[1:]
+data = open(link, "rb").read()
+named = data[: data.index(b"\0")].decode()
+sys.exit(named != expected_name or int.from_bytes(data[-4:], "little") != zlib.crc32(open(debug, "rb").read()))
+PYTHON
+    size="$(wc -c <"$dll")"
+    echo "VORK.dll: $size bytes, imports $imports; zip: $(wc -c <"$zip") bytes; installer: $(wc -c <"$out/$name-setup.exe") bytes; debug information: $(wc -c <"$out/$name.debug") bytes"
+    [ "$size" -le "$max_dll_bytes" ] || fail "$name: VORK.dll is $size bytes, more than $max_dll_bytes"
+    grep -q 'file format pei-x86-64' < <("$objdump" -f "$out/$name-setup.exe") || fail "$name-setup.exe is not a 64-bit Windows program"
+
+    for text in INSTALL.txt LICENSE.txt "mountlist VORK.txt" "mountlist64 VORK.txt"; do
+        ! grep -qv $'\r$' "$unpacked/$name/$text" || fail "$name: $text has lines without CR LF"
+    done
+    cmp -s <(tr -d '\r' <"$unpacked/$name/LICENSE.txt") "$root/LICENSE" || fail "$name: LICENSE.txt is not LICENSE"
+    cmp -s <(tr -d '\r' <"$unpacked/$name/INSTALL.txt") "$root/dist/windows/INSTALL.txt" || fail "$name: INSTALL.txt is not dist/windows/INSTALL.txt"
+    cmp -s "$unpacked/$name/VORK.ui" "$root/ui/VORK.ui" || fail "$name: VORK.ui is not ui/VORK.ui"
+    # The lists: the comments and entries of dist/'s one list, each entry
+    # naming the DLL and offered on Windows alone.
+    list_fields() {
+        tr -d '\r' <"$1" | awk -F'|' -v OFS='|' "$2"
+    }
+    shared='/^\/\// { print; next } { print $1, $2, $3, $4, $5, $7, $11 }'
+    for list in "mountlist VORK.txt" "mountlist64 VORK.txt"; do
+        [ "$(list_fields "$unpacked/$name/$list" "$shared")" = "$(list_fields "$root/dist/mountlist VORK.txt" "$shared")" ] ||
+            fail "$name: $list has other comments or entries than dist/mountlist VORK.txt"
+        windows_fields="$(list_fields "$unpacked/$name/$list" '!/^\/\// { print $6, $8, $9, $10 }' | sort -u)"
+        [ "$windows_fields" = "VORK|1|0|0" ] || fail "$name: $list's entries do not all name VORK for Windows alone: $windows_fields"
+    done
+fi
 
 [ "$failures" -eq 0 ] && echo "all release checks passed"
 exit $((failures > 0))
