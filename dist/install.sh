@@ -1,6 +1,17 @@
 #!/usr/bin/env bash
 # Installs the VORK mount plug-in into TheSkyX (Linux and macOS), or removes it again.
 
+# Functions a caller exports replace commands of the same name, builtins too.
+# In POSIX mode the special builtins (unset, set) come before functions, so
+# these lines remove them before any other command runs.
+caller_posix="${POSIXLY_CORRECT+set}"
+POSIXLY_CORRECT=1
+set -f
+unset -f compgen
+# shellcheck disable=SC2046 # one word a name, not globbed (set -f)
+unset -f -- $(compgen -A function)
+[ -n "$caller_posix" ] || unset POSIXLY_CORRECT
+
 # Options a caller exports through SHELLOPTS or BASHOPTS would change how
 # names match and expand here.
 set +o allexport +o noclobber +o noglob +o keyword +o posix +o xtrace +o verbose
@@ -45,7 +56,18 @@ fail() {
 # A relative path given to cd would otherwise be looked up in CDPATH.
 unset CDPATH
 
-script_dir="$(cd -- "$(dirname -- "$0")" && pwd)"
+# Sets physical to the path of folder $1 with every link resolved.
+set_physical() {
+    physical="$(cd -P -- "$1" && pwd -P && echo .)" || fail "cannot enter $1"
+    physical="${physical%?.}"
+}
+
+# The script's folder from $0 itself: $(dirname ...) drops trailing newlines.
+case "$0" in
+    */*) set_physical "${0%/*}/" ;;
+    *) set_physical . ;;
+esac
+script_dir="$physical"
 prefix=""
 build_dir=""
 machine=""
@@ -181,12 +203,6 @@ checksum() {
     else
         shasum -a 256 <"$1" | cut -d ' ' -f 1
     fi
-}
-
-# Sets physical to the path of folder $1 with every link resolved.
-set_physical() {
-    physical="$(cd -P -- "$1" && pwd -P && echo .)" || fail "cannot enter $1"
-    physical="${physical%?.}"
 }
 
 find_host

@@ -367,6 +367,17 @@ if [ "$(id -u)" -eq 0 ] && getent passwd nobody >/dev/null; then
     done
 fi
 
+# Functions the caller exports, even under the names of builtins, do not reach
+# the installer: an exported cd garbled the folders it resolves.
+for name in cd command builtin unset set echo printf read pwd '[' test mv rm mkdir exit; do
+    installer_env+=("BASH_FUNC_$name%%=() { echo 'hijacked by $name'; return 1; }")
+done
+host="$work/functions host"
+make_host "$host"
+expect_round_trip "$host" "$linux_plugins" "with exported functions"
+! grep -q hijacked "$work/out" || fail "an exported function ran in the installer: $(cat "$work/out")"
+installer_env=()
+
 # The caller's shell options do not reach the installer: with nocasematch a
 # folder outside differing only in case passed for TheSkyX's, and with noglob
 # the recorded TheSkyX folder was not found.
@@ -471,6 +482,18 @@ installer="$unpacked/install.sh" run_installer 0 "$work/out" --prefix "$host" --
 rm "$unpacked/libVORK.so"
 installer="$unpacked/install.sh" run_installer 1 "$work/out" --prefix "$host" --build-dir "$work/empty"
 expect_output "$work/out" "libVORK.so not found"
+
+# Unpacked into a folder whose name ends in a newline, beside one named
+# without it: the files beside the script are taken.
+unpacked="$work/VORK-X2-newline"$'\n'
+mkdir -p "$unpacked" "$work/VORK-X2-newline"
+cp "$installer" "$plugin_build_dir/libVORK.so" "$dialog_source" "$list_source" "$unpacked/"
+cp "$installer" "$dialog_source" "$list_source" "$work/VORK-X2-newline/"
+fake_elf "$work/VORK-X2-newline/libVORK.so" 2 62
+installer="$unpacked/install.sh" run_installer 0 "$work/out" --prefix "$host"
+expect_installed "$host" "$linux_plugins" libVORK.so
+installer="$unpacked/install.sh" run_installer 0 "$work/out" --prefix "$host" --uninstall
+[ "$(snapshot "$host")" = "$before" ] || fail "uninstall from the folder ending in a newline did not restore the host folder"
 
 # cmake --install puts the same files into the same folders as install.sh.
 mkdir -p "$work/cmake host/Resources/Common" "$work/script host/Resources/Common"
