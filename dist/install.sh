@@ -56,6 +56,10 @@ fail() {
 # A relative path given to cd would otherwise be looked up in CDPATH.
 unset CDPATH
 
+# What it creates is 755 (folders, the library) or 644 whatever the caller's
+# umask: a folder others may write to would make every later run refuse it.
+umask 022
+
 # Sets physical to the path of folder $1 with every link resolved.
 set_physical() {
     physical="$(cd -P -- "$1" && pwd -P && echo .)" || fail "cannot enter $1"
@@ -530,9 +534,6 @@ make_folder() {
     mkdir -- "$host/$1" || fail "cannot create $host/$1"
 }
 
-# The mode mkdir gives a new folder.
-folder_mode="$(printf '%o' $((8#777 & ~8#$(umask))))"
-
 # Creates folder $1 with the record (lines $2...) already in it: built under a
 # temporary name and renamed into place, so that no folder an install creates
 # exists unrecorded. $1 is the outermost missing level of the record's folder.
@@ -544,7 +545,7 @@ make_folder_with_record() {
     local parent="${top%/*}" below="${plugin_dir#"$top"}"
     check_folder "$parent"
     temporary="$(mktemp -d -- "$host/$parent/.VORK.XXXXXX")" || fail "cannot create a folder in $host/$parent"
-    chmod -- "$folder_mode" "$temporary"
+    chmod -- 755 "$temporary"
     local staged="$parent/${temporary##*/}" folder="$temporary"
     [ -z "$below" ] || mkdir -p -- "$host/$staged$below"
     put_file 644 "$staged$below/$manifest_name" <<<"$(printf '%s\n' "$@")"

@@ -4,6 +4,8 @@
 # plugin_build_dir and linux_plugins.
 
 work="$(mktemp -d)"
+# The tests' own folders let no one else write, whatever the caller's umask.
+umask 022
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 

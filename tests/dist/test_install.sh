@@ -367,6 +367,21 @@ if [ "$(id -u)" -eq 0 ] && getent passwd nobody >/dev/null; then
     done
 fi
 
+# Under umask 000 what the installer creates still lets no other user write,
+# so that later runs, the uninstall too, accept it.
+host="$work/umask host"
+mkdir -p "$host/Resources/Common"
+before="$(snapshot "$host")"
+saved_umask="$(umask)"
+umask 000
+run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+writable="$(find "$host" -perm /022)"
+[ -z "$writable" ] || fail "under umask 000 the installer made what others may write: $writable"
+run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+run_installer 0 "$work/out" --prefix "$host" --uninstall
+umask "$saved_umask"
+[ "$(snapshot "$host")" = "$before" ] || fail "uninstall under umask 000 did not restore the host folder: $(find "$host")"
+
 # Functions the caller exports, even under the names of builtins, do not reach
 # the installer: an exported cd garbled the folders it resolves.
 for name in cd command builtin unset set echo printf read pwd '[' test mv rm mkdir exit; do
