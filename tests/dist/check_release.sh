@@ -3,7 +3,8 @@
 # members; each plug-in's machine, exports, sections and size; an install from
 # each unpacked archive into a fake TheSkyX folder and an uninstall; and the
 # native plug-in, installed, loaded by x2host for the simulated session.
-# Usage: check_release.sh <folder with the archives> <x2host>
+# Usage: check_release.sh <folder with the archives> <x2host>, run in a folder
+# that only the user and root may write to (its fake TheSkyX folders go there).
 set -uo pipefail
 
 out="$1"

@@ -3,7 +3,9 @@
 # tree snapshots and installer runs. Sourced after setting installer,
 # plugin_build_dir and linux_plugins.
 
-work="$(mktemp -d)"
+# The scratch folder lies in the current folder (ctest runs in the build's):
+# the installer refuses a TheSkyX folder below one others may write to, as /tmp.
+work="$(mktemp -d "$(pwd -P)/install-test.XXXXXX")"
 # The tests' own folders let no one else write, whatever the caller's umask.
 umask 022
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
