@@ -1,6 +1,17 @@
 #!/usr/bin/env bash
 # Installs the VORK mount plug-in into TheSkyX (Linux and macOS), or removes it again.
 
+# Functions a caller exports replace commands of the same name, builtins too.
+# In POSIX mode the special builtins (unset, set) come before functions, so
+# these lines remove them before any other command runs.
+caller_posix="${POSIXLY_CORRECT+set}"
+POSIXLY_CORRECT=1
+set -f
+unset -f compgen
+# shellcheck disable=SC2046 # one word a name, not globbed (set -f)
+unset -f -- $(compgen -A function)
+[ -n "$caller_posix" ] || unset POSIXLY_CORRECT
+
 # Options a caller exports through SHELLOPTS or BASHOPTS would change how
 # names match and expand here.
 set +o allexport +o noclobber +o noglob +o keyword +o posix +o xtrace +o verbose
@@ -32,8 +43,8 @@ it; run from the source tree, the built library and the tree's ui/ and dist/.
   -h, --help        this text
 
 It changes nothing outside TheSkyX's folder and nothing through a symbolic
-link; it refuses a record naming other files and folders that another user
-may write to (see the README).
+link; it refuses a record naming other files, and a record or folders (from
+the root down) that another user may write to (see the README).
 EOF
 }
 
@@ -45,7 +56,22 @@ fail() {
 # A relative path given to cd would otherwise be looked up in CDPATH.
 unset CDPATH
 
-script_dir="$(cd -- "$(dirname -- "$0")" && pwd)"
+# What it creates is 755 (folders, the library) or 644 whatever the caller's
+# umask: a folder others may write to would make every later run refuse it.
+umask 022
+
+# Sets physical to the path of folder $1 with every link resolved.
+set_physical() {
+    physical="$(cd -P -- "$1" && pwd -P && echo .)" || fail "cannot enter $1"
+    physical="${physical%?.}"
+}
+
+# The script's folder from $0 itself: $(dirname ...) drops trailing newlines.
+case "$0" in
+    */*) set_physical "${0%/*}/" ;;
+    *) set_physical . ;;
+esac
+script_dir="$physical"
 prefix=""
 build_dir=""
 machine=""
@@ -183,12 +209,6 @@ checksum() {
     fi
 }
 
-# Sets physical to the path of folder $1 with every link resolved.
-set_physical() {
-    physical="$(cd -P -- "$1" && pwd -P && echo .)" || fail "cannot enter $1"
-    physical="${physical%?.}"
-}
-
 find_host
 # Checked before anything changes: a run that could not write its record
 # would leave files it cannot name. The room covers the longest path the
@@ -198,15 +218,17 @@ max_path="$(getconf PATH_MAX / 2>/dev/null || echo 1024)"
 [ $((${#host} + 128)) -lt "$max_path" ] ||
     fail "the path of TheSkyX's folder '$host' is ${#host} bytes long, too long to install below on this system (paths up to $((max_path - 1)) bytes); move TheSkyX to a shorter path"
 [ -d "$host/$common_dir" ] || fail "no TheSkyX found at '$host' (there is no $common_dir); give TheSkyX's folder with --prefix"
+# From here on it works in the folder the path leads to now, so that a link
+# on the way swapped later changes nothing.
 set_physical "$host"
-host_tree="$physical"
+host="$physical"
 
 # One run at a time in a TheSkyX folder: a second would mix its files and
 # record with the first's. The lock is the kernel's, on the folder itself, so
 # it goes with the run however that ends.
-exec 9<"$host_tree"
+exec 9<"$host"
 perl -MFcntl=:flock -e 'open(my $folder, "<&=", 9) or exit 1; flock($folder, LOCK_EX | LOCK_NB) or exit 1' ||
-    fail "another run of install.sh is changing $host_tree; run this again when it has finished"
+    fail "another run of install.sh is changing $host; run this again when it has finished"
 
 # Every folder it writes in must be inside the host's own tree: a link there
 # may lead into another folder of the host, never out of it or to nothing.
@@ -222,8 +244,8 @@ check_folder() {
     [ -d "$host/$level" ] || fail "$host/$level is not a folder; move it away first"
     set_physical "$host/$level"
     case "$physical" in
-        "$host_tree" | "$host_tree"/*) ;;
-        *) fail "$host/$level leads to $physical, outside TheSkyX's folder $host_tree; the installer changes nothing outside it" ;;
+        "$host" | "$host"/*) ;;
+        *) fail "$host/$level leads to $physical, outside TheSkyX's folder $host; the installer changes nothing outside it" ;;
     esac
 }
 
@@ -246,43 +268,56 @@ group_members() {
     getent passwd | awk -F: -v gid="$1" '$4 == gid { print $1 }'
 }
 
-# A user who may write to a folder the installer works in could swap what it
-# checked for something else between the check and the change: no check in a
-# script closes that race. So every such folder, and every one above it up to
-# TheSkyX's folder, may be writable only by the user running the installer
-# and root (or carry the sticky bit, which stops others renaming and deleting
-# entries that are not theirs).
+# A user who may write to a folder the installer works in could create or
+# swap names there between its check and its change (a sticky bit stops her
+# renaming what is not hers, not creating names), and one who may write to a
+# folder above could swap the folders below; whoever may write to the record
+# could make it name files to remove. No check in a script closes such a race,
+# so every folder from the root down to each one it works in, and the record,
+# may be written only by the user running it and root.
 checked_writers=$'\n'
 walked_levels=$'\n'
 if stat -c '%u' / >/dev/null 2>&1; then stat_format=(-c '%u %g %a'); else stat_format=(-f '%u %g %Lp'); fi
+# check_writers <path> [record]
 check_writers() {
-    local folder="$1" owner group mode others
-    case "$checked_writers" in *$'\n'"$folder"$'\n'*) return 0 ;; esac
-    checked_writers+="$folder"$'\n'
-    read -r owner group mode < <(stat "${stat_format[@]}" -- "$folder")
+    local path="$1" owner group mode others risk fix
+    case "$checked_writers" in *$'\n'"$path"$'\n'*) return 0 ;; esac
+    checked_writers+="$path"$'\n'
+    read -r owner group mode < <(stat "${stat_format[@]}" -- "$path")
     mode=$((8#$mode))
     if [ "$owner" != "$running_user" ] && [ "$owner" != 0 ]; then
         local name
         name="$(id -un "$owner" 2>/dev/null || echo "number $owner")"
         if [ "$running_user" = 0 ]; then
-            fail "$folder belongs to the user $name, who could change it while install.sh runs as root; nothing changed: run install.sh as $name, without sudo"
+            fail "$path belongs to the user $name, who could change it while install.sh runs as root; nothing changed: run install.sh as $name, without sudo"
         fi
-        fail "$folder belongs to the user $name, who could change it while install.sh runs; nothing changed: run install.sh as $name"
+        fail "$path belongs to the user $name, who could change it while install.sh runs; nothing changed: run install.sh as $name"
     fi
-    [ $((mode & 8#1000)) -eq 0 ] || return 0
+    if [ "${2:-}" = record ]; then
+        risk="who could make it name files for install.sh to replace or remove"
+    else
+        risk="who could create or swap names in it while install.sh runs"
+    fi
+    case "$path" in
+        "$host" | "$host"/*) fix="remove that permission (chmod PERMISSION) first" ;;
+        *) fix="it lies above TheSkyX's folder, so move TheSkyX's folder into one that only you and root may write to, such as your home folder" ;;
+    esac
     [ $((mode & 8#0002)) -eq 0 ] ||
-        fail "$folder may be written by every user (mode $(printf '%o' "$mode"), no sticky bit), who could swap what install.sh checked there; nothing changed: remove that permission (chmod o-w) first"
+        fail "$path may be written by every user (mode $(printf '%o' "$mode")), $risk; nothing changed: ${fix/PERMISSION/o-w}"
     [ $((mode & 8#0020)) -eq 0 ] && return 0
+    # On macOS the administrators, who may become root, write /Applications
+    # through its group admin (number 80).
+    [ "$system" != Darwin ] || [ "$group" != 80 ] || return 0
     if others="$(group_members "$group")"; then
         others="$(printf '%s\n' "$others" | grep -vxF -e "$running_name" -e root -e '' | sort -u | tr '\n' ' ')" || true
         [ -n "$others" ] || return 0
-        fail "$folder may be written by its group, which holds other users (${others% }), who could swap what install.sh checked there; nothing changed: remove that permission (chmod g-w) first"
+        fail "$path may be written by its group, which holds other users (${others% }), $risk; nothing changed: ${fix/PERMISSION/g-w}"
     fi
-    fail "$folder may be written by its group, whose members cannot be listed here; nothing changed: remove that permission (chmod g-w) first"
+    fail "$path may be written by its group, whose members cannot be listed here; nothing changed: ${fix/PERMISSION/g-w}"
 }
 
 # Checks the writers of folder $1 (relative to the host) as far as it exists,
-# and of every folder above it up to TheSkyX's folder.
+# and of every folder above it up to the root.
 check_folder_writers() {
     local level="$1"
     check_folder "$level"
@@ -292,8 +327,8 @@ check_folder_writers() {
         walked_levels+="$level"$'\n'
         set_physical "$host/$level"
         while :; do
-            check_writers "$physical"
-            case "$physical" in "$host_tree"/*) ;; *) break ;; esac
+            check_writers "${physical:-/}"
+            [ -n "$physical" ] || break
             physical="${physical%/*}"
         done
         case "$level" in
@@ -301,7 +336,6 @@ check_folder_writers() {
             *) break ;;
         esac
     done
-    check_writers "$host_tree"
 }
 
 # Folders an install may create to reach folder $1: each missing level
@@ -360,6 +394,9 @@ done
 for folder in "${work_folders[@]}"; do
     check_folder_writers "$folder"
 done
+if [ -n "${plugin_dir:-}" ] && [ ! -L "$host/$plugin_dir/$manifest_name" ] && [ -f "$host/$plugin_dir/$manifest_name" ]; then
+    check_writers "$host/$plugin_dir/$manifest_name" record
+fi
 
 # Temporary files and folders are named .VORK.XXXXXX; the lock shows that no
 # other run is using them.
@@ -514,9 +551,6 @@ make_folder() {
     mkdir -- "$host/$1" || fail "cannot create $host/$1"
 }
 
-# The mode mkdir gives a new folder.
-folder_mode="$(printf '%o' $((8#777 & ~8#$(umask))))"
-
 # Creates folder $1 with the record (lines $2...) already in it: built under a
 # temporary name and renamed into place, so that no folder an install creates
 # exists unrecorded. $1 is the outermost missing level of the record's folder.
@@ -528,7 +562,7 @@ make_folder_with_record() {
     local parent="${top%/*}" below="${plugin_dir#"$top"}"
     check_folder "$parent"
     temporary="$(mktemp -d -- "$host/$parent/.VORK.XXXXXX")" || fail "cannot create a folder in $host/$parent"
-    chmod -- "$folder_mode" "$temporary"
+    chmod -- 755 "$temporary"
     local staged="$parent/${temporary##*/}" folder="$temporary"
     [ -z "$below" ] || mkdir -p -- "$host/$staged$below"
     put_file 644 "$staged$below/$manifest_name" <<<"$(printf '%s\n' "$@")"

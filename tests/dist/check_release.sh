@@ -6,7 +6,8 @@
 # Windows zip's members, modes and time stamps, its DLL's imports and debug
 # file, its hardware lists and texts. (tests/dist/test_windows_installer.sh
 # runs the Windows installer.)
-# Usage: check_release.sh <folder with the archives> <x2host>
+# Usage: check_release.sh <folder with the archives> <x2host>, run in a folder
+# that only the user and root may write to (its fake TheSkyX folders go there).
 set -uo pipefail
 
 out="$1"

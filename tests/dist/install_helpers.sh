@@ -3,7 +3,33 @@
 # tree snapshots and installer runs. Sourced after setting installer,
 # plugin_build_dir and linux_plugins.
 
-work="$(mktemp -d)"
+# True when no one but the user and root may write to the folder or to any
+# folder above it: the installer refuses a TheSkyX folder below any other, as /tmp.
+only_ours_from_the_root() {
+    local folder="$1" owner mode
+    while :; do
+        read -r owner mode < <(stat -c '%u %a' -- "$folder") || return 1
+        [ "$owner" -eq 0 ] || [ "$owner" -eq "$(id -u)" ] || return 1
+        (((8#$mode & 8#022) == 0)) || return 1
+        [ "$folder" = / ] && return 0
+        folder="$(dirname -- "$folder")"
+    done
+}
+
+# The scratch folder lies in the current folder (ctest runs in the build's), or,
+# where a folder above that one is open to others, in the user's home.
+scratch_base="$(pwd -P)"
+if ! only_ours_from_the_root "$scratch_base"; then
+    scratch_base="$(cd -- "$HOME" && pwd -P)"
+    only_ours_from_the_root "$scratch_base" || {
+        echo "FAIL: neither $(pwd -P) nor $scratch_base lies in folders only the user and root may write to:" \
+            "the installer would refuse a TheSkyX folder there" >&2
+        exit 1
+    }
+fi
+work="$(mktemp -d "$scratch_base/install-test.XXXXXX")"
+# The tests' own folders let no one else write, whatever the caller's umask.
+umask 022
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 

@@ -312,31 +312,104 @@ if [ "$(id -u)" -ne 0 ]; then
     chmod u+w "$host/$linux_plugins"
 fi
 
-# Folders another user may write to: each level the installer works in, and
-# each above it up to TheSkyX's folder, refused before anything changes, on
-# install and on uninstall; a sticky bit lets it go on.
-writable_levels=(. Resources Resources/Common "$plugin_set" "$linux_plugins" "Resources/Common/Miscellaneous Files")
-for level in "${writable_levels[@]}"; do
-    for action in install uninstall; do
-        host="$work/shared host"
-        rm -rf "$host"
-        make_host "$host"
-        options=(--build-dir "$plugin_build_dir")
-        if [ "$action" = uninstall ]; then
-            run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
-            options=(--uninstall)
-        fi
-        chmod o+w "$host/$level"
-        shown="$host/$level"
-        expect_refused "$host" "${shown%/.} may be written by every user" --prefix "$host" "${options[@]}"
-        expect_output "$work/out" "chmod o-w"
-        chmod o-w "$host/$level"
+# Another user where the tests run as root (else the tester itself): nobody.
+# She acts from inside the folder she writes in, so that no folder above it
+# need let her through.
+other_user=()
+if [ "$(id -u)" -eq 0 ] && getent passwd nobody >/dev/null; then
+    other_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --)
+fi
+# as_other <folder> <command...>
+as_other() {
+    local folder="$1"
+    shift
+    (cd -- "$folder" && "${other_user[@]+"${other_user[@]}"}" "$@")
+}
+
+# make_writable <path> <how>: lets the other user write to it: every user may
+# (777 or 666, or 1777 with the sticky bit, which stops her renaming what is
+# not hers but not creating names), a group holding her may, or she owns it.
+make_writable() {
+    case "$2" in
+        group) chgrp "$(id -g nobody)" "$1" && chmod g+w "$1" ;;
+        owner) chown nobody "$1" ;;
+        *) chmod "$2" "$1" ;;
+    esac
+}
+
+# Who may write, the message, and its remedy inside TheSkyX's folder and above it.
+writer_cases=(
+    "777|may be written by every user (mode 777)|chmod o-w|move TheSkyX's folder into one that only you and root may write to"
+    "1777|may be written by every user (mode 1777)|chmod o-w|move TheSkyX's folder into one that only you and root may write to"
+    "group|may be written by its group, which holds other users (|chmod g-w|move TheSkyX's folder into one that only you and root may write to"
+    "owner|belongs to the user nobody|run install.sh as nobody, without sudo|run install.sh as nobody, without sudo"
+)
+
+# Each folder the installer creates, renames or removes names in, each above
+# it up to TheSkyX's folder, and the folder holding TheSkyX's (..): where
+# another user may write, she could plant a link where a folder or file is
+# about to be moved, or swap a folder for a link to another, between the check
+# and the change. Refused before anything changes, on install and on
+# uninstall, after she has shown that she may create names there.
+writer_levels=(.. . Resources Resources/Common "$plugin_set" "$linux_plugins" "Resources/Common/Miscellaneous Files")
+for writer_case in "${writer_cases[@]}"; do
+    IFS='|' read -r how message inside_remedy above_remedy <<<"$writer_case"
+    case "$how" in group | owner) [ "${#other_user[@]}" -gt 0 ] || continue ;; esac
+    for level in "${writer_levels[@]}"; do
+        for action in install uninstall; do
+            rm -rf "$work/shared"
+            host="$work/shared/TheSkyX"
+            make_host "$host"
+            options=(--build-dir "$plugin_build_dir")
+            if [ "$action" = uninstall ]; then
+                run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+                options=(--uninstall)
+            fi
+            make_writable "$host/$level" "$how"
+            if [ "${#other_user[@]}" -gt 0 ]; then
+                as_other "$host/$level" ln -s "$outside/victimdir" planted ||
+                    fail "the other user could not create a name in $host/$level made writable for her ($how)"
+            fi
+            case "$level" in
+                ..) shown="$work/shared" remedy="$above_remedy" ;;
+                .) shown="$host" remedy="$inside_remedy" ;;
+                *) shown="$host/$level" remedy="$inside_remedy" ;;
+            esac
+            expect_refused "$host" "$shown $message" --prefix "$host" "${options[@]}"
+            expect_output "$work/out" "$remedy"
+            [ "$how" != group ] || grep -q "(.*nobody.*)" "$work/out" || fail "the group's other users are not named: $(cat "$work/out")"
+        done
     done
 done
-host="$work/sticky host"
-make_host "$host"
-chmod 1777 "$host/Resources/Common/Miscellaneous Files"
-expect_round_trip "$host" "$linux_plugins" "with a sticky list folder others may write"
+rm -rf "$work/shared"
+
+# The record, written by another user: she adds the checksum of the list as
+# the user edited it since, so that an uninstall would remove it. Refused,
+# and the list stays, as does what an interrupted run left.
+for writer_case in "${writer_cases[@]}"; do
+    IFS='|' read -r how message inside_remedy _ <<<"$writer_case"
+    case "$how" in
+        777 | 1777) how=666 message="may be written by every user (mode 666)" ;;
+        *) [ "${#other_user[@]}" -gt 0 ] || continue ;;
+    esac
+    host="$work/record host"
+    rm -rf "$host"
+    make_host "$host"
+    run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+    echo "2|Mine|My Mount|x| |libMine||1|1|1|" >>"$host/$list_file"
+    touch "$host/$linux_plugins/.VORK.leftov"
+    make_writable "$host/$linux_plugins/VORK-installed-files.txt" "$how"
+    # shellcheck disable=SC2016 # expanded by sh
+    as_other "$host/$linux_plugins" sh -c 'printf "%s\n" "$1" >>VORK-installed-files.txt' sh \
+        "file $(sha256sum <"$host/$list_file" | cut -d ' ' -f 1) $list_file" ||
+        fail "the other user could not add to the record made writable for her ($how)"
+    for options in --uninstall "--build-dir $plugin_build_dir"; do
+        # shellcheck disable=SC2086
+        expect_refused "$host" "$host/$linux_plugins/VORK-installed-files.txt $message" --prefix "$host" $options
+        expect_output "$work/out" "$inside_remedy"
+    done
+done
+
 # A plug-in folder linked to another folder inside the host: the folder the
 # link leads to counts.
 host="$work/shared inner link host"
@@ -345,27 +418,58 @@ mv "$host/$linux_plugins" "$host/Resources/Common/shared plug-ins"
 ln -s "../shared plug-ins" "$host/$linux_plugins"
 chmod o+w "$host/Resources/Common/shared plug-ins"
 expect_refused "$host" "$host/Resources/Common/shared plug-ins may be written by every user" --prefix "$host" --build-dir "$plugin_build_dir"
-if [ "$(id -u)" -eq 0 ] && getent passwd nobody >/dev/null; then
-    # A group with another member; root into a folder another user owns.
-    nobody_group="$(id -g nobody)"
+if [ "${#other_user[@]}" -gt 0 ]; then
+    # A group that holds root alone may write.
     host="$work/group host"
     make_host "$host"
-    chgrp "$nobody_group" "$host/$linux_plugins"
     chmod g+w "$host/$linux_plugins"
-    expect_refused "$host" "$host/$linux_plugins may be written by its group, which holds other users (" --prefix "$host" --build-dir "$plugin_build_dir"
-    grep -q "(.*nobody.*)" "$work/out" || fail "the group's other users are not named: $(cat "$work/out")"
-    chgrp 0 "$host/$linux_plugins"
     expect_round_trip "$host" "$linux_plugins" "with a plug-in folder its group (root alone) may write"
-    for level in . "$linux_plugins"; do
-        host="$work/owned host"
-        rm -rf "$host"
-        make_host "$host"
-        chown nobody "$host/$level"
-        shown="$host/$level"
-        expect_refused "$host" "${shown%/.} belongs to the user nobody" --prefix "$host" --build-dir "$plugin_build_dir"
-        expect_output "$work/out" "run install.sh as nobody, without sudo"
+    # On macOS the administrators' group (admin, number 80) writes
+    # /Applications; they may become root anyway. Any other group counts.
+    for group_case in "80 0" "$(id -g nobody) 1"; do
+        read -r group status <<<"$group_case"
+        rm -rf "$work/Applications"
+        bundle="$work/Applications/TheSkyX Professional Edition.app"
+        mkdir -p "$bundle/Contents/Resources/Common"
+        chgrp "$group" "$work/Applications"
+        chmod g+w "$work/Applications"
+        if [ "$status" = 0 ]; then
+            before="$(snapshot "$bundle")"
+            run_installer 0 "$work/out" --system Darwin --prefix "$bundle" --build-dir "$work/mac-build"
+            run_installer 0 "$work/out" --system Darwin --prefix "$bundle" --uninstall
+            [ "$(snapshot "$bundle")" = "$before" ] || fail "macOS uninstall below a folder of group admin did not restore the bundle"
+        else
+            expect_refused "$bundle" "$work/Applications may be written by its group, which holds other users (" \
+                --system Darwin --prefix "$bundle" --build-dir "$work/mac-build"
+        fi
     done
 fi
+
+# Under umask 000 what the installer creates still lets no other user write,
+# so that later runs, the uninstall too, accept it.
+host="$work/umask host"
+mkdir -p "$host/Resources/Common"
+before="$(snapshot "$host")"
+saved_umask="$(umask)"
+umask 000
+run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+writable="$(find "$host" -perm /022)"
+[ -z "$writable" ] || fail "under umask 000 the installer made what others may write: $writable"
+run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
+run_installer 0 "$work/out" --prefix "$host" --uninstall
+umask "$saved_umask"
+[ "$(snapshot "$host")" = "$before" ] || fail "uninstall under umask 000 did not restore the host folder: $(find "$host")"
+
+# Functions the caller exports, even under the names of builtins, do not reach
+# the installer: an exported cd garbled the folders it resolves.
+for name in cd command builtin unset set echo printf read pwd '[' test mv rm mkdir exit; do
+    installer_env+=("BASH_FUNC_$name%%=() { echo 'hijacked by $name'; return 1; }")
+done
+host="$work/functions host"
+make_host "$host"
+expect_round_trip "$host" "$linux_plugins" "with exported functions"
+! grep -q hijacked "$work/out" || fail "an exported function ran in the installer: $(cat "$work/out")"
+installer_env=()
 
 # The caller's shell options do not reach the installer: with nocasematch a
 # folder outside differing only in case passed for TheSkyX's, and with noglob
@@ -471,6 +575,17 @@ installer="$unpacked/install.sh" run_installer 0 "$work/out" --prefix "$host" --
 rm "$unpacked/libVORK.so"
 installer="$unpacked/install.sh" run_installer 1 "$work/out" --prefix "$host" --build-dir "$work/empty"
 expect_output "$work/out" "libVORK.so not found"
+# Unpacked into a folder whose name ends in a newline, beside one named
+# without it: the files beside the script are taken.
+unpacked="$work/VORK-X2-newline"$'\n'
+mkdir -p "$unpacked" "$work/VORK-X2-newline"
+cp "$installer" "$plugin_build_dir/libVORK.so" "$dialog_source" "$list_source" "$unpacked/"
+cp "$installer" "$dialog_source" "$list_source" "$work/VORK-X2-newline/"
+fake_elf "$work/VORK-X2-newline/libVORK.so" 2 62
+installer="$unpacked/install.sh" run_installer 0 "$work/out" --prefix "$host"
+expect_installed "$host" "$linux_plugins" libVORK.so
+installer="$unpacked/install.sh" run_installer 0 "$work/out" --prefix "$host" --uninstall
+[ "$(snapshot "$host")" = "$before" ] || fail "uninstall from the folder ending in a newline did not restore the host folder"
 
 # cmake --install puts the same files into the same folders as install.sh.
 mkdir -p "$work/cmake host/Resources/Common" "$work/script host/Resources/Common"
