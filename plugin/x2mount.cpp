@@ -7,6 +7,7 @@ namespace
 {
 constexpr const char* kSettingsSection = "VORKMount";
 constexpr const char* kPortNameKey = "PortName";
+constexpr const char* kDefaultPortName = "/dev/cu.KeySerial1";
 
 MountTypeInterface::Type mountTypeFromSelection(const char* selection)
 {
@@ -27,14 +28,6 @@ void copyBounded(char* buffer, int size, const char* text)
     buffer[size - 1] = '\0';
 }
 } // namespace
-
-#if defined(__APPLE__)
-const char* const X2Mount::kDefaultPortName = "/dev/cu.KeySerial1";
-#elif defined(_WIN32)
-const char* const X2Mount::kDefaultPortName = "COM1";
-#else
-const char* const X2Mount::kDefaultPortName = "/dev/ttyUSB0";
-#endif
 
 X2Mount::X2Mount(const char* pszDisplayName, const int& nInstanceIndex, SerXInterface* pSerXIn,
                  TheSkyXFacadeForDriversInterface* pTheSkyXIn, SleeperInterface* pSleeperIn,

@@ -142,8 +142,6 @@ public:
     // X2GUIEventInterface
     void uiEvent(X2GUIExchangeInterface* uiex, const char* pszEvent) override;
 
-    // The port opened until the host names one: where a serial adapter first appears on this system.
-    static const char* const kDefaultPortName;
     // The port name as stored, bounded by size and always terminated.
     void portNameOnToCharPtr(char* pszPort, const int& nMaxSize) const;
     // Not called by the host: tests and fuzzers give the controller object a virtual time.

@@ -24,7 +24,7 @@ template <typename Case> std::string caseName(const ::testing::TestParamInfo<Cas
 // the clock, for a controller that answers everything.
 std::vector<std::string> setUpCalls(const std::string& alignment, const std::string& method)
 {
-    return {std::string("open ") + X2Mount::kDefaultPortName,
+    return {"open /dev/cu.KeySerial1",
             "write \xB1",
             "write !QDcn;",
             "write !QSauNo;",
@@ -120,7 +120,7 @@ TEST_F(LinkTest, PortThatDoesNotOpenGives200AndSendsNothing)
 
     EXPECT_EQ(mount().establishLink(), 200);
 
-    EXPECT_THAT(port().eventSummary(), ElementsAre(std::string("open ") + X2Mount::kDefaultPortName));
+    EXPECT_THAT(port().eventSummary(), ElementsAre("open /dev/cu.KeySerial1"));
     EXPECT_FALSE(mount().isLinked());
     double ra = 7.0;
     double dec = 7.0;
@@ -364,8 +364,7 @@ TEST_F(LinkedLinkTest, FailedRelinkLeavesTheLinkDown)
 
     EXPECT_FALSE(mount().isLinked());
     EXPECT_FALSE(port().isOpen());
-    EXPECT_THAT(callsWithoutFlushes(port()),
-                ElementsAre("purge", "close", std::string("open ") + X2Mount::kDefaultPortName));
+    EXPECT_THAT(callsWithoutFlushes(port()), ElementsAre("purge", "close", "open /dev/cu.KeySerial1"));
     EXPECT_EQ(mount().abort(), 215);
     EXPECT_THAT(writes(), IsEmpty());
 }

@@ -1,7 +1,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -383,7 +382,7 @@ std::string portNameOf(X2Mount& mount)
 
 TEST_F(PortNameTest, DefaultsWhenNothingIsStored)
 {
-    EXPECT_EQ(portNameOf(mount()), X2Mount::kDefaultPortName);
+    EXPECT_EQ(portNameOf(mount()), "/dev/cu.KeySerial1");
     EXPECT_THAT(host.settingsStore->calls(), ElementsAre("readString VORKMount PortName"));
     EXPECT_EQ(locksTaken(), 0);
 }
@@ -420,7 +419,7 @@ TEST(PortNameWithoutStoreTest, KeepsTheDefault)
 
     host.mount().setPortName("/dev/ttyUSB3");
 
-    EXPECT_EQ(portNameOf(host.mount()), X2Mount::kDefaultPortName);
+    EXPECT_EQ(portNameOf(host.mount()), "/dev/cu.KeySerial1");
 }
 
 struct BoundedPortNameCase
@@ -428,12 +427,8 @@ struct BoundedPortNameCase
     const char* name;
     const char* stored;
     int size;
-    // std::nullopt: nothing may be written.
-    std::optional<std::string> expected;
+    const char* expected;
 };
-
-const std::string kDefaultPort = X2Mount::kDefaultPortName;
-const int kDefaultPortSize = static_cast<int>(kDefaultPort.size()) + 1;
 
 class PortNameCopyTest : public ::testing::TestWithParam<BoundedPortNameCase>
 {
@@ -453,7 +448,7 @@ TEST_P(PortNameCopyTest, WritesNothingPastTheSizeAndTerminates)
     if (copy.expected)
     {
         ASSERT_NE(std::memchr(buffer.data(), '\0', written), nullptr);
-        EXPECT_EQ(std::string(buffer.data()), *copy.expected);
+        EXPECT_EQ(std::string(buffer.data()), copy.expected);
     }
     EXPECT_EQ(std::string(buffer.begin() + static_cast<std::ptrdiff_t>(written), buffer.end()),
               std::string(buffer.size() - written, '#'));
@@ -461,16 +456,14 @@ TEST_P(PortNameCopyTest, WritesNothingPastTheSizeAndTerminates)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PortNameCopyTest,
                          ::testing::Values(BoundedPortNameCase{"SizeOne", nullptr, 1, ""},
-                                           BoundedPortNameCase{"CutDefault", nullptr, 3, kDefaultPort.substr(0, 2)},
-                                           BoundedPortNameCase{"DefaultOneShort", nullptr, kDefaultPortSize - 1,
-                                                               kDefaultPort.substr(0, kDefaultPort.size() - 1)},
-                                           BoundedPortNameCase{"DefaultJustFits", nullptr, kDefaultPortSize,
-                                                               kDefaultPort},
-                                           BoundedPortNameCase{"Roomy", nullptr, 40, kDefaultPort},
+                                           BoundedPortNameCase{"CutDefault", nullptr, 5, "/dev"},
+                                           BoundedPortNameCase{"DefaultOneShort", nullptr, 18, "/dev/cu.KeySerial"},
+                                           BoundedPortNameCase{"DefaultJustFits", nullptr, 19, "/dev/cu.KeySerial1"},
+                                           BoundedPortNameCase{"Roomy", nullptr, 40, "/dev/cu.KeySerial1"},
                                            BoundedPortNameCase{"CutStored", "/dev/ttyUSB3", 9, "/dev/tty"},
                                            BoundedPortNameCase{"Stored", "/dev/ttyUSB3", 40, "/dev/ttyUSB3"},
-                                           BoundedPortNameCase{"SizeZero", nullptr, 0, std::nullopt},
-                                           BoundedPortNameCase{"NegativeSize", nullptr, -1, std::nullopt}),
+                                           BoundedPortNameCase{"SizeZero", nullptr, 0, nullptr},
+                                           BoundedPortNameCase{"NegativeSize", nullptr, -1, nullptr}),
                          caseName<BoundedPortNameCase>);
 
 TEST(PortNameNullBufferTest, IsIgnored)
