@@ -331,13 +331,13 @@ TEST(Ports, SaysWhichPortThePluginOpensAndWhereItLeads)
 }
 
 #ifdef __linux__
-TEST(Ports, WithNothingStoredThePluginOpensThisSystemsFirstAdapter)
+TEST(Ports, WithNothingStoredTheListingNamesThePluginsDefaultAsNotPresent)
 {
     TempFolder folder;
     const HostRun run = runX2host({"--plugin", VORK_PLUGIN, "--settings", folder.file("settings.ini"), "ports"});
 
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_OUTPUT(run, "the plug-in opens /dev/ttyUSB0 (");
+    EXPECT_OUTPUT(run, "the plug-in opens /dev/cu.KeySerial1 (not present)");
 }
 #endif
 
