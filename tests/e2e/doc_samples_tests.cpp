@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <glob.h>
+#include <algorithm>
+#include <optional>
 
 #include "doc_samples.h"
+#include "serial_ports.h"
 #include "x2host_run.h"
 
 namespace
@@ -10,16 +12,12 @@ namespace
 
 const std::string kX2hostReadme = VORK_SOURCE_DIR "/tools/x2host/README.md";
 
-bool anySerialPortPresent()
+// The lines "ports" prints for the ports of this machine.
+std::vector<std::string> portLinesHere()
 {
-    glob_t found{};
-    bool any = false;
-    for (const char* pattern : {"/dev/ttyUSB*", "/dev/ttyACM*", "/dev/serial/by-id/*"})
-    {
-        any = any || glob(pattern, 0, nullptr, &found) == 0;
-        globfree(&found);
-    }
-    return any;
+    std::vector<std::string> lines = textLines(portsReport(serialPortsPresent(), std::nullopt, ""));
+    lines.pop_back();
+    return lines;
 }
 
 } // namespace
@@ -37,13 +35,19 @@ TEST(DocSamples, TheTraceSampleIsWhatATracedSessionPrints)
         run.output);
 }
 
-TEST(DocSamples, ThePortsSampleIsWhatPortsPrintsWithoutAnAdapter)
+TEST(DocSamples, ThePortsSampleIsWhatPortsPrintsOnTheBuildMachine)
 {
-    if (anySerialPortPresent())
-        GTEST_SKIP() << "this machine has a serial port; the sample shows one without";
+    const std::string firstLine = "$ build/tools/x2host/x2host --simulate ports";
+    const std::vector<std::string> sample = documentSample(readDocument(kX2hostReadme), firstLine);
+    const auto listing = std::find(sample.begin(), sample.end(), "> ports");
+    const auto listingEnd = std::find_if(
+        listing, sample.end(), [](const std::string& line) { return line.rfind("the plug-in opens", 0) == 0; });
+    ASSERT_NE(listingEnd, sample.end());
+    if (std::vector<std::string>(listing + 1, listingEnd) != portLinesHere())
+        GTEST_SKIP() << "this machine has other serial ports than the sample's build machine";
     const HostRun run = runX2host({"--simulate", "ports"});
     EXPECT_EQ(run.status, 0) << run.output;
-    expectDocumentSampleMatches(kX2hostReadme, "$ build/tools/x2host/x2host --simulate ports", run.output);
+    expectDocumentSampleMatches(kX2hostReadme, firstLine, run.output);
 }
 
 TEST(DocSamples, TheRefusedGotoSampleIsWhatAGotoOnAParkedControllerPrints)

@@ -6,12 +6,15 @@
 #include <iterator>
 #include <algorithm>
 #include <regex>
+#include <sstream>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "doc_samples.h"
+#include "held_device.h"
 #include "simulator.h"
+#include "temp_folder.h"
 #include "x2host_run.h"
 
 namespace
@@ -39,7 +42,7 @@ std::string readFile(const std::string& path)
 // The line of the report that holds one row: "  differs  park           parked: ...".
 std::string rowLine(const std::string& report, const std::string& name)
 {
-    const std::regex row("\n  (ok|differs|failed) +" + name + "  +[^\n]*");
+    const std::regex row("\n  (ok|differs|failed|unjudged) +" + name + "  +[^\n]*");
     std::smatch found;
     return std::regex_search(report, found, row) ? found.str().substr(1) : "(no row " + name + ")";
 }
@@ -87,16 +90,17 @@ protected:
         return answer;
     }
 
-    HostRun doctor(std::vector<std::string> options = {})
+    HostRun doctor(std::vector<std::string> options = {}, const std::vector<std::string>& site = kBostonSite)
     {
-        std::vector<std::string> arguments = {
-            "--plugin", VORK_PLUGIN,          "--settings",   simulator.folder() + "/settings.ini",
-            "--port",   simulator.linkPath(), "--trace-file", tracePath()};
-        arguments.insert(arguments.end(), kBostonSite.begin(), kBostonSite.end());
+        std::vector<std::string> arguments = {"--plugin", VORK_PLUGIN,          "--settings",   settingsPath(),
+                                              "--port",   simulator.linkPath(), "--trace-file", tracePath()};
+        arguments.insert(arguments.end(), site.begin(), site.end());
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back("doctor");
         return runX2host(arguments, nullptr, 60);
     }
+
+    std::string settingsPath() const { return simulator.folder() + "/settings.ini"; }
 
     std::string tracePath() const { return simulator.folder() + "/doctor.trace"; }
 
@@ -139,7 +143,7 @@ TEST_F(Doctor, ASimulatorSetUpWrongGivesARowForEachFaultAndReceivesOnlyQueries)
                     });
     EXPECT_OUTPUT(run, "                            !AGak; Yes;\n");
     EXPECT_OUTPUT(run, "                            !CGra; N/A;\n");
-    EXPECT_OUTPUT(run, "summary: 8 ok, 6 differ, 0 failed\n");
+    EXPECT_OUTPUT(run, "summary: 8 ok, 6 differ, 0 failed, 0 unjudged\n");
     EXPECT_OUTPUT(run, "trace of the line: " + tracePath() + " (send it with a bug report)\n");
 
     const std::string trace = readFile(tracePath());
@@ -167,22 +171,66 @@ TEST_F(Doctor, ASimulatorSetUpWrongGivesARowForEachFaultAndReceivesOnlyQueries)
     EXPECT_NE(before.find("\"clockSet\":false"), std::string::npos);
 }
 
-TEST_F(Doctor, ASimulatorSetUpRightGivesOnlyOkRows)
+// Where x2host takes the site from: the options, the settings file's [x2host] section, or nowhere.
+struct SiteSource
+{
+    const char* name;
+    // The computer's zone.
+    const char* tz;
+    std::vector<std::string> options;
+    const char* settings;
+    const char* summary;
+    std::vector<RowCase> rows;
+};
+
+class DoctorSiteSource : public Doctor, public ::testing::WithParamInterface<SiteSource>
+{
+};
+
+TEST_P(DoctorSiteSource, ASimulatorSetUpRightIsJudgedOnlyAgainstASiteGiven)
 {
     startController({"--aligned", "yes", "--latitude", "42:21:36N", "--longitude", "71:03:32W", "--timezone", "05:00W",
                      "--tracking", "sidereal"});
     control("set clock " + bostonClock(0));
-    const HostRun run = doctor();
+    std::ofstream(settingsPath()) << GetParam().settings;
+    setenv("TZ", GetParam().tz, 1);
+    const HostRun run = doctor({}, GetParam().options);
 
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_OUTPUT(run, "summary: 14 ok, 0 differ, 0 failed\n");
-    expectRows(run, {{"date and time", "ok", "(local time, as TheSkyX gives it)"},
-                     {"site", "ok",
-                      "site 1 \"Greenwich\": latitude 42\xC2\xB0"
-                      "21'36.0\" N"},
-                     {"position", "ok", "RA "},
-                     {"tracking", "ok", "sidereal"}});
+    EXPECT_OUTPUT(run, GetParam().summary);
+    expectRows(run, GetParam().rows);
+    expectRows(run, {{"position", "ok", "RA "}, {"tracking", "ok", "sidereal"}});
 }
+
+const std::vector<RowCase> kJudgedRows = {
+    {"date and time", "ok", "(local time, as TheSkyX gives it; standard time assumed"},
+    {"site", "ok",
+     "site 1 \"Greenwich\": latitude 42\xC2\xB0"
+     "21'36.0\" N"},
+    {"sidereal time", "ok", "(gotos land this far off in right ascension)"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DoctorSiteSource,
+    ::testing::Values(
+        SiteSource{"Options", "UTC", kBostonSite, "", "summary: 14 ok, 0 differ, 0 failed, 0 unjudged\n", kJudgedRows},
+        SiteSource{"SettingsFile",
+                   "UTC",
+                   {},
+                   "[x2host]\nlatitude=42.3601N\nlongitude=71.0589W\ntimezone=-5\n",
+                   "summary: 14 ok, 0 differ, 0 failed, 0 unjudged\n",
+                   kJudgedRows},
+        // A computer at Boston, as the user had it: its zone is the site's; whether daylight saving is in
+        // effect today or not, the controller keeps standard time.
+        SiteSource{"None",
+                   "America/New_York",
+                   {},
+                   "",
+                   "summary: 12 ok, 0 differ, 0 failed, 2 unjudged\n",
+                   {{"date and time", "ok", "in the computer's zone -5.00 h: no --timezone given"},
+                    {"site", "unjudged",
+                     "zone -5.00 h; no site given: give --latitude, --longitude and --timezone to compare"},
+                    {"sidereal time", "unjudged", "not compared: no site given (see the site row)"}}}),
+    [](const ::testing::TestParamInfo<SiteSource>& info) { return std::string(info.param.name); });
 
 TEST_F(Doctor, ASilentControllerFailsTheModeEntryAndIsNotAskedTheRest)
 {
@@ -193,7 +241,7 @@ TEST_F(Doctor, ASilentControllerFailsTheModeEntryAndIsNotAskedTheRest)
     expectRows(run, {{"port", "ok", "opened"},
                      {"command mode", "failed", "no reply to the mode-entry byte 0xB1 within 1 s"},
                      {"model", "failed", "the controller stays silent"}});
-    EXPECT_OUTPUT(run, "summary: 1 ok, 0 differ, 2 failed\n");
+    EXPECT_OUTPUT(run, "summary: 1 ok, 0 differ, 2 failed, 0 unjudged\n");
 }
 
 TEST_F(Doctor, APortThatCannotBeOpenedFailsItsRowAndNothingElseIsAsked)
@@ -202,8 +250,58 @@ TEST_F(Doctor, APortThatCannotBeOpenedFailsItsRowAndNothingElseIsAsked)
     const HostRun run = doctor({"--port", simulator.folder() + "/no-such-port"});
 
     EXPECT_EQ(run.status, 1) << run.output;
-    expectRows(run, {{"port", "failed", "cannot open " + simulator.folder() + "/no-such-port"}});
-    EXPECT_OUTPUT(run, "summary: 0 ok, 0 differ, 1 failed\n");
+    expectRows(run, {{"port", "failed",
+                      "cannot open " + simulator.folder() +
+                          "/no-such-port: No such file or directory (x2host ports lists the serial ports present)"}});
+    EXPECT_OUTPUT(run, "summary: 0 ok, 0 differ, 1 failed, 0 unjudged\n");
+}
+
+// A program polling the mount on the same port: a second open succeeds on Linux, and its commands
+// and doctor's or the driver's would interleave on the line.
+TEST_F(Doctor, APortAnotherProgramHoldsIsNotUsedAndTheHolderIsNamed)
+{
+    startController({});
+    HeldDevice poller(simulator.linkPath());
+    ASSERT_TRUE(poller.held);
+    const std::string heldBy = simulator.linkPath() + " is held by PID " + std::to_string(poller.pid) + " (";
+
+    const HostRun doctorRun = doctor();
+    EXPECT_EQ(doctorRun.status, 1) << doctorRun.output;
+    expectRows(doctorRun, {{"port", "failed", heldBy}});
+    EXPECT_OUTPUT(doctorRun, "; nothing was sent\n");
+    EXPECT_OUTPUT(doctorRun, "summary: 0 ok, 0 differ, 1 failed, 0 unjudged\n");
+
+    const HostRun connectRun =
+        runX2host({"--plugin", VORK_PLUGIN, "--settings", settingsPath(), "--port", simulator.linkPath(), "connect"},
+                  nullptr, 30);
+    EXPECT_EQ(connectRun.status, 1) << connectRun.output;
+    EXPECT_OUTPUT(connectRun, "failed: 200 ERR_COMMNOLINK");
+    EXPECT_OUTPUT(connectRun, "       serial port: " + heldBy);
+    EXPECT_NE(status().find("\"commandsReceived\":0,"), std::string::npos) << status();
+}
+
+TEST_F(Doctor, AWrongPortInConnectPointsToPortsAndIsNotKept)
+{
+    startController({});
+    const std::vector<std::string> withSettings = {"--plugin", VORK_PLUGIN, "--settings", settingsPath()};
+    auto x2host = [&](const std::vector<std::string>& more)
+    {
+        std::vector<std::string> arguments = withSettings;
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return runX2host(arguments, nullptr, 30);
+    };
+    ASSERT_EQ(x2host({"--port", simulator.linkPath(), "connect"}).status, 0);
+    const std::string wrong = simulator.folder() + "/ttyUSB7";
+
+    const HostRun run = x2host({"--port", wrong, "connect"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "serial port: cannot open " + wrong +
+                           ": No such file or directory (x2host ports lists the serial ports present)\n");
+    EXPECT_OUTPUT(run, "       " + wrong +
+                           " is not kept in the settings, as it opens no serial line: the plug-in opens " +
+                           simulator.linkPath() + " again\n");
+    EXPECT_EQ(readFile(settingsPath()).find(wrong), std::string::npos) << readFile(settingsPath());
+    EXPECT_EQ(x2host({"connect"}).status, 0);
 }
 
 TEST(DoctorUsage, RunsAloneAndWithoutArguments)
@@ -216,7 +314,7 @@ TEST(DoctorUsage, RunsAloneAndWithoutArguments)
     }
 }
 
-TEST(Ports, SaysWhichPortTheSettingsHoldAndWhereItLeads)
+TEST(Ports, SaysWhichPortThePluginOpensAndWhereItLeads)
 {
     Simulator simulator;
     std::string error;
@@ -226,11 +324,22 @@ TEST(Ports, SaysWhichPortTheSettingsHoldAndWhereItLeads)
                                   nullptr, 30);
 
     EXPECT_EQ(run.status, 0) << run.output;
-    // A pseudo-terminal is no serial adapter: the list leaves it out, the settings line follows the link.
-    EXPECT_OUTPUT(run, "the settings hold " + simulator.linkPath() + " -> " + simulator.ptyPath() +
+    // A pseudo-terminal is no serial adapter: the list leaves it out, the plug-in's line follows the link.
+    EXPECT_OUTPUT(run, "the plug-in opens " + simulator.linkPath() + " -> " + simulator.ptyPath() +
                            " (not among the serial ports listed)\n");
     EXPECT_OUTPUT(run, "give TheSkyX the /dev/serial/by-id/ name");
 }
+
+#ifdef __linux__
+TEST(Ports, WithNothingStoredTheListingNamesThePluginsDefaultAsNotPresent)
+{
+    TempFolder folder;
+    const HostRun run = runX2host({"--plugin", VORK_PLUGIN, "--settings", folder.file("settings.ini"), "ports"});
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "the plug-in opens /dev/cu.KeySerial1 (not present)");
+}
+#endif
 
 // A user's trace becomes a session a maintainer can run again: the sample trace, replayed by the
 // simulator at the computer's time it names, gives the report it was recorded with.
@@ -271,12 +380,13 @@ TEST(DoctorReplay, TheSampleTraceReplayedGivesTheSameReport)
 }
 
 // The README's daylight-saving samples: a summer's day at Boston, the controller's clock set to the
-// local time with its daylight-saving hour, or to standard time, each recorded in a trace.
+// local time with its daylight-saving hour, or to standard time, each recorded in a trace. Each runs as
+// its first line shows it: "$ TZ=… x2host OPTIONS doctor  # vorksim --replay TRACE".
 struct DaylightSavingSample
 {
     const char* name;
-    const char* trace;
     const char* sampleFirstLine;
+    int status;
 };
 
 class DoctorDaylightSaving : public ::testing::TestWithParam<DaylightSavingSample>
@@ -285,31 +395,40 @@ class DoctorDaylightSaving : public ::testing::TestWithParam<DaylightSavingSampl
 
 TEST_P(DoctorDaylightSaving, TheReplayedTraceGivesTheReadmeSample)
 {
-    setenv("TZ", "America/New_York", 1);
+    std::vector<std::string> words;
+    std::istringstream line(GetParam().sampleFirstLine);
+    for (std::string word; line >> word;)
+        words.push_back(word);
+    const auto doctorAt = std::find(words.begin(), words.end(), "doctor");
+    ASSERT_TRUE(words.size() > 6 && words[1].rfind("TZ=", 0) == 0 && words[2] == "x2host" && doctorAt != words.end() &&
+                words[words.size() - 2] == "--replay")
+        << GetParam().sampleFirstLine;
+    setenv("TZ", words[1].substr(3).c_str(), 1);
     tzset();
-    const std::string tracePath = std::string(VORK_DOCS_DIR "/") + GetParam().trace;
     Simulator simulator;
     std::string error;
-    ASSERT_TRUE(simulator.start(VORKSIM_PROGRAM, {"--replay", tracePath}, "", error)) << error;
-    std::vector<std::string> arguments = {
-        "--plugin", VORK_PLUGIN,           "--settings",   simulator.folder() + "/settings.ini",
-        "--port",   simulator.linkPath(),  "--trace-file", simulator.folder() + "/replayed.trace",
-        "--now",    "2026-07-01T13:30:00Z"};
-    arguments.insert(arguments.end(), kBostonSite.begin(), kBostonSite.end());
-    arguments.push_back("doctor");
+    ASSERT_TRUE(simulator.start(VORKSIM_PROGRAM, {"--replay", VORK_SOURCE_DIR "/" + words.back()}, "", error)) << error;
+    std::vector<std::string> arguments = {"--plugin",     VORK_PLUGIN,
+                                          "--settings",   simulator.folder() + "/settings.ini",
+                                          "--trace-file", simulator.folder() + "/replayed.trace"};
+    for (auto word = words.begin() + 3; word != doctorAt + 1; ++word)
+        arguments.push_back(*word == "/tmp/vork/line" ? simulator.linkPath() : *word);
     const HostRun run = runX2host(arguments, nullptr, 60);
 
-    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.status, GetParam().status) << run.output;
     expectDocumentSampleMatches(VORK_SOURCE_DIR "/README.md", GetParam().sampleFirstLine, run.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, DoctorDaylightSaving,
-    ::testing::Values(
-        DaylightSavingSample{"ClockWithTheHour", "doctor-dst-clock-ahead-trace.txt",
-                             "$ TZ=America/New_York x2host --port /tmp/vork/line --now 2026-07-01T13:30:00Z doctor  "
-                             "# vorksim --replay docs/doctor-dst-clock-ahead-trace.txt"},
-        DaylightSavingSample{"ClockInStandardTime", "doctor-dst-clock-standard-trace.txt",
-                             "$ TZ=America/New_York x2host --port /tmp/vork/line --now 2026-07-01T13:30:00Z doctor  "
-                             "# vorksim --replay docs/doctor-dst-clock-standard-trace.txt"}),
+    ::testing::Values(DaylightSavingSample{"ClockWithTheHour",
+                                           "$ TZ=America/New_York x2host --port /tmp/vork/line --latitude 42.3601 "
+                                           "--longitude -71.0589 --timezone -5 --now 2026-07-01T13:30:00Z doctor  "
+                                           "# vorksim --replay docs/doctor-dst-clock-ahead-trace.txt",
+                                           1},
+                      DaylightSavingSample{"ClockInStandardTime",
+                                           "$ TZ=America/New_York x2host --port /tmp/vork/line --latitude 42.3601 "
+                                           "--longitude -71.0589 --timezone -5 --now 2026-07-01T13:30:00Z doctor  "
+                                           "# vorksim --replay docs/doctor-dst-clock-standard-trace.txt",
+                                           0}),
     [](const ::testing::TestParamInfo<DaylightSavingSample>& info) { return std::string(info.param.name); });

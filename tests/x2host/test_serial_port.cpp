@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
+#include "held_device.h"
 #include "licensedinterfaces/sberrorx.h"
 #include "serial_port.h"
+#include "temp_folder.h"
 
 namespace
 {
@@ -172,15 +175,69 @@ TEST_F(SerialPortTest, AnAbortEndsTheWaitsUntilItIsCleared)
     EXPECT_EQ(std::string(reply, read), "s;");
 }
 
-TEST(SerialPort, OpenFailuresSayWhy)
+TEST(SerialPort, ANameThatOpensNoSerialLineSaysSoAndPointsToThePortsPresent)
+{
+    TempFolder folder;
+    const std::string file = folder.write("file", "");
+    for (const std::string& name :
+         {std::string("/nonexistent/ttyUSB9"), std::string("/dev/null"), file, folder.path, std::string()})
+    {
+        PosixSerialPort port(false);
+        EXPECT_EQ(port.open(name.c_str(), 19200), ERR_COMMOPENING) << name;
+        EXPECT_EQ(port.lastOpenFailure(), PosixSerialPort::OpenFailure::wrongName) << name;
+        EXPECT_NE(port.lastError().find(name.empty() ? "no port name" : "x2host ports lists the serial ports present"),
+                  std::string::npos)
+            << port.lastError();
+        EXPECT_FALSE(port.isConnected());
+    }
+}
+
+// A pseudo-terminal whose slave another process holds, as a program polling the mount would.
+class HeldSerialPortTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        name = ptsname(master);
+    }
+    void TearDown() override { close(master); }
+
+    int master = -1;
+    std::string name;
+};
+
+TEST_F(HeldSerialPortTest, IsNotOpenedAndTheHolderIsNamed)
 {
     PosixSerialPort port(false);
-    EXPECT_EQ(port.open("/nonexistent/ttyUSB9", 19200), ERR_COMMOPENING);
-    EXPECT_NE(port.lastError().find("No such file"), std::string::npos) << port.lastError();
-    EXPECT_EQ(port.open("/dev/null", 19200), ERR_COMMOPENING);
-    EXPECT_NE(port.lastError().find("not a serial line"), std::string::npos) << port.lastError();
-    EXPECT_EQ(port.open("", 19200), ERR_COMMOPENING);
-    EXPECT_FALSE(port.isConnected());
+    {
+        HeldDevice holder(name);
+        ASSERT_TRUE(holder.held);
+        EXPECT_EQ(port.open(name.c_str(), 19200), ERR_COMMOPENING);
+        EXPECT_EQ(port.lastOpenFailure(), PosixSerialPort::OpenFailure::held);
+        EXPECT_NE(port.lastError().find(name + " is held by PID " + std::to_string(holder.pid) + " ("),
+                  std::string::npos)
+            << port.lastError();
+        EXPECT_FALSE(port.isConnected());
+    }
+    EXPECT_EQ(port.open(name.c_str(), 19200), SB_OK) << port.lastError();
+    EXPECT_EQ(port.lastOpenFailure(), PosixSerialPort::OpenFailure::none);
+}
+
+TEST_F(HeldSerialPortTest, APortItsModeForbidsSaysSo)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens a port whatever its mode";
+    ASSERT_EQ(chmod(name.c_str(), 0), 0);
+    PosixSerialPort port(false);
+    EXPECT_EQ(port.open(name.c_str(), 19200), ERR_COMMOPENING);
+    EXPECT_EQ(port.lastOpenFailure(), PosixSerialPort::OpenFailure::permission);
+    EXPECT_NE(port.lastError().find("you own it, but its mode c--------- forbids you to read and write it"),
+              std::string::npos)
+        << port.lastError();
 }
 
 TEST(SerialPort, TraceShowsNonPrintableBytesInHex)

@@ -98,3 +98,23 @@ TEST(SettingsStore, AFailedWriteKeepsThePreviousValue)
     EXPECT_NE(store.writeString("S", "K", "second"), 0);
     EXPECT_EQ(readString(store, "S", "K", ""), "first");
 }
+
+// What a plug-in wrote since a copy of the contents goes back as it was: a changed key to its old
+// value, a new key (and the section it alone filled) out of the file.
+TEST(SettingsStore, ChangesSinceACopyArePutBackAsTheyWere)
+{
+    TempFolder folder;
+    SettingsStore store(folder.file("settings.ini"));
+    ASSERT_EQ(store.writeString("VORKMount", "PortName", "/dev/ttyUSB0"), 0);
+    const SettingsStore::Sections before = store.contents();
+    ASSERT_EQ(store.writeString("VORKMount", "PortName", "/dev/ttyUSB7"), 0);
+    ASSERT_EQ(store.writeString("Other", "Port", "/dev/ttyUSB7"), 0);
+
+    const std::vector<SettingsStore::Entry> changed = store.changedSince(before);
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_TRUE(store.restore(changed));
+
+    EXPECT_EQ(store.contents(), before);
+    EXPECT_EQ(folder.read("settings.ini"), "[VORKMount]\nPortName=/dev/ttyUSB0\n\n");
+    EXPECT_TRUE(store.changedSince(before).empty());
+}

@@ -74,19 +74,31 @@ int HostFacade::localDateTime(int& yy, int& mm, int& dd, int& h, int& min, doubl
     return SB_OK;
 }
 
-// UTC plus the site's zone. The computer's daylight-saving rules are known only for its own
-// zone, so they apply only when the site's zone is the computer's.
-tm HostFacade::siteCivilTime(time_t utc, bool& daylightSaving) const
+// The computer's daylight-saving rules are known only for its own zone; computerOffset is the
+// computer's offset from UTC then, daylight saving included.
+bool HostFacade::siteZoneIsComputers(time_t utc, long& computerOffset) const
 {
     tm computer{};
     localtime_r(&utc, &computer);
-    const long computerDaylightSaving = computer.tm_isdst > 0 ? 3600 : 0;
-    const long computerStandardOffset = computer.tm_gmtoff - computerDaylightSaving;
-    long offset = std::lround(site.timeZone * 3600);
-    daylightSaving = offset == computerStandardOffset && computerDaylightSaving != 0;
-    if (daylightSaving)
-        offset = computer.tm_gmtoff;
-    const time_t shifted = utc + offset;
+    computerOffset = computer.tm_gmtoff;
+    const long computerStandardOffset = computer.tm_gmtoff - (computer.tm_isdst > 0 ? 3600 : 0);
+    return std::lround(site.timeZone * 3600) == computerStandardOffset;
+}
+
+bool HostFacade::knowsSiteZoneRules() const
+{
+    long computerOffset = 0;
+    return siteZoneIsComputers(static_cast<time_t>(std::floor(now())), computerOffset);
+}
+
+// UTC plus the site's zone, and its daylight saving when the site's zone is the computer's.
+tm HostFacade::siteCivilTime(time_t utc, bool& daylightSaving) const
+{
+    long computerOffset = 0;
+    const bool computersZone = siteZoneIsComputers(utc, computerOffset);
+    const long standardOffset = std::lround(site.timeZone * 3600);
+    daylightSaving = computersZone && computerOffset != standardOffset;
+    const time_t shifted = utc + (computersZone ? computerOffset : standardOffset);
     tm civil{};
     gmtime_r(&shifted, &civil);
     return civil;

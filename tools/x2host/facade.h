@@ -16,6 +16,10 @@ struct Site
     double eastLongitude = 0; // degrees, east positive
     double timeZone = 0;      // hours east of Greenwich, without daylight saving
     double elevation = 0;     // metres
+    // Which were given (options or the settings file); the others are defaults nobody chose.
+    bool latitudeGiven = false;
+    bool longitudeGiven = false;
+    bool timeZoneGiven = false;
 };
 
 // Time, site and coordinates for the driver. The host's longitude is counted positive to the
@@ -52,6 +56,10 @@ public:
     void pathToWriteConfigFilesTo(char* pszOut, const int& nOutMaxSize) const override;
     int doCommand(const int& command, void* pIn, void* pOut) const override;
 
+    const Site& siteInUse() const { return site; }
+    // Whether the site's zone is the computer's now, the only zone whose daylight-saving rules are known.
+    bool knowsSiteZoneRules() const;
+
     // What the next dialog delivers while it runs, and whether it is closed with OK.
     void setNextDialogEvents(std::vector<std::string> events, bool accept = true);
     // The dialog of the last run, kept after the driver released it.
@@ -60,6 +68,7 @@ public:
 
 private:
     tm siteCivilTime(time_t utc, bool& daylightSaving) const;
+    bool siteZoneIsComputers(time_t utc, long& computerOffset) const;
     void formatNow(bool utc, const char* format, char* pszOut, int nOutMaxSize) const;
 
     Site site;

@@ -92,17 +92,29 @@ Site siteFrom(const Options& options, const std::string& settingsFile, bool demo
     std::string text;
     double value;
     if (store.lookup("x2host", "latitude", text) && parseLatitude(text, value))
+    {
         site.latitude = value;
+        site.latitudeGiven = true;
+    }
     if (store.lookup("x2host", "longitude", text) && parseEastLongitude(text, value))
+    {
         site.eastLongitude = value;
+        site.longitudeGiven = true;
+    }
     if (store.lookup("x2host", "timezone", text) && parseNumber(text, value))
+    {
         site.timeZone = value;
+        site.timeZoneGiven = true;
+    }
     if (store.lookup("x2host", "elevation", text) && parseNumber(text, value))
         site.elevation = value;
     site.latitude = options.latitude.value_or(site.latitude);
     site.eastLongitude = options.eastLongitude.value_or(site.eastLongitude);
     site.timeZone = options.timeZone.value_or(site.timeZone);
     site.elevation = options.elevation.value_or(site.elevation);
+    site.latitudeGiven = site.latitudeGiven || options.latitude;
+    site.longitudeGiven = site.longitudeGiven || options.eastLongitude;
+    site.timeZoneGiven = site.timeZoneGiven || options.timeZone;
     return site;
 }
 

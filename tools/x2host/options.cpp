@@ -264,12 +264,12 @@ Commands:
   sim LINE                      (with --simulate) send LINE to the simulator's control socket
   conform                       conformance run of the plug-in, alone on the command line
   doctor                        read-only check of a VORK controller on the port, alone on the command line
-  ports                         the serial ports present, and the one the settings hold
+  ports                         the serial ports present, and the one the plug-in opens
   help | quit
 
 RA as 5.5832 or 05:34:59.5 or 5h34m59.5s; DEC as -12.5 or -12:30:00 or -12d30m00s or -12°30'00".
 Exit status: 0 when every command worked, 1 when one failed (for conform: an error, or with --strict an
-issue; for doctor: a row is not ok), 2 for bad usage,
+issue; for doctor: a row differs or failed), 2 for bad usage,
 128 + the signal number when a signal ended the session.
 )";
 }

@@ -13,6 +13,7 @@
 
 #include "licensedinterfaces/sberrorx.h"
 #include "port_options.h"
+#include "serial_ports.h"
 #include "services.h"
 
 namespace
@@ -78,6 +79,12 @@ int PosixSerialPort::fail(int code, const std::string& what)
     return code;
 }
 
+int PosixSerialPort::failToOpen(OpenFailure why, const std::string& what)
+{
+    openFailure = why;
+    return fail(ERR_COMMOPENING, what);
+}
+
 void PosixSerialPort::trace(const char* direction, const unsigned char* bytes, std::size_t count) const
 {
     if (traceBytes)
@@ -97,24 +104,36 @@ int PosixSerialPort::open(const char* pszPort, const unsigned long& dwBaudRate, 
     close();
     name = pszPort ? pszPort : "";
     if (name.empty())
-        return fail(ERR_COMMOPENING, "no port name");
+        return failToOpen(OpenFailure::wrongName, "no port name");
     speed_t speed;
     if (!speedFor(dwBaudRate, speed))
-        return fail(ERR_COMMOPENING, "unsupported baud rate " + std::to_string(dwBaudRate));
+        return failToOpen(OpenFailure::other, "unsupported baud rate " + std::to_string(dwBaudRate));
+    static const std::string seePorts = " (x2host ports lists the serial ports present)";
+    if (const std::string why = whyNoSerialLine(name); !why.empty())
+        return failToOpen(OpenFailure::wrongName, name + " is not a serial line: " + why + seePorts);
+    // A second open of a serial line succeeds on Linux, and two programs' commands then interleave.
+    if (const std::vector<PortHolder> holders = otherProcessesUsing(name); !holders.empty())
+        return failToOpen(OpenFailure::held, name + " is held by " + holdersText(holders) +
+                                                 ": another program has the port open; close it there first "
+                                                 "(in TheSkyX: disconnect the mount)");
     const int opened = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (opened < 0)
     {
-        std::string what = "cannot open " + name + ": " + std::strerror(errno);
-        if (errno == EACCES)
-            what += " (on Linux, join the dialout group: sudo usermod -aG dialout $USER, then log in again)";
-        return fail(ERR_COMMOPENING, what);
+        const int reason = errno;
+        const std::string what = "cannot open " + name + ": " + std::strerror(reason);
+        DeviceAccess access;
+        if ((reason == EACCES || reason == EPERM) && deviceAccess(name, access))
+            return failToOpen(OpenFailure::permission, what + ": " + permissionAdvice(name, access));
+        if (reason == ENOENT || reason == ENXIO || reason == ENODEV || reason == EIO)
+            return failToOpen(OpenFailure::wrongName, what + seePorts);
+        return failToOpen(OpenFailure::other, what);
     }
     termios settings;
     if (tcgetattr(opened, &settings) != 0)
     {
-        const std::string what = name + " is not a serial line: " + std::strerror(errno);
+        const std::string what = name + " is not a serial line: " + std::strerror(errno) + seePorts;
         ::close(opened);
-        return fail(ERR_COMMOPENING, what);
+        return failToOpen(OpenFailure::wrongName, what);
     }
     cfmakeraw(&settings);
     cfsetispeed(&settings, speed);
@@ -144,7 +163,7 @@ int PosixSerialPort::open(const char* pszPort, const unsigned long& dwBaudRate, 
 #endif
     default:
         ::close(opened);
-        return fail(ERR_COMMOPENING, "unknown parity code " + std::to_string(static_cast<int>(parity)));
+        return failToOpen(OpenFailure::other, "unknown parity code " + std::to_string(static_cast<int>(parity)));
     }
     settings.c_cc[VMIN] = 0;
     settings.c_cc[VTIME] = 0;
@@ -152,7 +171,7 @@ int PosixSerialPort::open(const char* pszPort, const unsigned long& dwBaudRate, 
     {
         const std::string what = "cannot configure " + name + ": " + std::strerror(errno);
         ::close(opened);
-        return fail(ERR_COMMOPENING, what);
+        return failToOpen(OpenFailure::other, what);
     }
     fd = opened;
     static const char* const parityLetters = "NOEMS";
@@ -168,6 +187,7 @@ int PosixSerialPort::open(const char* pszPort, const unsigned long& dwBaudRate, 
     }
     traceNote(note);
     error.clear();
+    openFailure = OpenFailure::none;
     return SB_OK;
 }
 

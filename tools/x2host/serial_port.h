@@ -34,10 +34,22 @@ public:
 
     // Why the last failing call failed, in words.
     const std::string& lastError() const { return error; }
+    enum class OpenFailure
+    {
+        none,
+        // The name leads to no serial line: no such device, no hardware behind it, not a terminal.
+        wrongName,
+        // Another program has the line open.
+        held,
+        permission,
+        other
+    };
+    OpenFailure lastOpenFailure() const { return openFailure; }
     const std::string& portName() const { return name; }
 
 private:
     int fail(int code, const std::string& what);
+    int failToOpen(OpenFailure why, const std::string& what);
     void trace(const char* direction, const unsigned char* bytes, std::size_t count) const;
     void traceNote(const std::string& note) const;
 
@@ -46,6 +58,7 @@ private:
     std::FILE* traceOut;
     std::string name;
     std::string error;
+    OpenFailure openFailure = OpenFailure::none;
     std::atomic<bool> aborted{false};
 };
 

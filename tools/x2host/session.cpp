@@ -349,14 +349,43 @@ bool Session::connect(const std::vector<std::string>&)
     if (serialParams)
         serialParams->portName(port);
     const std::string what = "connect to " + printableText(port.str()) + " (after " + fixed(took, 1) + " s)";
+    if (result == SB_OK)
+    {
+        settlePortName(true, *serialPort);
+        out << "linked to " << printableText(port.str()) << " in " << fixed(took, 1) << " s\n";
+        return true;
+    }
     // 215 usually means "connect first", which is no answer to a connect.
     if (result == ERR_NOLINK)
-        return usageError(what + " failed: 215 ERR_NOLINK: the link did not come up (the controller did not "
-                                 "answer, or did not enter command mode)");
-    if (!check(what, result))
-        return false;
-    out << "linked to " << printableText(port.str()) << " in " << fixed(took, 1) << " s\n";
-    return true;
+        usageError(what + " failed: 215 ERR_NOLINK: the link did not come up (the controller did not "
+                          "answer, or did not enter command mode)");
+    else
+        check(what, result);
+    // A program that opened the port after the driver did talked on the line too.
+    if (serialPort->lastOpenFailure() == PosixSerialPort::OpenFailure::none)
+        if (const std::vector<PortHolder> holders = otherProcessesUsing(port.str()); !holders.empty())
+            out << "       the port is held by " << printableText(holdersText(holders))
+                << " too: its commands and the driver's interleaved on the line; close it there first\n";
+    settlePortName(false, *serialPort);
+    return false;
+}
+
+void Session::settlePortName(bool opened, const PosixSerialPort& line)
+{
+    if (!unconfirmedPort || line.portName() != unconfirmedPort->name)
+        return;
+    if (!opened && line.lastOpenFailure() != PosixSerialPort::OpenFailure::wrongName)
+        return;
+    if (!opened)
+    {
+        settingsStore->restore(unconfirmedPort->previous);
+        HostString name;
+        serialParams->portName(name);
+        out << "       " << printableText(unconfirmedPort->name)
+            << " is not kept in the settings, as it opens no serial line: the plug-in opens "
+            << printableText(name.str()) << " again\n";
+    }
+    unconfirmedPort.reset();
 }
 
 bool Session::disconnect(const std::vector<std::string>&)
@@ -694,9 +723,13 @@ bool Session::port(const std::vector<std::string>& args)
         return missing("SerialPortParams2Interface");
     if (!args.empty())
     {
+        const SettingsStore::Sections before = settingsStore->contents();
         serialParams->setPortName(args[0].c_str());
         if (!settingsStore->lastWriteError().empty())
             out << "warning: " << settingsStore->lastWriteError() << "\n";
+        unconfirmedPort.reset();
+        if (std::vector<SettingsStore::Entry> previous = settingsStore->changedSince(before); !previous.empty())
+            unconfirmedPort = UnconfirmedPort{args[0], std::move(previous)};
     }
     HostString name;
     serialParams->portName(name);
@@ -760,20 +793,23 @@ bool Session::doctor(const std::vector<std::string>&)
     char utc[64] = {};
     facade->utInISO8601(utc, sizeof utc);
     // What a replay of the trace needs to give the same report.
-    std::fprintf(trace,
-                 "%s == x2host doctor on %s; computer's time %s; x2host's site latitude %.6f, longitude %.6f "
-                 "(east), time zone %.2f h\n",
-                 timestampNow().c_str(), printableText(portName).c_str(), utc, facade->latitude(), -facade->longitude(),
-                 facade->timeZone());
+    char site[160];
+    if (doctor::siteGiven(facade->siteInUse()))
+        std::snprintf(site, sizeof site, "x2host's site latitude %.6f, longitude %.6f (east), time zone %.2f h",
+                      facade->latitude(), -facade->longitude(), facade->timeZone());
+    else
+        std::snprintf(site, sizeof site, "no site given (time zone %.2f h%s)", facade->timeZone(),
+                      facade->siteInUse().timeZoneGiven ? "" : ", the computer's");
+    std::fprintf(trace, "%s == x2host doctor on %s; computer's time %s; %s\n", timestampNow().c_str(),
+                 printableText(portName).c_str(), utc, site);
     doctor::Report report;
-    {
-        PosixSerialPort port(true, trace);
-        report = doctor::examine(port, portName, *facade);
-    }
+    PosixSerialPort port(true, trace);
+    report = doctor::examine(port, portName, *facade);
     if (trace != traceFile)
         std::fclose(trace);
     report.traceFile = tracePath;
     out << doctor::renderText(report);
+    settlePortName(port.lastOpenFailure() == PosixSerialPort::OpenFailure::none, port);
     if (!options.jsonReport.empty())
     {
         std::ofstream json(options.jsonReport);
@@ -781,35 +817,22 @@ bool Session::doctor(const std::vector<std::string>&)
         if (!json.flush())
             return usageError("cannot write the JSON report to " + options.jsonReport);
     }
-    return report.allOk();
+    return report.passes();
 }
 
 bool Session::ports(const std::vector<std::string>&)
 {
-    HostString held;
+    std::optional<std::string> pluginPort;
+    std::string pluginPortDevice;
     if (serialParams)
-        serialParams->portName(held);
-    char resolved[PATH_MAX];
-    const std::string heldDevice = realpath(held.str().c_str(), resolved) ? resolved : "";
-    const std::vector<SerialPortEntry> present = serialPortsPresent();
-    if (present.empty())
-        out << "no serial port found (/dev/ttyUSB*, /dev/ttyACM*, /dev/serial/by-id/*, /dev/cu.*)\n";
-    bool heldPresent = false;
-    for (const SerialPortEntry& entry : present)
     {
-        const bool isHeld = entry.path == held.str() || (!heldDevice.empty() && entry.path == heldDevice);
-        heldPresent = heldPresent || isHeld;
-        out << (isHeld ? "* " : "  ") << entry.path << (entry.target.empty() ? "" : " -> " + entry.target) << "\n";
+        HostString name;
+        serialParams->portName(name);
+        pluginPort = printableText(name.str());
+        char resolved[PATH_MAX];
+        pluginPortDevice = realpath(name.str().c_str(), resolved) ? resolved : "";
     }
-    if (serialParams)
-        out << "the settings hold " << printableText(held.str())
-            << (heldDevice.empty() || heldDevice == held.str() ? "" : " -> " + heldDevice)
-            << (heldPresent          ? " (marked *)"
-                : heldDevice.empty() ? " (not present)"
-                                     : " (not among the serial ports listed)")
-            << "\n";
-    out << "give TheSkyX the /dev/serial/by-id/ name of the controller's adapter: it stays the same when the adapter "
-           "is plugged in again or into another socket\n";
+    out << portsReport(serialPortsPresent(), pluginPort, pluginPortDevice);
     return true;
 }
 

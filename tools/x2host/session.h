@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "check_apart.h"
 #include "options.h"
 #include "plugin_library.h"
+#include "settings_store.h"
 
 class AsymmetricalEquatorialInterface;
 class HostFacade;
@@ -20,7 +22,6 @@ class OpenLoopMoveInterface;
 class ParkInterface;
 class PosixSerialPort;
 class SerialPortParams2Interface;
-class SettingsStore;
 class Simulator;
 class SlewToInterface;
 class SyncMountInterface;
@@ -91,6 +92,9 @@ private:
                  double targetDec = 0);
     bool printTracking();
     void printPositionLine(const char* prefix);
+    // A port name given in this session stays in the settings once a line opens with it, and is
+    // taken back out when it opens no serial line at all.
+    void settlePortName(bool opened, const PosixSerialPort& line);
 
     const Options& options;
     std::ostream& out;
@@ -113,6 +117,13 @@ private:
     bool driverChoosesParkPosition = false;
     static constexpr double arrivalTolerance = 0.1; // degrees
     bool quit = false;
+    struct UnconfirmedPort
+    {
+        std::string name;
+        // The settings as they were before the name was given.
+        std::vector<SettingsStore::Entry> previous;
+    };
+    std::optional<UnconfirmedPort> unconfirmedPort;
     // The trace of the line when --trace-file names one.
     std::FILE* traceFile = nullptr;
     Finding factory{true, ""};

@@ -154,6 +154,41 @@ bool SettingsStore::lookup(const std::string& section, const std::string& key, s
     return true;
 }
 
+std::vector<SettingsStore::Entry> SettingsStore::changedSince(const Sections& earlier) const
+{
+    std::vector<Entry> changed;
+    auto valueIn = [](const Sections& contents, const std::string& section, const std::string& key)
+    {
+        const auto found = contents.find(section);
+        std::optional<std::string> value;
+        if (found != contents.end() && found->second.count(key))
+            value = found->second.at(key);
+        return value;
+    };
+    for (const auto& [section, entries] : sections)
+        for (const auto& [key, value] : entries)
+            if (valueIn(earlier, section, key) != value)
+                changed.push_back({section, key, valueIn(earlier, section, key)});
+    for (const auto& [section, entries] : earlier)
+        for (const auto& [key, value] : entries)
+            if (!valueIn(sections, section, key))
+                changed.push_back({section, key, value});
+    return changed;
+}
+
+bool SettingsStore::restore(const std::vector<Entry>& entries)
+{
+    for (const Entry& entry : entries)
+    {
+        if (entry.value)
+            sections[entry.section][entry.key] = *entry.value;
+        else if (sections.count(entry.section) && sections[entry.section].erase(entry.key) &&
+                 sections[entry.section].empty())
+            sections.erase(entry.section);
+    }
+    return save();
+}
+
 int SettingsStore::store(const char* section, const char* key, const std::string& value)
 {
     if (!validName(section) || !validName(key))

@@ -2,7 +2,9 @@
 #define X2HOST_SETTINGS_STORE_H
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "licensedinterfaces/basiciniutilinterface.h"
 
@@ -22,6 +24,20 @@ public:
     int writeString(const char* szParentKey, const char* szChildKey, const char* szValue) override;
 
     bool lookup(const std::string& section, const std::string& key, std::string& value) const;
+
+    using Sections = std::map<std::string, std::map<std::string, std::string>>;
+    // A setting as it was; no value when the key was absent.
+    struct Entry
+    {
+        std::string section;
+        std::string key;
+        std::optional<std::string> value;
+    };
+    const Sections& contents() const { return sections; }
+    // The keys whose values differ from an earlier copy of the contents, each with its earlier value.
+    std::vector<Entry> changedSince(const Sections& earlier) const;
+    // Puts the entries back as they were (an absent one is removed) and writes the file.
+    bool restore(const std::vector<Entry>& entries);
     const std::string& path() const { return filePath; }
     // Empty when the file was read (or is absent) without trouble.
     const std::string& loadError() const { return error; }
@@ -33,7 +49,7 @@ private:
     bool save();
 
     std::string filePath;
-    std::map<std::string, std::map<std::string, std::string>> sections;
+    Sections sections;
     std::string error;
     std::string writeError;
 };

@@ -2,14 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <sstream>
-#include <unistd.h>
 
 #include "astro.h"
 #include "conform_report.h"
 #include "facade.h"
 #include "serial_port.h"
-#include "serial_ports.h"
 #include "text.h"
 
 namespace doctor
@@ -22,6 +22,7 @@ constexpr double kDaylightSavingToleranceSeconds = 120;
 constexpr double kSiderealToleranceSeconds = 15;
 constexpr double kSiteToleranceDegrees = 1.0 / 60;
 constexpr double kZoneToleranceHours = 0.01;
+constexpr const char* kBugReport = "send the trace with a bug report";
 
 // The answer without its final ";" and the "%" the controller may pad it with.
 std::string answerText(const Exchange& exchange)
@@ -103,13 +104,39 @@ struct ControllerClock
     astro::CivilTime time{};
 };
 
-struct ControllerSite
+std::string inDialog(const char* button)
 {
-    bool read = false;
-    double latitude = 0;
-    double eastLongitude = 0;
-    double timeZone = 0;
-};
+    return std::string("press \"") + button + "\" in the mount's settings dialog";
+}
+
+std::string list(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i ? (i + 1 == items.size() ? " and " : ", ") : "") + items[i];
+    return text;
+}
+
+// The parts of the site nobody gave, by their options.
+std::vector<std::string> missingFromSite(const Site& site)
+{
+    std::vector<std::string> missing;
+    if (!site.latitudeGiven)
+        missing.push_back("--latitude");
+    if (!site.longitudeGiven)
+        missing.push_back("--longitude");
+    if (!site.timeZoneGiven)
+        missing.push_back("--timezone");
+    return missing;
+}
+
+std::string noSiteText(const Site& site)
+{
+    const std::vector<std::string> missing = missingFromSite(site);
+    return std::string("no site given") + (missing.size() < 3 ? " (" + list(missing) + " missing)" : "") +
+           ": give --latitude, --longitude and --timezone to compare (or latitude, longitude and timezone in the "
+           "[x2host] section of x2host's settings file)";
+}
 
 class Examination
 {
@@ -172,7 +199,8 @@ private:
         }
         mode.verdict = entry.reply.empty() ? Verdict::failed : Verdict::differs;
         mode.detail = entry.reply.empty() ? "no reply to the mode-entry byte 0xB1 within 1 s"
-                                          : "the mode-entry byte 0xB1 was not answered with 0x8F";
+                                          : "the mode-entry byte 0xB1 was not answered with 0x8F: check that a VORK "
+                                            "controller is on this port, set to 19200 baud";
         // A controller that answers nothing at all is not asked the rest.
         Row& model = row("model");
         const Exchange& probe = ask(model, "!HGsm;");
@@ -197,7 +225,7 @@ private:
         if (answerText(exchange).empty())
         {
             target.verdict = Verdict::differs;
-            target.detail = "an empty answer";
+            target.detail = std::string("an empty answer: ") + kBugReport;
         }
     }
 
@@ -227,7 +255,8 @@ private:
         else
         {
             target.verdict = Verdict::differs;
-            target.detail = std::string("neither ") + form.first + " nor " + form.second + ": " + form.neitherText;
+            target.detail = std::string("neither ") + form.first + " nor " + form.second + ": " + form.neitherText +
+                            "; " + kBugReport;
         }
         return first;
     }
@@ -272,12 +301,16 @@ private:
         return true;
     }
 
-    astro::CivilTime computerLocalTime() const
+    ComputerTime computerTime() const
     {
         int year = 0, month = 0, day = 0, hour = 0, minute = 0, daylightSaving = 0;
         double second = 0;
         facade.localDateTime(year, month, day, hour, minute, second, daylightSaving);
-        return {year, month, day, hour, minute, std::floor(second)};
+        return {{year, month, day, hour, minute, std::floor(second)},
+                facade.timeZone(),
+                facade.siteInUse().timeZoneGiven,
+                facade.knowsSiteZoneRules(),
+                daylightSaving != 0};
     }
 
     void dateAndTime()
@@ -285,25 +318,20 @@ private:
         Row& target = row("date and time");
         const Exchange& date = ask(target, "!TGsd;");
         const Exchange& time = ask(target, "!TGst;");
-        const astro::CivilTime computer = computerLocalTime();
+        const ComputerTime computer = computerTime();
         if (unanswered(target, date) || unanswered(target, time))
             return;
         if (!readDate(answerText(date), controllerClock.time) || !readTime(answerText(time), controllerClock.time))
         {
             target.verdict = Verdict::differs;
-            target.detail = "the date or time cannot be read in the forms the controller reported";
+            target.detail =
+                std::string("the date or time cannot be read in the forms the controller reported: ") + kBugReport;
             return;
         }
         controllerClock.read = true;
-        const double difference = civilSeconds(controllerClock.time) - civilSeconds(computer);
-        target.detail = "controller " + civilText(controllerClock.time) + ", computer " + civilText(computer) +
-                        " (local time, as TheSkyX gives it): " + signedSeconds(difference);
-        if (std::fabs(difference) <= kClockToleranceSeconds)
-            return;
-        target.verdict = Verdict::differs;
-        if (std::fabs(std::fabs(difference) - 3600) <= kDaylightSavingToleranceSeconds)
-            target.detail += std::string(", about ") + (difference > 0 ? "+1 h" : "-1 h") +
-                             ": likely a daylight-saving hour that one side counts and the other does not";
+        const Judgement judged = judgeClock(controllerClock.time, computer);
+        target.verdict = judged.verdict;
+        target.detail = judged.detail;
     }
 
     void site()
@@ -316,7 +344,7 @@ private:
         if (!parseInteger(answerText(number), siteNumber) || siteNumber < 0)
         {
             target.verdict = Verdict::differs;
-            target.detail = "the site number is not a number";
+            target.detail = std::string("the site number is not a number: ") + kBugReport;
             return;
         }
         const std::string suffix = std::to_string(siteNumber) + ";";
@@ -327,60 +355,49 @@ private:
         for (const Exchange* exchange : {&name, &latitude, &longitude, &zone})
             if (unanswered(target, *exchange))
                 return;
-        ControllerSite read;
+        ControllerSite read{siteNumber, printableText(answerText(name)), 0, 0, 0};
         if (!parseLatitude(answerText(latitude), read.latitude) ||
             !parseEastLongitude(answerText(longitude), read.eastLongitude) ||
             !parseEastLongitude(answerText(zone), read.timeZone))
         {
             target.verdict = Verdict::differs;
-            target.detail = "site " + std::to_string(siteNumber) + ": latitude, longitude or zone cannot be read";
+            target.detail =
+                "site " + std::to_string(siteNumber) + ": latitude, longitude or zone cannot be read: " + kBugReport;
             return;
         }
-        read.read = true;
         controllerSite = read;
-        const double hostLatitude = facade.latitude(), hostEastLongitude = -facade.longitude();
-        const double hostZone = facade.timeZone();
-        std::vector<std::string> differing;
-        if (std::fabs(read.latitude - hostLatitude) > kSiteToleranceDegrees)
-            differing.push_back("latitude");
-        if (std::fabs(std::remainder(read.eastLongitude - hostEastLongitude, 360.0)) > kSiteToleranceDegrees)
-            differing.push_back("longitude");
-        if (std::fabs(read.timeZone - hostZone) > kZoneToleranceHours)
-            differing.push_back("zone");
-        target.detail = "site " + std::to_string(siteNumber) + " \"" + printableText(answerText(name)) +
-                        "\": latitude " + latitudeText(read.latitude) + ", longitude " +
-                        longitudeText(read.eastLongitude) + ", zone " + zoneText(read.timeZone) + "; x2host's site " +
-                        latitudeText(hostLatitude) + ", " + longitudeText(hostEastLongitude) + ", zone " +
-                        zoneText(hostZone);
-        if (differing.empty())
-            return;
-        target.verdict = Verdict::differs;
-        std::string list;
-        for (std::size_t i = 0; i < differing.size(); ++i)
-            list += (i ? (i + 1 == differing.size() ? " and " : ", ") : "") + differing[i];
-        target.detail += ": " + list + " differ" + (differing.size() == 1 ? "s" : "");
+        const SiteJudgement judged = judgeSite(read, facade.siteInUse());
+        target.verdict = judged.verdict;
+        target.detail = judged.detail;
+        siteAffectsSiderealTime = judged.affectsSiderealTime;
     }
 
     // No query gives the controller's sidereal time: it is what its own clock, zone and longitude give.
     void siderealTime()
     {
         Row& target = row("sidereal time");
-        if (!controllerClock.read || !controllerSite.read)
+        if (!controllerClock.read || !controllerSite)
         {
             target.verdict = Verdict::failed;
             target.detail = "not computed: the controller's clock or site could not be read";
             return;
         }
-        const double universal = civilSeconds(controllerClock.time) - controllerSite.timeZone * 3600;
+        const double universal = civilSeconds(controllerClock.time) - controllerSite->timeZone * 3600;
         const double controller =
-            astro::localSiderealHours(astro::julianDayFromUnixSeconds(universal), controllerSite.eastLongitude);
-        const double computer = facade.lst();
-        const double difference = std::remainder(controller - computer, 24.0) * 3600;
-        target.detail = "from the controller's clock and site " + formatHours(controller) +
-                        ", from the computer's clock and x2host's site " + formatHours(computer) + ": " +
-                        signedSeconds(difference) + " (gotos land this far off in right ascension)";
-        if (std::fabs(difference) > kSiderealToleranceSeconds)
-            target.verdict = Verdict::differs;
+            astro::localSiderealHours(astro::julianDayFromUnixSeconds(universal), controllerSite->eastLongitude);
+        const Judgement judged =
+            judgeSiderealTime(controller, facade.lst(), facade.siteInUse(),
+                              rowVerdict("date and time") == Verdict::differs, siteAffectsSiderealTime);
+        target.verdict = judged.verdict;
+        target.detail = judged.detail;
+    }
+
+    Verdict rowVerdict(const std::string& name) const
+    {
+        for (const Row& done : report.rows)
+            if (done.name == name)
+                return done.verdict;
+        return Verdict::failed;
     }
 
     // A state the controller gives in one answer: ok when the answer says what the driver needs.
@@ -426,7 +443,9 @@ private:
             return;
         }
         target.verdict = Verdict::differs;
-        target.detail = "no position the driver can read (a controller that is not aligned answers N/A)";
+        target.detail =
+            std::string("no position the driver can read (a controller that is not aligned answers N/A): ") +
+            (rowVerdict("alignment") == Verdict::differs ? "sync on a star first" : kBugReport);
     }
 
     void tracking()
@@ -447,8 +466,9 @@ private:
         if (!name || !numbers)
         {
             target.verdict = Verdict::differs;
-            target.detail =
-                !name ? "the tracking mode is none of Drift, Sidereal, Custom" : "an offset is not a number";
+            target.detail = std::string(!name ? "the tracking mode is none of Drift, Sidereal, Custom"
+                                              : "an offset is not a number") +
+                            ": " + kBugReport;
             return;
         }
         target.detail = std::string(name) + ", offsets RA " + answerText(raOffset) + ", Dec " + answerText(decOffset) +
@@ -469,7 +489,7 @@ private:
             return;
         }
         target.verdict = Verdict::differs;
-        target.detail = "a limit is not a number";
+        target.detail = std::string("a limit is not a number: ") + kBugReport;
     }
 
     ControllerLine& line;
@@ -478,17 +498,10 @@ private:
     bool silent = false;
     bool dateDayFirst = false;
     ControllerClock controllerClock;
-    ControllerSite controllerSite;
+    std::optional<ControllerSite> controllerSite;
+    bool siteAffectsSiderealTime = false;
 };
 
-std::string holdersText(const std::string& portName)
-{
-    std::string text;
-    for (const PortHolder& holder : processesHolding(portName))
-        if (holder.pid != getpid())
-            text += (text.empty() ? "" : ", ") + std::to_string(holder.pid) + " (" + holder.program + ")";
-    return text;
-}
 } // namespace
 
 const char* verdictName(Verdict verdict)
@@ -501,8 +514,112 @@ const char* verdictName(Verdict verdict)
         return "differs";
     case Verdict::failed:
         return "failed";
+    case Verdict::unjudged:
+        return "unjudged";
     }
     return "?";
+}
+
+bool siteGiven(const Site& site)
+{
+    return missingFromSite(site).empty();
+}
+
+Judgement judgeClock(const astro::CivilTime& controller, const ComputerTime& computer)
+{
+    const double daylightSavingHour = computer.daylightSaving ? 3600 : 0;
+    const double difference = civilSeconds(controller) - civilSeconds(computer.local) + daylightSavingHour;
+    // A daylight-saving hour can be in it only where the site may be in daylight saving now.
+    const bool daylightSavingPossible = computer.daylightSaving || !computer.zoneRulesKnown;
+    Judgement judged;
+    judged.detail = "controller " + civilText(controller) + ", computer " + civilText(computer.local) +
+                    " (local time, as TheSkyX gives it";
+    if (!computer.zoneGiven)
+        judged.detail += ", in the computer's zone " + zoneText(computer.zoneHours) + ": no --timezone given";
+    if (computer.daylightSaving)
+    {
+        const double standard = civilSeconds(computer.local) - daylightSavingHour;
+        const time_t whole = static_cast<time_t>(standard);
+        tm broken{};
+        gmtime_r(&whole, &broken);
+        judged.detail += ", with the daylight-saving hour: standard time " +
+                         civilText({broken.tm_year + 1900, broken.tm_mon + 1, broken.tm_mday, broken.tm_hour,
+                                    broken.tm_min, static_cast<double>(broken.tm_sec)});
+    }
+    if (!computer.zoneRulesKnown)
+        judged.detail += "; standard time assumed: the daylight-saving rules of zone " + zoneText(computer.zoneHours) +
+                         " are known here only when it is the computer's zone";
+    judged.detail += "): " + signedSeconds(difference);
+    if (computer.daylightSaving)
+        judged.detail += " from standard time, which the controller keeps";
+    if (std::fabs(difference) <= kClockToleranceSeconds)
+        return judged;
+    judged.verdict = Verdict::differs;
+    if (daylightSavingPossible && std::fabs(difference - 3600) <= kDaylightSavingToleranceSeconds)
+        judged.detail += ", about +1 h: likely a daylight-saving hour the controller was given";
+    judged.detail += ": " + inDialog(kSetClockButton);
+    if (daylightSavingPossible)
+        judged.detail += " while TheSkyX gives standard time (daylight saving off in its location settings, on "
+                         "again afterwards)";
+    return judged;
+}
+
+SiteJudgement judgeSite(const ControllerSite& controller, const Site& given)
+{
+    SiteJudgement judged;
+    judged.detail = "site " + std::to_string(controller.number) + " \"" + controller.name + "\": latitude " +
+                    latitudeText(controller.latitude) + ", longitude " + longitudeText(controller.eastLongitude) +
+                    ", zone " + zoneText(controller.timeZone);
+    if (!siteGiven(given))
+    {
+        judged.verdict = Verdict::unjudged;
+        judged.detail += "; " + noSiteText(given);
+        return judged;
+    }
+    const bool latitudeDiffers = std::fabs(controller.latitude - given.latitude) > kSiteToleranceDegrees;
+    const bool longitudeDiffers =
+        std::fabs(std::remainder(controller.eastLongitude - given.eastLongitude, 360.0)) > kSiteToleranceDegrees;
+    const bool zoneDiffers = std::fabs(controller.timeZone - given.timeZone) > kZoneToleranceHours;
+    std::vector<std::string> differing;
+    for (const auto& [differs, part] : {std::pair{latitudeDiffers, "latitude"},
+                                        std::pair{longitudeDiffers, "longitude"}, std::pair{zoneDiffers, "zone"}})
+        if (differs)
+            differing.push_back(part);
+    judged.detail += "; x2host's site " + latitudeText(given.latitude) + ", " + longitudeText(given.eastLongitude) +
+                     ", zone " + zoneText(given.timeZone);
+    if (differing.empty())
+        return judged;
+    judged.verdict = Verdict::differs;
+    judged.affectsSiderealTime = longitudeDiffers || zoneDiffers;
+    judged.detail += ": " + list(differing) + " differ" + (differing.size() == 1 ? "s" : "") + ": " +
+                     inDialog(kSendSiteButton) + ", with TheSkyX's location set to this site";
+    return judged;
+}
+
+Judgement judgeSiderealTime(double controllerHours, double computerHours, const Site& given, bool clockDiffers,
+                            bool siteAffectsSiderealTime)
+{
+    Judgement judged;
+    judged.detail = "from the controller's clock and site " + formatHours(controllerHours);
+    if (!siteGiven(given))
+    {
+        judged.verdict = Verdict::unjudged;
+        judged.detail += "; not compared: no site given (see the site row)";
+        return judged;
+    }
+    const double difference = std::remainder(controllerHours - computerHours, 24.0) * 3600;
+    judged.detail += ", from the computer's clock and x2host's site " + formatHours(computerHours) + ": " +
+                     signedSeconds(difference) + " (gotos land this far off in right ascension)";
+    if (std::fabs(difference) <= kSiderealToleranceSeconds)
+        return judged;
+    judged.verdict = Verdict::differs;
+    std::vector<std::string> causes;
+    if (clockDiffers)
+        causes.push_back("the clock as the date and time row says");
+    if (siteAffectsSiderealTime)
+        causes.push_back("the site as the site row says");
+    judged.detail += ": " + (causes.empty() ? std::string(kBugReport) : "set " + list(causes));
+    return judged;
 }
 
 int Report::count(Verdict verdict) const
@@ -521,9 +638,7 @@ Report examine(PosixSerialPort& port, const std::string& portName, const HostFac
     if (port.open(portName.c_str(), 19200, SerXInterface::B_NOPARITY, "-DTR_CONTROL 1") != 0)
     {
         opened.verdict = Verdict::failed;
-        opened.detail = port.lastError();
-        if (const std::string holders = holdersText(portName); !holders.empty())
-            opened.detail += "; held open by " + holders;
+        opened.detail = port.lastError() + "; nothing was sent";
         report.rows.push_back(opened);
         return report;
     }
@@ -548,7 +663,7 @@ std::string renderText(const Report& report)
             out << "                            " << rawText(exchange) << "\n";
     }
     out << "summary: " << report.count(Verdict::ok) << " ok, " << report.count(Verdict::differs) << " differ, "
-        << report.count(Verdict::failed) << " failed\n";
+        << report.count(Verdict::failed) << " failed, " << report.count(Verdict::unjudged) << " unjudged\n";
     if (!report.traceFile.empty())
         out << "trace of the line: " << report.traceFile << " (send it with a bug report)\n";
     return out.str();
@@ -572,7 +687,8 @@ std::string renderJson(const Report& report)
         out << "]}";
     }
     out << "\n  ],\n  \"ok\": " << report.count(Verdict::ok) << ",\n  \"differs\": " << report.count(Verdict::differs)
-        << ",\n  \"failed\": " << report.count(Verdict::failed) << "\n}\n";
+        << ",\n  \"failed\": " << report.count(Verdict::failed)
+        << ",\n  \"unjudged\": " << report.count(Verdict::unjudged) << "\n}\n";
     return out.str();
 }
 } // namespace doctor

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "astro.h"
 #include "doctor/controller_line.h"
 
 class HostFacade;
 class PosixSerialPort;
+struct Site;
 
 // x2host doctor: a read-only look at a VORK controller for a user whose mount does not behave.
 namespace doctor
@@ -16,10 +18,16 @@ enum class Verdict
 {
     ok,
     differs,
-    failed
+    failed,
+    // Nothing to compare with: the row shows what the controller holds.
+    unjudged
 };
 
 const char* verdictName(Verdict verdict);
+
+// The settings dialog's buttons a row may point to (ui/VORK.ui).
+constexpr const char* kSendSiteButton = "Send TheSkyX site to controller";
+constexpr const char* kSetClockButton = "Set controller clock from computer";
 
 struct Row
 {
@@ -36,12 +44,58 @@ struct Report
     std::vector<Row> rows;
 
     int count(Verdict verdict) const;
-    bool allOk() const { return count(Verdict::ok) == static_cast<int>(rows.size()); }
+    // Nothing differs and nothing failed; unjudged rows do not count against it.
+    bool passes() const { return count(Verdict::differs) == 0 && count(Verdict::failed) == 0; }
 };
+
+struct Judgement
+{
+    Verdict verdict = Verdict::ok;
+    std::string detail;
+};
+
+// The local time TheSkyX gives the driver, and what is known of daylight saving at the site.
+struct ComputerTime
+{
+    astro::CivilTime local;
+    double zoneHours;
+    bool zoneGiven;
+    // The site's zone is the computer's, so its daylight-saving rules are known.
+    bool zoneRulesKnown;
+    // Those rules put the site in daylight saving now: local is an hour ahead of standard time.
+    bool daylightSaving;
+};
+
+// The controller keeps standard time: ok when its clock is the site's standard time.
+Judgement judgeClock(const astro::CivilTime& controller, const ComputerTime& computer);
+
+struct ControllerSite
+{
+    int number;
+    std::string name;
+    double latitude;
+    double eastLongitude;
+    double timeZone;
+};
+
+struct SiteJudgement : Judgement
+{
+    // The longitude or the zone differs, so the sidereal time does too.
+    bool affectsSiderealTime = false;
+};
+
+// Compared only with a site someone gave: latitude, longitude and time zone, each from an option
+// or the settings file.
+SiteJudgement judgeSite(const ControllerSite& controller, const Site& given);
+bool siteGiven(const Site& site);
+
+// The sidereal times of the controller's clock and site and of the computer's clock and the site given.
+Judgement judgeSiderealTime(double controllerHours, double computerHours, const Site& given, bool clockDiffers,
+                            bool siteAffectsSiderealTime);
 
 // Opens the port as the driver does, enters the command mode and sends queries only: nothing
 // that sets, moves, parks or tracks, and not the link's configuration. The computer's time and
-// the site to compare with come from the facade.
+// the site to compare with come from the facade. A port another program holds is not opened.
 Report examine(PosixSerialPort& port, const std::string& portName, const HostFacade& facade);
 
 std::string renderText(const Report& report);
