@@ -645,7 +645,8 @@ class Slot:
                 if not count or count.base != "int" or count.pointers:
                     raise BridgeError("%s: an array of interfaces needs its count just before it" % where)
             elif kind is None:
-                raise BridgeError("%s: the parameter %s %s is not bridged" % (where, param.type.spelled(), param.name))
+                named = " " + param.name if param.name else ""
+                raise BridgeError("%s: the parameter %s%s is not bridged" % (where, param.type.spelled(), named))
         if result_kind(method.result) is None:
             raise BridgeError("%s: the result %s is not bridged" % (where, method.result.spelled()))
 
