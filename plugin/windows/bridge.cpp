@@ -74,11 +74,21 @@ void* makeWrapper(Abi abi, int id, void* original, void* owner, bool ownsOrigina
     {
         Registry& r = registry();
         std::lock_guard<std::mutex> lock(r.mutex);
-        const auto ownerRecord = owner ? r.records.find(owner) : r.records.end();
-        const bool owned = ownerRecord != r.records.end();
-        if (owned)
-            ownerRecord->second.held.push_back(wrapper);
-        r.records.emplace(wrapper, Record{abi, id, original, owned ? owner : nullptr, ownsOriginal, {}});
+        const auto ownerRecord = r.records.find(owner);
+        // A reference into the map outlives its rehashing; an iterator does not.
+        std::vector<void*>* held = ownerRecord != r.records.end() ? &ownerRecord->second.held : nullptr;
+        const auto entry =
+            r.records.emplace(wrapper, Record{abi, id, original, held ? owner : nullptr, ownsOriginal, {}});
+        try
+        {
+            if (held)
+                held->push_back(wrapper);
+        }
+        catch (...)
+        {
+            r.records.erase(entry.first);
+            throw;
+        }
     }
     catch (...)
     {
@@ -106,7 +116,8 @@ bool takeRecord(void* wrapper, Record& taken)
     return true;
 }
 
-// A wrapper owning its object, or the object itself when pointer is one of our wrappers.
+// A wrapper owning its object (deleting the wrapper deletes the object), or the object itself
+// when pointer is one of our wrappers.
 void* wrapOwning(Abi to, int id, void* pointer, bool& made)
 {
     made = false;
@@ -158,12 +169,6 @@ void* bringOwnedBy(Abi to, int id, void* pointer, void* owner)
 void* bringReturned(Abi to, int id, void* result, void* target, void* self)
 {
     return result == target ? self : bringOwnedBy(to, id, result, self);
-}
-
-void* wrapOwning(Abi to, int id, void* pointer)
-{
-    bool made = false;
-    return wrapOwning(to, id, pointer, made);
 }
 
 void release(void* wrapper)
@@ -313,7 +318,8 @@ int crossPlugInFactory(Abi plugIn, void* const (&services)[serviceCount], void**
     }
     try
     {
-        *objectOut = wrapOwning(otherAbi(plugIn), vork_bridge::id_MountDriverInterface, object);
+        bool wrapped = false;
+        *objectOut = wrapOwning(otherAbi(plugIn), vork_bridge::id_MountDriverInterface, object, wrapped);
     }
     catch (...)
     {

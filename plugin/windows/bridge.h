@@ -25,7 +25,6 @@ constexpr Abi otherAbi(Abi abi)
 // What the generator knows of an interface; interfaces[] is indexed by vork_bridge::InterfaceId.
 struct InterfaceInfo
 {
-    const char* name;
     const char* identifier; // its *_Name text, nullptr where the SDK defines none
     const char* const* slots;
     int slotCount;
@@ -45,8 +44,6 @@ int interfaceNamed(const char* name);
 void* bringOwnedBy(Abi to, int id, void* pointer, void* owner);
 // A reference a slot returned: the caller's own wrapper when the object returned itself.
 void* bringReturned(Abi to, int id, void* result, void* target, void* self);
-// A wrapper that owns the object it wraps: deleting the wrapper deletes the object.
-void* wrapOwning(Abi to, int id, void* pointer);
 // Destroys a wrapper and those it holds, leaving the objects they wrap alone.
 void release(void* wrapper);
 // Called by every wrapper's destructor: forgets it, destroys the wrappers it holds and, when it
@@ -63,7 +60,7 @@ public:
     Crossing& operator=(const Crossing&) = delete;
 
     void* pointer() const { return crossed; }
-    // False when the pointer was one of our wrappers, and pointer() its object.
+    // False when it made none: the pointer was null, or one of our wrappers and pointer() is its object.
     bool madeWrapper() const { return made; }
     // The wrapper lives on as long as owner does.
     void handTo(void* owner);

@@ -1,9 +1,10 @@
 # Builds the plug-in once more with its faces in the Itanium ABI, in a folder of its own, and
 # runs the ABI probe on it: the probe must find a wrong answer or a crash. Shows that the probe
 # tells the ABIs apart, so that its pass on the real plug-in means something.
-# Run as: cmake -DSOURCE_DIR= -DBUILD_DIR= -DTOOLCHAIN= -DX2_SDK_DIR= -DBUILD_TYPE= -DWINE= -DPROBE= -P <this file>
+# Run as: cmake -DSOURCE_DIR= -DBUILD_DIR= -DGENERATOR= -DTOOLCHAIN= -DX2_SDK_DIR= -DBUILD_TYPE= -DWINE= -DPROBE=
+#   -P <this file>
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
+  COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" -G "${GENERATOR}" "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
           "-DX2_SDK_DIR=${X2_SDK_DIR}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" -DVORK_WINDOWS_FACE_ABI=itanium
           -DVORK_BUILD_TESTS=OFF -DVORK_BUILD_TOOLS=OFF -DVORK_BUILD_BENCHMARKS=OFF -DVORK_BUILD_WINDOWS_CHECKS=OFF
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)

@@ -16,9 +16,11 @@ using FactoryEntry = int (*)(const char* pszDisplayName, const int* nInstanceInd
                              void* pSleeperIn, void* pIniUtilIn, void* pLoggerIn, void* pIOMutexIn, void* pTickCountIn,
                              void** ppObjectOut);
 
-void (*entryPoint(HMODULE module, const char* name))()
+using AnyEntry = void (*)();
+
+AnyEntry entryPoint(HMODULE module, const char* name)
 {
-    return reinterpret_cast<void (*)()>(GetProcAddress(module, name));
+    return reinterpret_cast<AnyEntry>(GetProcAddress(module, name));
 }
 } // namespace
 

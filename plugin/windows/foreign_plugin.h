@@ -18,7 +18,7 @@ class ForeignPlugin
 {
 public:
     explicit ForeignPlugin(const char* dllPath); // LoadLibraryA + GetProcAddress of both entry points
-    ~ForeignPlugin();                            // FreeLibrary
+    ~ForeignPlugin();                            // FreeLibrary: the plug-in's objects must be gone by then
     ForeignPlugin(const ForeignPlugin&) = delete;
     ForeignPlugin& operator=(const ForeignPlugin&) = delete;
 

@@ -1170,7 +1170,6 @@ def write_adapters(model):
         identifier = model.identifiers.get(cls.name, "nullptr")
         slots = "%sSlots" % lower_first(cls.name) if cls.slots else "nullptr"
         w.line("    {")
-        w.line('        "%s",' % cls.name)
         w.line("        %s," % identifier)
         w.line("        %s," % slots)
         w.line("        %d," % len(cls.slots))
