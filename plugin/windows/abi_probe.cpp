@@ -254,6 +254,9 @@ int main(int argc, char** argv)
 
     void* sync = nullptr;
     mount->queryAbstraction(SyncMountInterface_Name, &sync);
+    void* syncAgain = nullptr;
+    mount->queryAbstraction(SyncMountInterface_Name, &syncAgain);
+    expect(sync && syncAgain == sync, "queryAbstraction asked twice", syncAgain == sync ? "the same" : "another");
     if (sync)
     {
         const bool synced = static_cast<SyncMountInterface*>(sync)->isSynced();
