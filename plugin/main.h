@@ -3,7 +3,10 @@
 
 #include <cstddef>
 
-#ifdef _WIN32
+#if defined(_WIN32) && defined(VORK_ENTRY_POINTS_BRIDGED)
+// The host calls plugin/windows/entry_points.cpp in its own C++ ABI, which reaches these.
+#define PLUGIN_EXPORT
+#elif defined(_WIN32)
 #define PLUGIN_EXPORT __declspec(dllexport)
 #else
 #define PLUGIN_EXPORT __attribute__((visibility("default")))
