@@ -182,9 +182,3 @@ TEST(SerialPort, OpenFailuresSayWhy)
     EXPECT_EQ(port.open("", 19200), ERR_COMMOPENING);
     EXPECT_FALSE(port.isConnected());
 }
-
-TEST(SerialPort, TraceShowsNonPrintableBytesInHex)
-{
-    const unsigned char bytes[] = {0xB1, '!', 'Q', ';', 0x8F, '<', '\r'};
-    EXPECT_EQ(traceText(bytes, sizeof bytes), "<B1>!Q;<8F><3C><0D>");
-}

@@ -1,20 +1,13 @@
 #include "services.h"
 
 #include <cstdio>
-#include <ctime>
-#include <sys/time.h>
 #include <thread>
+
+#include "controller/line_trace.h"
 
 std::string timestampNow()
 {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    tm local;
-    localtime_r(&now.tv_sec, &local);
-    char text[40];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    std::snprintf(text + length, sizeof text - length, ".%03ld", static_cast<long>(now.tv_usec / 1000));
-    return text;
+    return linetrace::timestamp();
 }
 
 int StderrLogger::out(const char* szLogThis)
