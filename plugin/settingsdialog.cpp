@@ -20,7 +20,7 @@ std::string alignmentText(MountTypeInterface::Type type)
 {
     const MountSetup setup = VORK::setupFor(type);
     return std::string(setup.name) + ": alignment " + setup.alignment + ", meridian avoidance " +
-           setup.meridianAvoidance + ", set on the controller at every link (from the mount chosen in TheSkyX)";
+           setup.meridianAvoidance + "; the link sets it for the mount chosen in TheSkyX";
 }
 } // namespace
 

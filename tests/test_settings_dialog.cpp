@@ -28,8 +28,8 @@ const std::vector<std::string> kEnablingCalls = {"setEnabled pushButton 1", "set
                                                  "setEnabled pushButton_3 1"};
 // What every opening shows, linked or not: the mount type in use and the trace choice.
 const std::vector<std::string> kAlwaysShownCalls = {
-    "setText alignmentType German equatorial (asymmetrical): alignment Polar, meridian avoidance Full(GEM), set on "
-    "the controller at every link (from the mount chosen in TheSkyX)",
+    "setText alignmentType German equatorial (asymmetrical): alignment Polar, meridian avoidance Full(GEM); the link "
+    "sets it for the mount chosen in TheSkyX",
     "setChecked traceExchanges 0",
     "setText tracePath Off. When on, every exchange with the controller is written to /tmp/VORK-trace.txt"};
 
@@ -676,13 +676,12 @@ TEST_P(AlignmentTypeRowTest, ShowsTheTypeTheLinkSetsForTheMountChosen)
 INSTANTIATE_TEST_SUITE_P(
     Mounts, AlignmentTypeRowTest,
     ::testing::Values(AlignmentCase{"VORK Fork Mount", "polar fork (symmetrical equatorial): alignment Polar, meridian "
-                                                       "avoidance Lower, set on the controller at every link (from "
-                                                       "the mount chosen in TheSkyX)"},
+                                                       "avoidance Lower; the link sets it for the mount chosen in "
+                                                       "TheSkyX"},
                       AlignmentCase{"VORK German Equatorial Mount",
-                                    "German equatorial (asymmetrical): alignment Polar, meridian avoidance Full(GEM), "
-                                    "set on the controller at every link (from the mount chosen in TheSkyX)"},
-                      AlignmentCase{"VORK Alt-Azimuth Mount",
-                                    "alt-azimuth: alignment AltAz, meridian avoidance Lower, set on the controller at "
-                                    "every link (from the mount chosen in TheSkyX)"}));
+                                    "German equatorial (asymmetrical): alignment Polar, meridian avoidance Full(GEM); "
+                                    "the link sets it for the mount chosen in TheSkyX"},
+                      AlignmentCase{"VORK Alt-Azimuth Mount", "alt-azimuth: alignment AltAz, meridian avoidance Lower; "
+                                                              "the link sets it for the mount chosen in TheSkyX"}));
 
 } // namespace
