@@ -482,21 +482,22 @@ void X2Mount::startTrace()
 {
     stopTrace();
     const std::string path = traceFilePath(kTraceFileName);
-    if (!serialPort || path.empty())
-        traceProblem =
-            serialPort ? "TheSkyX gives no folder for configuration files" : "TheSkyX gives the driver no serial port";
-    auto port = traceProblem.empty() ? std::make_unique<TracedSerialPort>(
-                                           *serialPort, path, traceFilePath(kPreviousTraceFileName),
-                                           [this] { return traceFirstLine(); }, logger)
-                                     : nullptr;
-    if (port && !port->start(traceProblem))
-        port.reset();
-    if (!port)
+    if (!serialPort)
+        traceProblem = "TheSkyX gives the driver no serial port";
+    else if (path.empty())
+        traceProblem = "TheSkyX gives no folder for configuration files";
+    else
+    {
+        auto port = std::make_unique<TracedSerialPort>(
+            *serialPort, path, traceFilePath(kPreviousTraceFileName), [this] { return traceFirstLine(); }, logger);
+        if (port->start(traceProblem))
+            tracedPort = std::move(port);
+    }
+    if (!tracedPort)
     {
         log(("VORK trace: " + traceProblem + "; the driver goes on without the trace").c_str());
         return;
     }
-    tracedPort = std::move(port);
     controller.setSerialPort(tracedPort.get());
     log(("VORK trace: writing every exchange to " + path).c_str());
 }
