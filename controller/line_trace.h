@@ -44,8 +44,6 @@ public:
     bool write(const std::string& line, std::string& error);
     void close();
     bool isOpen() const;
-    const std::string& path() const { return filePath; }
-    const std::string& previousPath() const { return previousFilePath; }
 
 private:
     bool startFile(std::string& error);

@@ -20,7 +20,6 @@ public:
     // False, with the reason, when the trace file cannot be started.
     bool start(std::string& error) { return trace.open(error); }
     bool isTracing() const { return trace.isOpen(); }
-    const TraceFile& file() const { return trace; }
     // Why the trace stopped, or empty.
     const std::string& failure() const { return writeError; }
     void note(const std::string& text) { record(linetrace::kNote, text); }

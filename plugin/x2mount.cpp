@@ -11,6 +11,7 @@ constexpr const char* kDefaultPortName = "/dev/cu.KeySerial1";
 constexpr const char* kTraceKey = "TraceExchanges";
 constexpr const char* kTraceFileName = "VORK-trace.txt";
 constexpr const char* kPreviousTraceFileName = "VORK-trace-previous.txt";
+constexpr const char* kNoConfigFolder = "TheSkyX gives no folder for configuration files";
 
 MountTypeInterface::Type mountTypeFromSelection(const char* selection)
 {
@@ -485,7 +486,7 @@ void X2Mount::startTrace()
     if (!serialPort)
         traceProblem = "TheSkyX gives the driver no serial port";
     else if (path.empty())
-        traceProblem = "TheSkyX gives no folder for configuration files";
+        traceProblem = kNoConfigFolder;
     else
     {
         auto port = std::make_unique<TracedSerialPort>(
@@ -545,14 +546,14 @@ std::string X2Mount::traceStateText() const
 {
     const std::string path = traceFilePath(kTraceFileName);
     if (tracedPort && tracedPort->isTracing())
-        return "On: writing every exchange to " + path + " (4 MiB at most, then it becomes " + kPreviousTraceFileName +
-               " beside it and a new file starts)";
+        return "On: writing every exchange to " + path + " (" + std::to_string(TraceFile::kBoundBytes / (1024 * 1024)) +
+               " MiB at most, then it becomes " + kPreviousTraceFileName + " beside it and a new file starts)";
     if (tracedPort)
         return "Stopped: " + tracedPort->failure();
     if (!traceProblem.empty())
         return "Not written: " + traceProblem;
     if (path.empty())
-        return "TheSkyX gives no folder for configuration files: no trace can be written";
+        return std::string(kNoConfigFolder) + ": no trace can be written";
     return "Off. When on, every exchange with the controller is written to " + path;
 }
 
