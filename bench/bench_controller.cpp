@@ -1,5 +1,7 @@
 // The transport and the text conversions and reply readers, with a port whose
 // reply is already waiting at the first poll: what the driver itself costs.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -8,6 +10,7 @@
 
 #include "allocation_counter.h"
 #include "controller/vork.h"
+#include "plugin/traced_serial_port.h"
 #include "facade.h"
 #include "licensedinterfaces/serxinterface.h"
 #include "table_reporter.h"
@@ -114,6 +117,41 @@ void sendCommand(benchmark::State& state, const char* command)
             });
 }
 
+// The same exchange through the port that writes the trace, into a file in a temporary folder.
+void sendTracedCommand(benchmark::State& state, const char* command)
+{
+    Controller controller;
+    char folder[] = "/tmp/vork-bench-XXXXXX";
+    if (!mkdtemp(folder))
+    {
+        state.SkipWithError("no temporary folder for the trace");
+        return;
+    }
+    const std::string path = std::string(folder) + "/VORK-trace.txt";
+    const std::string previous = std::string(folder) + "/VORK-trace-previous.txt";
+    {
+        TracedSerialPort traced(controller.port, path, previous, nullptr, nullptr);
+        std::string error;
+        if (!traced.start(error))
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        controller.vork.setSerialPort(&traced);
+        measure(state, 1,
+                [&]
+                {
+                    std::string reply;
+                    benchmark::DoNotOptimize(controller.vork.VORKSendCommand(command, reply, VORK::kReplyTimeoutMs));
+                    benchmark::DoNotOptimize(reply.data());
+                });
+        controller.vork.setSerialPort(&controller.port);
+    }
+    std::remove(path.c_str());
+    std::remove(previous.c_str());
+    std::remove(folder);
+}
+
 void registerAll()
 {
     const auto add = [](const char* name, auto function)
@@ -121,6 +159,10 @@ void registerAll()
 
     add("VORKSendCommand, short reply (fake port)", [](benchmark::State& state) { sendCommand(state, "!AGas;"); });
     add("VORKSendCommand, 1024-byte reply (fake port)", [](benchmark::State& state) { sendCommand(state, "!HGsm;"); });
+    add("VORKSendCommand, short reply, trace on (fake port)",
+        [](benchmark::State& state) { sendTracedCommand(state, "!AGas;"); });
+    add("VORKSendCommand, 1024-byte reply, trace on (fake port)",
+        [](benchmark::State& state) { sendTracedCommand(state, "!HGsm;"); });
 
     add("getTopActiveFault: 38-byte text reply (fake port)",
         [](benchmark::State& state)

@@ -104,13 +104,21 @@ private:
 class HostSession
 {
 public:
-    // The one session of the run, started on first use; null (and why) when it cannot start.
-    static HostSession* get(std::string& error)
+    // The session of the run with the trace off, or the one with it on, started on first use; null (and why)
+    // when it cannot start.
+    static HostSession* get(bool traced, std::string& error)
     {
-        static std::string startError;
-        static const std::unique_ptr<HostSession> session = start(startError);
-        error = startError;
-        return session.get();
+        static std::string startErrors[2];
+        static std::unique_ptr<HostSession> sessions[2];
+        static bool tried[2] = {false, false};
+        const int which = traced ? 1 : 0;
+        if (!tried[which])
+        {
+            tried[which] = true;
+            sessions[which] = start(traced, startErrors[which]);
+        }
+        error = startErrors[which];
+        return sessions[which].get();
     }
 
     ~HostSession() { delete mount; }
@@ -130,7 +138,7 @@ public:
     std::chrono::steady_clock::time_point lastGotoStart;
 
 private:
-    static std::unique_ptr<HostSession> start(std::string& error)
+    static std::unique_ptr<HostSession> start(bool traced, std::string& error)
     {
         auto session = std::make_unique<HostSession>();
         if (!session->simulator.start(VORK_BENCH_VORKSIM, {"--pace", "--aligned", "yes", "--clock-set", "yes"}, "",
@@ -138,9 +146,12 @@ private:
             return nullptr;
         const std::string folder = session->simulator.folder() + "/";
         session->port = new CountingPort;
-        session->mount = new X2Mount("VORK Equatorial Mount", 0, session->port, new HostFacade(Site{}, folder, {}),
-                                     new ThreadSleeper, new SettingsStore(folder + "settings.ini"), new StderrLogger,
-                                     new RecursiveMutex, new SteadyTickCount);
+        auto* settings = new SettingsStore(folder + "settings.ini");
+        if (traced)
+            settings->writeInt("VORKMount", "TraceExchanges", 1);
+        session->mount =
+            new X2Mount("VORK Equatorial Mount", 0, session->port, new HostFacade(Site{}, folder, {}),
+                        new ThreadSleeper, settings, new StderrLogger, new RecursiveMutex, new SteadyTickCount);
         session->mount->setPortName(session->simulator.linkPath().c_str());
         if (const int linked = session->mount->establishLink(); linked != 0)
         {
@@ -163,10 +174,10 @@ double threadCpuSeconds()
 // One timed host call per iteration; prepare runs untimed before it. Call returns the host's result
 // code; controllerDelayMs is how long the simulator waits before each reply.
 template <typename Prepare, typename Call>
-void hostCall(benchmark::State& state, Prepare prepare, Call call, double controllerDelayMs = 0.0)
+void hostCall(benchmark::State& state, Prepare prepare, Call call, double controllerDelayMs = 0.0, bool traced = false)
 {
     std::string error;
-    HostSession* session = HostSession::get(error);
+    HostSession* session = HostSession::get(traced, error);
     if (!session)
     {
         state.SkipWithError(error.c_str());
@@ -332,6 +343,37 @@ void registerAll()
                     },
                     [](HostSession& session) { return session.mount->establishLink(); });
             });
+    // The same calls with every exchange written to the trace file.
+    add("raDec, trace on", repetitions,
+        [](benchmark::State& state)
+        {
+            hostCall(
+                state, unparked,
+                [](HostSession& session)
+                {
+                    double ra = 0.0, dec = 0.0;
+                    return session.mount->raDec(ra, dec);
+                },
+                0.0, true);
+        });
+    add("isParked, not parked, trace on", repetitions,
+        [](benchmark::State& state)
+        {
+            hostCall(
+                state, unparked, [](HostSession& session) { return session.mount->isParked() ? 1 : 0; }, 0.0, true);
+        });
+    add("establishLink, clock already set, trace on", 10,
+        [](benchmark::State& state)
+        {
+            hostCall(
+                state,
+                [](HostSession& session, std::string& error)
+                {
+                    session.mount->terminateLink();
+                    return unparked(session, error) && session.control("set clock-set yes", error);
+                },
+                [](HostSession& session) { return session.mount->establishLink(); }, 0.0, true);
+        });
     constexpr double slowReplyMs = 490.0;
     add("isParked, reply after 490 ms", 5,
         [](benchmark::State& state)

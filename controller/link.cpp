@@ -47,21 +47,9 @@ int VORK::Connect(const char* portName)
     disableStaticStatusChangeNotification();
     serialPort->purgeTxRx();
 
-    switch (mountMode)
-    {
-    case MountTypeInterface::Symmetrical_Equatorial:
-        setAlignementType("Polar");
-        setMeridianAvoidMethod("Lower");
-        break;
-    case MountTypeInterface::Asymmetrical_Equatorial:
-        setAlignementType("Polar");
-        setMeridianAvoidMethod("Full(GEM)");
-        break;
-    default:
-        setAlignementType("AltAz");
-        setMeridianAvoidMethod("Lower");
-        break;
-    }
+    const MountSetup setup = setupFor(mountMode);
+    setAlignementType(setup.alignment);
+    setMeridianAvoidMethod(setup.meridianAvoidance);
     setEpochOfEntry("Now");
 
     const int timeFormatResult = getLocalTimeFormat(timeFormat24h);
@@ -96,6 +84,19 @@ int VORK::Connect(const char* portName)
         return 206;
     limitsCached = false;
     return VORK_OK;
+}
+
+MountSetup VORK::setupFor(MountTypeInterface::Type type)
+{
+    switch (type)
+    {
+    case MountTypeInterface::Symmetrical_Equatorial:
+        return {"polar fork (symmetrical equatorial)", "Polar", "Lower"};
+    case MountTypeInterface::Asymmetrical_Equatorial:
+        return {"German equatorial (asymmetrical)", "Polar", "Full(GEM)"};
+    default:
+        return {"alt-azimuth", "AltAz", "Lower"};
+    }
 }
 
 void VORK::closePort()

@@ -60,6 +60,14 @@ struct ReplyForm
     bool fits(const std::string& reply) const;
 };
 
+// What the link configures on the controller for a mount type, and what the type is called.
+struct MountSetup
+{
+    const char* name;
+    const char* alignment;         // the argument of "!NSat"
+    const char* meridianAvoidance; // the argument of "!NSam"
+};
+
 // The VORK telescope controller at the other end of the serial line: its
 // command transport and every command the driver sends.
 class VORK
@@ -122,6 +130,8 @@ public:
     static std::string& ltrim(std::string& text, const std::string& characters);
     static std::string& trim(std::string& text, const std::string& characters);
     static int parseFields(std::string text, std::vector<std::string>& fields, char separator);
+    // Fixed-point text with the given decimals, zero-filled after any sign to width, in any locale.
+    static std::string fixedText(double value, int decimals, int width = 0);
 
     // Device information.
     int getModel(std::string& modelText);
@@ -144,6 +154,7 @@ public:
     int isAligned(bool& aligned);
     void setMountMode(MountTypeInterface::Type mode) { mountMode = mode; }
     MountTypeInterface::Type mountType() const { return mountMode; }
+    static MountSetup setupFor(MountTypeInterface::Type type);
 
     // Clock.
     int getLocalTimeFormat(bool& format24h);
@@ -265,8 +276,6 @@ private:
     // code of parseFields, or VORK_FEW_FIELDS. A field with no number reads as 0
     // unless numbersRequired, which then gives VORK_NO_NUMBER.
     static int readSexagesimal(const std::string& text, double (&values)[3], bool numbersRequired);
-    // Fixed-point text with the given decimals, zero-filled after any sign to width.
-    static std::string fixedText(double value, int decimals, int width = 0);
     static std::string zeroFilled(long long value, int width);
 
     // Flushes, purges and closes the open port.

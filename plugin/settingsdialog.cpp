@@ -6,13 +6,21 @@
 namespace
 {
 // Controls that act on the controller, in the order they are enabled.
-const char* const kControllerControls[] = {"pushButton", "pushButton_2", "pushButton_3", "alignmentType",
-                                           "pushButton_4"};
+const char* const kControllerControls[] = {"pushButton", "pushButton_2", "pushButton_3"};
+constexpr const char* kTraceCheckBox = "traceExchanges";
+constexpr const char* kHelpTitle = "VORK Mount Settings: help";
 
 void setControlsEnabled(X2GUIExchangeInterface& dialog, bool enabled)
 {
     for (const char* control : kControllerControls)
         dialog.setEnabled(control, enabled);
+}
+
+std::string alignmentText(MountTypeInterface::Type type)
+{
+    const MountSetup setup = VORK::setupFor(type);
+    return std::string(setup.name) + ": alignment " + setup.alignment + ", meridian avoidance " +
+           setup.meridianAvoidance + "; the link sets it for the mount chosen in TheSkyX";
 }
 } // namespace
 
@@ -40,15 +48,29 @@ int X2Mount::execModalSettingsDialog(void)
             dialog->setText(control, "");
         setControlsEnabled(*dialog, false);
     }
-    // Every change reaches the controller when its button is pressed; nothing to store on OK.
+    dialog->setText("alignmentType", alignmentText(controller.mountType()).c_str());
+    dialog->setChecked(kTraceCheckBox, traceChosen() ? 1 : 0);
+    dialog->setText("tracePath", traceStateText().c_str());
+    // The buttons act at once; OK keeps the trace choice, Cancel leaves it as it was.
     bool pressedOK = false;
-    return ui->exec(pressedOK);
+    const int result = ui->exec(pressedOK);
+    if (result == SB_OK && pressedOK)
+        chooseTrace(dialog->isChecked(kTraceCheckBox) != 0);
+    return result;
 }
 
 void X2Mount::fillSettingsDialog(X2GUIExchangeInterface& dialog)
 {
     setControlsEnabled(dialog, true);
+    showSite(dialog);
+    std::string clock;
+    if (readClockText(clock) == 0)
+        dialog.setText("time_date", clock.c_str());
+    showTopActiveFault(dialog);
+}
 
+void X2Mount::showSite(X2GUIExchangeInterface& dialog)
+{
     std::string siteName;
     if (controller.getSiteName(siteName) == 0)
         dialog.setText("siteName", siteName.c_str());
@@ -59,11 +81,6 @@ void X2Mount::fillSettingsDialog(X2GUIExchangeInterface& dialog)
     dialog.setText("longitude", longitude.c_str());
     dialog.setText("latitude", latitude.c_str());
     dialog.setText("timezone", timeZone.c_str());
-
-    std::string clock;
-    if (readClockText(clock) == 0)
-        dialog.setText("time_date", clock.c_str());
-    showTopActiveFault(dialog);
 }
 
 int X2Mount::readClockText(std::string& text)
@@ -84,9 +101,32 @@ void X2Mount::showTopActiveFault(X2GUIExchangeInterface& dialog)
         dialog.setText("activeFault", fault.c_str());
 }
 
+std::string X2Mount::helpText() const
+{
+    return std::string(
+               "Send TheSkyX site to controller: writes TheSkyX's longitude, latitude and time zone into the "
+               "controller's site in use; the site fields then show that site as the controller holds it.\n"
+               "Set park position here: the mount's current position becomes the controller's park position.\n"
+               "Set controller clock from computer: writes the local date and time TheSkyX gives, its "
+               "daylight-saving hour included. The controller keeps standard time: while daylight saving is in "
+               "effect its clock then runs an hour ahead and gotos land about 15 degrees off in right ascension. "
+               "Leave a clock that is right alone, or have TheSkyX give standard time while you set it.\n"
+               "The buttons act at once and need a link. OK keeps the trace choice, Cancel leaves it.\n\n"
+               "Trace: ") +
+           traceStateText() +
+           ". Send the trace files with a bug report.\n\n"
+           "More in the plug-in's README.md (the first night with a real mount, daylight saving and the "
+           "controller's clock, the settings dialog) and docs/troubleshooting.md (serial ports, a controller "
+           "that does not answer, x2host doctor).";
+}
+
 void X2Mount::uiEvent(X2GUIExchangeInterface* uiex, const char* pszEvent)
 {
-    if (!linkEstablished || !uiex || !pszEvent)
+    if (!uiex || !pszEvent)
+        return;
+    if (std::strcmp(pszEvent, "on_pushButton_4_clicked") == 0)
+        uiex->messageBox(kHelpTitle, helpText().c_str());
+    if (!linkEstablished)
         return;
 
     if (std::strcmp(pszEvent, "on_timer") == 0)
@@ -103,6 +143,8 @@ void X2Mount::uiEvent(X2GUIExchangeInterface* uiex, const char* pszEvent)
         const double latitude = facade->latitude();
         const double timeZone = facade->timeZone();
         controller.setSiteData(-longitude, latitude, timeZone);
+        // What the controller holds now, its name included, replaces what the dialog showed.
+        showSite(*uiex);
     }
     if (std::strcmp(pszEvent, "on_pushButton_2_clicked") == 0)
     {

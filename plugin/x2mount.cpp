@@ -8,6 +8,10 @@ namespace
 constexpr const char* kSettingsSection = "VORKMount";
 constexpr const char* kPortNameKey = "PortName";
 constexpr const char* kDefaultPortName = "/dev/cu.KeySerial1";
+constexpr const char* kTraceKey = "TraceExchanges";
+constexpr const char* kTraceFileName = "VORK-trace.txt";
+constexpr const char* kPreviousTraceFileName = "VORK-trace-previous.txt";
+constexpr const char* kNoConfigFolder = "TheSkyX gives no folder for configuration files";
 
 MountTypeInterface::Type mountTypeFromSelection(const char* selection)
 {
@@ -40,12 +44,15 @@ X2Mount::X2Mount(const char* pszDisplayName, const int& nInstanceIndex, SerXInte
     controller.setFacade(facade);
     controller.setSleeper(sleeper);
     controller.setMountMode(mountTypeFromSelection(pszDisplayName));
+    if (traceChosen())
+        startTrace();
 }
 
 X2Mount::~X2Mount()
 {
     if (linkEstablished)
         controller.Disconnect();
+    stopTrace();
     delete serialPort;
     delete facade;
     delete sleeper;
@@ -452,6 +459,102 @@ void X2Mount::setPortName(const char* szPort)
 {
     if (settingsStore && szPort)
         settingsStore->writeString(kSettingsSection, kPortNameKey, szPort);
+}
+
+// Trace
+
+bool X2Mount::traceChosen() const
+{
+    return settingsStore && settingsStore->readInt(kSettingsSection, kTraceKey, 0) != 0;
+}
+
+void X2Mount::chooseTrace(bool on)
+{
+    if (!settingsStore || on == traceChosen())
+        return;
+    settingsStore->writeInt(kSettingsSection, kTraceKey, on ? 1 : 0);
+    if (on)
+        startTrace();
+    else
+        stopTrace();
+}
+
+void X2Mount::startTrace()
+{
+    stopTrace();
+    const std::string path = traceFilePath(kTraceFileName);
+    if (!serialPort)
+        traceProblem = "TheSkyX gives the driver no serial port";
+    else if (path.empty())
+        traceProblem = kNoConfigFolder;
+    else
+    {
+        auto port = std::make_unique<TracedSerialPort>(
+            *serialPort, path, traceFilePath(kPreviousTraceFileName), [this] { return traceFirstLine(); }, logger);
+        if (port->start(traceProblem))
+            tracedPort = std::move(port);
+    }
+    if (!tracedPort)
+    {
+        log(("VORK trace: " + traceProblem + "; the driver goes on without the trace").c_str());
+        return;
+    }
+    controller.setSerialPort(tracedPort.get());
+    log(("VORK trace: writing every exchange to " + path).c_str());
+}
+
+void X2Mount::stopTrace()
+{
+    controller.setSerialPort(serialPort);
+    tracedPort.reset();
+    traceProblem.clear();
+}
+
+std::string X2Mount::traceFilePath(const char* fileName) const
+{
+    if (!facade)
+        return "";
+    char folder[DRIVER_MAX_STRING] = {};
+    facade->pathToWriteConfigFilesTo(folder, DRIVER_MAX_STRING);
+    folder[DRIVER_MAX_STRING - 1] = '\0';
+    std::string path = folder;
+    if (path.empty())
+        return "";
+    if (path.back() != '/' && path.back() != '\\')
+        path += '/';
+    return path + fileName;
+}
+
+// What a replay of the trace needs besides the exchanges.
+std::string X2Mount::traceFirstLine() const
+{
+    std::string line = std::string("VORK trace of the VORK X2 plugin ") + VORK::fixedText(VORK_VERSION, 2) + ", " +
+                       VORK::setupFor(controller.mountType()).name + " mount";
+    if (facade)
+    {
+        char utc[64] = {};
+        facade->utInISO8601(utc, sizeof utc);
+        utc[sizeof utc - 1] = '\0';
+        line += std::string("; TheSkyX's time ") + utc + "; TheSkyX's site latitude " +
+                VORK::fixedText(facade->latitude(), 6) + ", longitude " + VORK::fixedText(-facade->longitude(), 6) +
+                " (east), time zone " + VORK::fixedText(facade->timeZone(), 2) + " h";
+    }
+    return line;
+}
+
+std::string X2Mount::traceStateText() const
+{
+    const std::string path = traceFilePath(kTraceFileName);
+    if (tracedPort && tracedPort->isTracing())
+        return "On: writing every exchange to " + path + " (" + std::to_string(TraceFile::kBoundBytes / (1024 * 1024)) +
+               " MiB at most, then it becomes " + kPreviousTraceFileName + " beside it and a new file starts)";
+    if (tracedPort)
+        return "Stopped: " + tracedPort->failure();
+    if (!traceProblem.empty())
+        return "Not written: " + traceProblem;
+    if (path.empty())
+        return std::string(kNoConfigFolder) + ": no trace can be written";
+    return "Off. When on, every exchange with the controller is written to " + path;
 }
 
 void X2Mount::portNameOnToCharPtr(char* pszPort, const int& nMaxSize) const

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "licensedinterfaces/sberrorx.h"
@@ -29,6 +30,7 @@
 #include "licensedinterfaces/driverslewstoparkpositioninterface.h"
 
 #include "controller/vork.h"
+#include "plugin/traced_serial_port.h"
 
 // The driver object the host talks to: every X2 interface of the mount,
 // each call handed to the controller under the host's lock.
@@ -171,7 +173,19 @@ private:
     // The controller's "date - time" text; non-zero when either could not be read.
     int readClockText(std::string& text);
     void showTopActiveFault(X2GUIExchangeInterface& dialog);
+    void showSite(X2GUIExchangeInterface& dialog);
     void fillSettingsDialog(X2GUIExchangeInterface& dialog);
+    std::string helpText() const;
+
+    // The trace of every exchange, on while the setting is; the host's log names the file or why none.
+    bool traceChosen() const;
+    void chooseTrace(bool on);
+    void startTrace();
+    void stopTrace();
+    // A file of that name in the folder the host gives for configuration files; empty without one.
+    std::string traceFilePath(const char* fileName) const;
+    std::string traceFirstLine() const;
+    std::string traceStateText() const;
 
     int instanceIndex;
     SerXInterface* serialPort;
@@ -182,6 +196,9 @@ private:
     MutexInterface* mutex;
     TickCountInterface* tickCount;
     mutable VORK controller;
+    std::unique_ptr<TracedSerialPort> tracedPort;
+    // Why the trace chosen is not written, or empty.
+    std::string traceProblem;
     mutable std::atomic<bool> linkEstablished{false};
     bool synced = false;
     std::atomic<int> openLoopRateIndex{0};

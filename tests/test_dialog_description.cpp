@@ -92,7 +92,8 @@ TEST_F(DialogDescription, EveryControlTheDriverTouchesIsInsideTheFrame)
         {"pushButton", "QPushButton"},   {"pushButton_2", "QPushButton"}, {"pushButton_3", "QPushButton"},
         {"pushButton_4", "QPushButton"}, {"alignmentType", "QLabel"},     {"siteName", "QLabel"},
         {"longitude", "QLabel"},         {"latitude", "QLabel"},          {"timezone", "QLabel"},
-        {"time_date", "QLabel"},         {"activeFault", "QLabel"},
+        {"time_date", "QLabel"},         {"activeFault", "QLabel"},       {"traceExchanges", "QCheckBox"},
+        {"tracePath", "QLabel"},
     };
     for (const auto& [name, className] : controls)
     {

@@ -350,6 +350,7 @@ using SerialPortParametersTest = HostTest;
 
 TEST_F(SerialPortParametersTest, AreFixedAndIgnoreTheSetters)
 {
+    host.settingsStore->clearCalls();
     SerialPortParams2Interface& parameters = mount();
     parameters.setBaudRate(9600);
     parameters.setParity(SerXInterface::B_EVENPARITY);
@@ -382,6 +383,7 @@ std::string portNameOf(X2Mount& mount)
 
 TEST_F(PortNameTest, DefaultsWhenNothingIsStored)
 {
+    host.settingsStore->clearCalls();
     EXPECT_EQ(portNameOf(mount()), "/dev/cu.KeySerial1");
     EXPECT_THAT(host.settingsStore->calls(), ElementsAre("readString VORKMount PortName"));
     EXPECT_EQ(locksTaken(), 0);
@@ -469,6 +471,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PortNameCopyTest,
 TEST(PortNameNullBufferTest, IsIgnored)
 {
     FakeHost host;
+    host.settingsStore->clearCalls();
     host.mount().portNameOnToCharPtr(nullptr, 40);
     EXPECT_THAT(host.settingsStore->calls(), IsEmpty());
 }

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "support/host_call_test.h"
+#include "support/scratch_folder.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
@@ -23,8 +25,13 @@ FakeHostOptions withInstanceIndex()
 }
 
 const std::vector<std::string> kEnablingCalls = {"setEnabled pushButton 1", "setEnabled pushButton_2 1",
-                                                 "setEnabled pushButton_3 1", "setEnabled alignmentType 1",
-                                                 "setEnabled pushButton_4 1"};
+                                                 "setEnabled pushButton_3 1"};
+// What every opening shows, linked or not: the mount type in use and the trace choice.
+const std::vector<std::string> kAlwaysShownCalls = {
+    "setText alignmentType German equatorial (asymmetrical): alignment Polar, meridian avoidance Full(GEM); the link "
+    "sets it for the mount chosen in TheSkyX",
+    "setChecked traceExchanges 0",
+    "setText tracePath Off. When on, every exchange with the controller is written to /tmp/VORK-trace.txt"};
 
 // Opens the settings dialog the way the host does and, while it runs, can
 // deliver one event and record what that event did.
@@ -92,6 +99,7 @@ TEST_F(HostSettingsDialogTest, OpeningWithTheLinkUpFillsTheControlsInOrder)
          {"setText siteName Home", "setText longitude W071:03:32", "setText latitude N42:21:36",
           "setText timezone -05:00", "setText time_date 03/05/24 - 21:07:03", "setText activeFault No fault"})
         expectedCalls.push_back(call);
+    expectedCalls.insert(expectedCalls.end(), kAlwaysShownCalls.begin(), kAlwaysShownCalls.end());
     EXPECT_EQ(controls().calls(), expectedCalls);
     EXPECT_TRUE(heldDuringRun);
     EXPECT_EQ(dialog().execCount(), 1);
@@ -232,8 +240,12 @@ TEST_P(HostSendSiteTest, SendsTheHostSiteWithTheLongitudeCountedEast)
 
     EXPECT_EQ(openAndSend("on_pushButton_clicked"), 0);
 
-    EXPECT_EQ(eventWrites, site.commands);
-    EXPECT_THAT(eventControlCalls, IsEmpty());
+    std::vector<std::string> expectedWrites = site.commands;
+    for (const char* query : {"!SGuu;", "!SGun1;", "!SGo1;", "!SGa1;", "!SGz1;"})
+        expectedWrites.push_back(query);
+    EXPECT_EQ(eventWrites, expectedWrites);
+    EXPECT_THAT(eventControlCalls, ElementsAre("setText siteName Home", "setText longitude W071:03:32",
+                                               "setText latitude N42:21:36", "setText timezone -05:00"));
     EXPECT_THAT(eventFacadeCalls, ElementsAre("longitude", "latitude", "timeZone"));
 }
 
@@ -246,6 +258,41 @@ INSTANTIATE_TEST_SUITE_P(
                       SiteCase{"HalfHourEast", 0, 0, 5.5, {"!SSo100:00:00E;", "!SSa100:00:00N;", "!SSz105:30E;"}},
                       SiteCase{"HalfHourWest", 80, 10, -3.5, {"!SSo180:00:00W;", "!SSa110:00:00N;", "!SSz103:30W;"}}),
     [](const ::testing::TestParamInfo<SiteCase>& info) { return std::string(info.param.name); });
+
+// The controller may name the site anew when its data change; the dialog shows what it holds then.
+TEST_F(HostSettingsDialogTest, AfterSendingTheSiteTheFieldsShowTheSiteAsTheControllerHoldsIt)
+{
+    scriptSite("1");
+    port().queueReply("!SGun1;", "Home;");
+    port().setStandingReply("!SGun1;", "Boston;");
+    port().queueReply("!SGo1;", "E000:00:00;");
+    port().setStandingReply("!SGo1;", "W071:03:32;");
+    host.facade->setSite(71.0589, 42.3601, -5);
+    dialog().onExec(
+        [this](FakeDialog& running)
+        {
+            EXPECT_EQ(controls().textOf("siteName"), "Home");
+            EXPECT_EQ(controls().textOf("longitude"), "E000:00:00");
+            running.sendEvent("on_pushButton_clicked");
+        });
+
+    EXPECT_EQ(open(), 0);
+
+    EXPECT_EQ(controls().textOf("siteName"), "Boston");
+    EXPECT_EQ(controls().textOf("longitude"), "W071:03:32");
+}
+
+TEST_F(HostSettingsDialogTest, ARefusedSiteStillShowsWhatTheControllerHolds)
+{
+    scriptSite("1");
+    port().setStandingReply("!SSo171:03:32W;", "Error: site locked;");
+    host.facade->setSite(71.0589, 42.3601, -5);
+
+    EXPECT_EQ(openAndSend("on_pushButton_clicked"), 0);
+
+    EXPECT_THAT(eventWrites, ElementsAre("!SSo171:03:32W;", "!SGuu;", "!SGun1;", "!SGo1;", "!SGa1;", "!SGz1;"));
+    EXPECT_THAT(eventControlCalls, Contains("setText longitude W071:03:32"));
+}
 
 const std::vector<std::string> kClockSetCommands = {
     "!TSst21:07:03.25;", "!TGst;", "!TSsd05/03/24;", "!TGsd;", "!TGst;", "!TGsd;"};
@@ -332,8 +379,8 @@ TEST_P(HostIgnoredEventTest, DoesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, HostIgnoredEventTest,
-                         ::testing::Values("pushButton_4", "on_pushButton_4_clicked", "on_Timer", "on_timer ",
-                                           "on_pushButton", "", "on_alignmentType_currentIndexChanged"));
+                         ::testing::Values("pushButton_4", "on_pushButton_4", "on_Timer", "on_timer ", "on_pushButton",
+                                           "", "on_alignmentType_currentIndexChanged"));
 
 struct CloseCase
 {
@@ -441,10 +488,11 @@ TEST_F(HostUnlinkedSettingsDialogTest, OpeningWithTheLinkDownEmptiesTextsAndDisa
     EXPECT_EQ(open(), 7);
 
     EXPECT_THAT(writes(), IsEmpty());
-    EXPECT_THAT(controls().calls(),
-                ElementsAre("setText time_date ", "setText siteName ", "setText longitude ", "setText latitude ",
-                            "setText timezone ", "setEnabled pushButton 0", "setEnabled pushButton_2 0",
-                            "setEnabled pushButton_3 0", "setEnabled alignmentType 0", "setEnabled pushButton_4 0"));
+    std::vector<std::string> expectedCalls = {
+        "setText time_date ", "setText siteName ",       "setText longitude ",        "setText latitude ",
+        "setText timezone ",  "setEnabled pushButton 0", "setEnabled pushButton_2 0", "setEnabled pushButton_3 0"};
+    expectedCalls.insert(expectedCalls.end(), kAlwaysShownCalls.begin(), kAlwaysShownCalls.end());
+    EXPECT_EQ(controls().calls(), expectedCalls);
     EXPECT_FALSE(controls().hasText("activeFault"));
     EXPECT_TRUE(heldDuringRun);
     EXPECT_THAT(host.facade->releasedDialogs(), ElementsAre(static_cast<X2GUIInterface*>(&dialog())));
@@ -467,5 +515,173 @@ TEST_P(HostUnlinkedEventTest, DoesNothing)
 INSTANTIATE_TEST_SUITE_P(Events, HostUnlinkedEventTest,
                          ::testing::Values("on_timer", "on_pushButton_clicked", "on_pushButton_2_clicked",
                                            "on_pushButton_3_clicked"));
+
+// A host whose folder for configuration files is the case's own, with the trace set on or off at creation.
+template <typename Param>
+class HostCallTestInScratchFolder : public WithScratchFolder,
+                                    public HostCallTest,
+                                    public ::testing::WithParamInterface<Param>
+{
+protected:
+    explicit HostCallTestInScratchFolder(FakeHostOptions options) : HostCallTest(inScratchFolder(options)) {}
+
+    std::string tracePath() const { return folder / "VORK-trace.txt"; }
+
+private:
+    FakeHostOptions inScratchFolder(FakeHostOptions options) const
+    {
+        options.configFolder = folder.path();
+        options.traceExchanges = this->GetParam().traceOn;
+        return options;
+    }
+};
+
+struct HelpCase
+{
+    const char* name;
+    bool linked;
+    bool traceOn;
+};
+
+void PrintTo(const HelpCase& help, std::ostream* out)
+{
+    *out << help.name;
+}
+
+class HostHelpTest : public SettingsDialogFixture<HostCallTestInScratchFolder<HelpCase>>
+{
+};
+
+TEST_P(HostHelpTest, ShowsWhatTheButtonsDoTheTraceAndWhereToReadMoreWithoutSendingAnything)
+{
+    if (GetParam().linked)
+    {
+        ASSERT_EQ(host.link(), 0);
+        scriptSite("2");
+    }
+
+    EXPECT_EQ(openAndSend("on_pushButton_4_clicked"), 0);
+
+    EXPECT_THAT(eventWrites, IsEmpty());
+    ASSERT_EQ(eventControlCalls.size(), 1u);
+    const std::string& call = eventControlCalls[0];
+    EXPECT_EQ(call.rfind("messageBox VORK Mount Settings: help ", 0), 0u) << call;
+    const std::string trace =
+        GetParam().traceOn ? "Trace: On: writing every exchange to " + tracePath()
+                           : "Trace: Off. When on, every exchange with the controller is written to " + tracePath();
+    for (const std::string& part : {std::string("daylight-saving hour included"), std::string("standard time"),
+                                    std::string("README.md"), std::string("docs/troubleshooting.md"), trace})
+        EXPECT_THAT(call, HasSubstr(part));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, HostHelpTest,
+                         ::testing::Values(HelpCase{"Linked", true, false}, HelpCase{"NotLinked", false, false},
+                                           HelpCase{"NotLinkedTracing", false, true},
+                                           HelpCase{"LinkedTracing", true, true}),
+                         [](const ::testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HostUnlinkedSettingsDialogTest, HelpStaysEnabledWithoutALink)
+{
+    EXPECT_EQ(open(), 0);
+
+    EXPECT_FALSE(controls().hasEnabledState("pushButton_4"));
+    EXPECT_TRUE(controls().enabledOf("pushButton_4"));
+}
+
+struct TraceChoiceCase
+{
+    const char* name;
+    bool traceOn;
+    int tickedAtClose;
+    int runResult;
+    bool pressedOK;
+    // The setting after the run; -1: never stored.
+    int stored;
+    bool written;
+    bool tracing;
+};
+
+void PrintTo(const TraceChoiceCase& choice, std::ostream* out)
+{
+    *out << choice.name;
+}
+
+class HostTraceChoiceTest : public SettingsDialogFixture<HostCallTestInScratchFolder<TraceChoiceCase>>
+{
+};
+
+TEST_P(HostTraceChoiceTest, OKKeepsTheCheckBoxAndCancelLeavesTheSetting)
+{
+    const TraceChoiceCase& choice = GetParam();
+    dialog().setExecResult(choice.runResult, choice.pressedOK);
+    int shown = -1;
+    dialog().onExec(
+        [&](FakeDialog&)
+        {
+            shown = controls().checkedOf("traceExchanges");
+            controls().check("traceExchanges", choice.tickedAtClose);
+        });
+    const std::size_t logLinesBefore = logLines().size();
+
+    EXPECT_EQ(open(), choice.runResult);
+
+    EXPECT_EQ(shown, choice.traceOn ? 1 : 0);
+    EXPECT_EQ(host.settingsStore->storedInt("VORKMount", "TraceExchanges", -1), choice.stored);
+    EXPECT_EQ(std::count(host.settingsStore->calls().begin(), host.settingsStore->calls().end(),
+                         "writeInt VORKMount TraceExchanges"),
+              choice.written ? 1 : 0);
+    const std::vector<std::string> newLogLines(logLines().begin() + static_cast<std::ptrdiff_t>(logLinesBefore),
+                                               logLines().end());
+    if (choice.tracing && !choice.traceOn)
+        EXPECT_THAT(newLogLines, ElementsAre("VORK trace: writing every exchange to " + tracePath()));
+    else
+        EXPECT_THAT(newLogLines, IsEmpty());
+    ASSERT_EQ(host.link(), 0);
+    EXPECT_EQ(fileText(tracePath()).find(" -> !AGas;") != std::string::npos, choice.tracing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, HostTraceChoiceTest,
+                         ::testing::Values(TraceChoiceCase{"TickedWithOK", false, 1, 0, true, 1, true, true},
+                                           TraceChoiceCase{"TickedThenCancelled", false, 1, 0, false, -1, false, false},
+                                           TraceChoiceCase{"TickedButTheRunFailed", false, 1, 5, true, -1, false,
+                                                           false},
+                                           TraceChoiceCase{"ClearedWithOK", true, 0, 0, true, 0, true, false},
+                                           TraceChoiceCase{"ClearedThenCancelled", true, 0, 0, false, 1, false, true},
+                                           TraceChoiceCase{"LeftOnWithOK", true, 1, 0, true, 1, false, true},
+                                           TraceChoiceCase{"LeftOffWithOK", false, 0, 0, true, -1, false, false}),
+                         [](const ::testing::TestParamInfo<TraceChoiceCase>& info)
+                         { return std::string(info.param.name); });
+
+struct AlignmentCase
+{
+    const char* selection;
+    const char* text;
+};
+
+class AlignmentTypeRowTest : public ::testing::TestWithParam<AlignmentCase>
+{
+};
+
+TEST_P(AlignmentTypeRowTest, ShowsTheTypeTheLinkSetsForTheMountChosen)
+{
+    FakeHostOptions options;
+    options.selection = GetParam().selection;
+    FakeHost host(options);
+
+    EXPECT_EQ(host.mount().execModalSettingsDialog(), 0);
+
+    EXPECT_EQ(host.facade->dialog().controls().textOf("alignmentType"), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mounts, AlignmentTypeRowTest,
+    ::testing::Values(AlignmentCase{"VORK Fork Mount", "polar fork (symmetrical equatorial): alignment Polar, meridian "
+                                                       "avoidance Lower; the link sets it for the mount chosen in "
+                                                       "TheSkyX"},
+                      AlignmentCase{"VORK German Equatorial Mount",
+                                    "German equatorial (asymmetrical): alignment Polar, meridian avoidance Full(GEM); "
+                                    "the link sets it for the mount chosen in TheSkyX"},
+                      AlignmentCase{"VORK Alt-Azimuth Mount", "alt-azimuth: alignment AltAz, meridian avoidance Lower; "
+                                                              "the link sets it for the mount chosen in TheSkyX"}));
 
 } // namespace

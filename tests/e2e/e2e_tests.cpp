@@ -499,18 +499,20 @@ TEST_F(EndToEnd, TheControllersClockSetFromTheDialogAgreesWithTheHostsSiderealTi
     }
 }
 
-TEST_F(EndToEnd, SettingsDialogWithTheLinkDownShowsDisabledButtons)
+TEST_F(EndToEnd, SettingsDialogWithTheLinkDownDisablesTheControllerButtonsAndKeepsHelp)
 {
     startController();
-    const HostRun run = host("settings pushButton");
+    const HostRun run = host("settings pushButton_4 pushButton");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_OUTPUT(run, "(cannot click pushButton: it is disabled)");
-    for (const char* button : {"pushButton ", "pushButton_2 ", "pushButton_3 ", "pushButton_4 "})
+    EXPECT_OUTPUT(run, "(message box \"VORK Mount Settings: help\": Send TheSkyX site to controller: ");
+    for (const auto& [button, enabled] : {std::pair{"pushButton ", false}, std::pair{"pushButton_2 ", false},
+                                          std::pair{"pushButton_3 ", false}, std::pair{"pushButton_4 ", true}})
     {
         const std::size_t line = run.output.find(std::string("| ") + button);
         ASSERT_NE(line, std::string::npos) << button;
-        EXPECT_NE(run.output.substr(line, run.output.find('\n', line) - line).find("disabled"), std::string::npos)
-            << button;
+        const std::string text = run.output.substr(line, run.output.find('\n', line) - line);
+        EXPECT_NE(text.find(enabled ? " enabled " : " disabled "), std::string::npos) << text;
     }
     EXPECT_EQ(number(state(), "commandsReceived"), 0);
 }

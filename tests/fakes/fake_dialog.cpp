@@ -40,6 +40,12 @@ std::string FakeDialogControls::propertyOf(const std::string& control, const std
     return found == stringProperties.end() ? std::string() : found->second;
 }
 
+int FakeDialogControls::checkedOf(const std::string& control) const
+{
+    const auto found = checked.find(control);
+    return found == checked.end() ? 0 : found->second;
+}
+
 void FakeDialogControls::setText(const char* pszObjectName, const char* pszValue)
 {
     log("setText " + textOrEmpty(pszObjectName) + " " + textOrEmpty(pszValue));
@@ -78,12 +84,13 @@ int FakeDialogControls::currentIndex(const char* pszObjectName)
 void FakeDialogControls::setChecked(const char* pszObjectName, const int& nValue)
 {
     log("setChecked " + textOrEmpty(pszObjectName) + " " + std::to_string(nValue));
+    checked[textOrEmpty(pszObjectName)] = nValue;
 }
 
 int FakeDialogControls::isChecked(const char* pszObjectName)
 {
     log("isChecked " + textOrEmpty(pszObjectName));
-    return 0;
+    return checkedOf(textOrEmpty(pszObjectName));
 }
 
 void FakeDialogControls::comboBoxAppendString(const char* pszControlName, const char* pszValue)

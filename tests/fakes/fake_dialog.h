@@ -20,6 +20,9 @@ public:
     bool enabledOf(const std::string& control) const;
     bool hasEnabledState(const std::string& control) const;
     std::string propertyOf(const std::string& control, const std::string& property) const;
+    int checkedOf(const std::string& control) const;
+    // As the user ticks or clears a check box, without a call logged.
+    void check(const std::string& control, int state) { checked[control] = state; }
     const std::vector<std::string>& calls() const { return callLog; }
     void clearCalls() { callLog.clear(); }
 
@@ -56,6 +59,7 @@ private:
 
     std::map<std::string, std::string> texts;
     std::map<std::string, bool> enabled;
+    std::map<std::string, int> checked;
     std::map<std::pair<std::string, std::string>, std::string> stringProperties;
     std::map<std::pair<std::string, std::string>, int> intProperties;
     std::map<std::pair<std::string, std::string>, double> doubleProperties;

@@ -158,7 +158,7 @@ int FakeFacade::HzToEq(const double& dAz, const double& dAlt, double& dRa, doubl
 void FakeFacade::pathToWriteConfigFilesTo(char* pszOut, const int& nOutMaxSize) const
 {
     log("pathToWriteConfigFilesTo");
-    copyBounded("/tmp", pszOut, nOutMaxSize);
+    copyBounded(configFolder, pszOut, nOutMaxSize);
 }
 
 int FakeFacade::doCommand(const int& command, void* pIn, void* pOut) const

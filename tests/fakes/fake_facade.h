@@ -36,6 +36,7 @@ public:
     void setHzToEq(int result, double ra, double dec);
     void setHourAngle(std::function<double(double)> function) { hourAngleFunction = std::move(function); }
     void setGetX2UIResult(int code) { getX2UIResult = code; }
+    void setConfigFolder(std::string folder) { configFolder = std::move(folder); }
 
     FakeDialog& dialog() { return *hostDialog; }
     const std::vector<std::string>& calls() const { return callLog; }
@@ -78,6 +79,7 @@ private:
     double hzToEqDec = 0.0;
     std::function<double(double)> hourAngleFunction;
     int getX2UIResult = 0;
+    std::string configFolder = "/tmp";
     std::unique_ptr<FakeDialog> hostDialog;
     mutable std::vector<std::string> callLog;
     mutable std::vector<double> hourAngleArguments;

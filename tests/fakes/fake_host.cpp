@@ -34,6 +34,9 @@ FakeHost::FakeHost(const FakeHostOptions& options)
         ownedMutex->recordDeletionIn(deletions, "mutex");
     ownedTickCount->recordDeletionIn(deletions, "tick count");
     ownedSerialPort->watchMutex(ownedMutex.get());
+    ownedFacade->setConfigFolder(options.configFolder);
+    if (ownedSettingsStore && options.traceExchanges)
+        ownedSettingsStore->storeInt("VORKMount", "TraceExchanges", 1);
 
     driver = std::make_unique<X2Mount>(options.selection, options.instanceIndex, ownedSerialPort.get(),
                                        ownedFacade.get(), ownedSleeper.get(), ownedSettingsStore.get(),

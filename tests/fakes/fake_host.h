@@ -24,6 +24,9 @@ struct FakeHostOptions
     bool withSettingsStore = true;
     bool withLogger = true;
     bool withMutex = true;
+    // What the host gives as its folder for configuration files, and whether the settings hold the trace on.
+    std::string configFolder = "/tmp";
+    bool traceExchanges = false;
 };
 
 // An X2Mount built with a full set of fake services, in virtual time. The driver owns and

@@ -32,7 +32,14 @@ public:
     {
         strings[{section, key}] = value;
     }
+    void storeInt(const std::string& section, const std::string& key, int value) { ints[{section, key}] = value; }
+    int storedInt(const std::string& section, const std::string& key, int fallback) const
+    {
+        const auto found = ints.find({section, key});
+        return found == ints.end() ? fallback : found->second;
+    }
     const std::vector<std::string>& calls() const { return callLog; }
+    void clearCalls() { callLog.clear(); }
 
     int readInt(const char* szParentKey, const char* szChildKey, const int& nDefault) override
     {

@@ -239,9 +239,3 @@ TEST_F(HeldSerialPortTest, APortItsModeForbidsSaysSo)
               std::string::npos)
         << port.lastError();
 }
-
-TEST(SerialPort, TraceShowsNonPrintableBytesInHex)
-{
-    const unsigned char bytes[] = {0xB1, '!', 'Q', ';', 0x8F, '<', '\r'};
-    EXPECT_EQ(traceText(bytes, sizeof bytes), "<B1>!Q;<8F><3C><0D>");
-}

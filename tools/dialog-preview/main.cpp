@@ -1,4 +1,6 @@
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFrame>
@@ -45,12 +47,23 @@ struct DriverControl
 // Every control the driver reads, writes, enables or answers events of, with
 // texts of the form a controller gives.
 const DriverControl kDriverControls[] = {
-    {"pushButton", "QPushButton", nullptr},   {"pushButton_2", "QPushButton", nullptr},
-    {"pushButton_3", "QPushButton", nullptr}, {"pushButton_4", "QPushButton", nullptr},
-    {"alignmentType", "QLabel", nullptr},     {"siteName", "QLabel", "Hilltop Observatory"},
-    {"longitude", "QLabel", "71:03:32W"},     {"latitude", "QLabel", "42:21:36N"},
-    {"timezone", "QLabel", "05:30W"},         {"time_date", "QLabel", "22/12/26 - 21:07:03"},
+    {"pushButton", "QPushButton", nullptr},
+    {"pushButton_2", "QPushButton", nullptr},
+    {"pushButton_3", "QPushButton", nullptr},
+    {"pushButton_4", "QPushButton", nullptr},
+    {"alignmentType", "QLabel",
+     "German equatorial (asymmetrical): alignment Polar, meridian avoidance Full(GEM); the link sets it for the mount "
+     "chosen in TheSkyX"},
+    {"siteName", "QLabel", "Hilltop Observatory"},
+    {"longitude", "QLabel", "71:03:32W"},
+    {"latitude", "QLabel", "42:21:36N"},
+    {"timezone", "QLabel", "05:30W"},
+    {"time_date", "QLabel", "22/12/26 - 21:07:03"},
     {"activeFault", "QLabel", "None"},
+    {"traceExchanges", "QCheckBox", nullptr},
+    {"tracePath", "QLabel",
+     "On: writing every exchange to /home/you/Library/Application Support/Software Bisque/TheSkyX Professional "
+     "Edition/VORK-trace.txt (4 MiB at most, then it becomes VORK-trace-previous.txt beside it and a new file starts)"},
 };
 
 void report(std::vector<std::string>& problems, const QString& problem)
@@ -79,7 +92,7 @@ void checkTextFits(const QWidget* widget, std::vector<std::string>& problems)
                                  .arg(room.width())
                                  .arg(room.height()));
     }
-    else if (const auto* button = qobject_cast<const QPushButton*>(widget))
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
     {
         if (button->sizeHint().width() > button->width() || button->sizeHint().height() > button->height())
             report(problems, QStringLiteral("%1: \"%2\" needs %3x%4 pixels, has %5x%6")
@@ -195,6 +208,9 @@ int main(int argc, char** argv)
             if (auto* label = qobject_cast<QLabel*>(widget))
                 label->setText(QString::fromUtf8(control.sampleText));
     }
+    // Ticked, as the trace path's sample text says.
+    if (auto* trace = dialog->findChild<QCheckBox*>(QStringLiteral("traceExchanges")))
+        trace->setChecked(true);
     if (dialog->findChildren<QDialogButtonBox*>().size() != 1)
         report(problems, QStringLiteral("no OK and Cancel buttons"));
 

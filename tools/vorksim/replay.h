@@ -12,7 +12,7 @@ namespace vorksim
 
 struct Piece;
 
-// Answers from a trace of the line that x2host wrote (--trace, --trace-file or doctor): each
+// Answers from a trace of the line that x2host (--trace, --trace-file or doctor) or the plug-in wrote: each
 // command gets the replies recorded for that command text, in the order recorded, the last one
 // again once they are used up; a command never recorded gets no reply.
 class Replay

@@ -40,6 +40,8 @@ void readControls(const tinyxml2::XMLElement& parent, std::vector<UiControl>& co
                     control.text = value;
                 else if (std::strcmp(name, "enabled") == 0)
                     control.enabled = value != "false";
+                else if (std::strcmp(name, "checked") == 0)
+                    control.checked = value == "true";
                 else
                     control.properties[name] = value;
             }
@@ -189,15 +191,18 @@ int HeadlessDialog::exec(bool& bPressedOK)
             deliver(event);
             continue;
         }
-        const UiControl* button = control(event);
+        UiControl* button = const_cast<UiControl*>(control(event));
         if (!button || !button->enabled)
         {
             remarks.push_back("cannot click " + event +
                               (button ? ": it is disabled" : ": the dialog has no such control"));
             ++refused;
+            continue;
         }
-        else
-            deliver("on_" + event + "_clicked");
+        // A click on a check box turns it over, as in the host's dialog.
+        if (button->className == "QCheckBox")
+            button->checked = !button->checked;
+        deliver("on_" + event + "_clicked");
     }
     pending.clear();
     bPressedOK = accepted;
@@ -405,7 +410,8 @@ std::string HeadlessDialog::render() const
     {
         out << "| " << control.name << std::string(nameWidth - control.name.size() + 2, ' ') << control.className
             << std::string(classWidth - control.className.size() + 2, ' ')
-            << (control.enabled ? "enabled " : "disabled") << "  " << quoted(control.text);
+            << (control.enabled ? "enabled " : "disabled") << "  "
+            << (control.className == "QCheckBox" ? (control.checked ? "[x] " : "[ ] ") : "") << quoted(control.text);
         if (!control.items.empty())
         {
             out << "  items:";

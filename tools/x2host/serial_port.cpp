@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "controller/line_trace.h"
 #include "licensedinterfaces/sberrorx.h"
 #include "port_options.h"
 #include "serial_ports.h"
@@ -49,23 +50,6 @@ long long millisecondsSince(std::chrono::steady_clock::time_point start)
 }
 } // namespace
 
-std::string traceText(const unsigned char* bytes, std::size_t count)
-{
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        if (bytes[i] >= 0x20 && bytes[i] < 0x7f && bytes[i] != '<')
-            text += static_cast<char>(bytes[i]);
-        else
-        {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "<%02X>", bytes[i]);
-            text += hex;
-        }
-    }
-    return text;
-}
-
 PosixSerialPort::~PosixSerialPort()
 {
     if (fd >= 0)
@@ -88,13 +72,13 @@ int PosixSerialPort::failToOpen(OpenFailure why, const std::string& what)
 void PosixSerialPort::trace(const char* direction, const unsigned char* bytes, std::size_t count) const
 {
     if (traceBytes)
-        std::fprintf(traceOut, "%s %s %s\n", timestampNow().c_str(), direction, traceText(bytes, count).c_str());
+        std::fputs(linetrace::line(direction, linetrace::text(bytes, count)).c_str(), traceOut);
 }
 
 void PosixSerialPort::traceNote(const std::string& note) const
 {
     if (traceBytes)
-        std::fprintf(traceOut, "%s == %s\n", timestampNow().c_str(), note.c_str());
+        std::fputs(linetrace::line(linetrace::kNote, note).c_str(), traceOut);
 }
 
 int PosixSerialPort::open(const char* pszPort, const unsigned long& dwBaudRate, const Parity& parity,
@@ -262,7 +246,7 @@ int PosixSerialPort::readFile(void* lpBuf, const unsigned long dwTot, unsigned l
         const ssize_t got = ::read(fd, buffer + Red, dwTot - Red);
         if (got > 0)
         {
-            trace("<-", buffer + Red, static_cast<std::size_t>(got));
+            trace(linetrace::kRead, buffer + Red, static_cast<std::size_t>(got));
             Red += static_cast<unsigned long>(got);
             continue;
         }
@@ -290,7 +274,7 @@ int PosixSerialPort::writeFile(void* lpBuf, const unsigned long& dwTot, unsigned
     if (!lpBuf && dwTot > 0)
         return fail(ERR_POINTER, "no write buffer");
     const unsigned char* bytes = static_cast<const unsigned char*>(lpBuf);
-    trace("->", bytes, dwTot);
+    trace(linetrace::kWritten, bytes, dwTot);
     const auto start = std::chrono::steady_clock::now();
     constexpr long long writeTimeout = 2000;
     while (Rote < dwTot)

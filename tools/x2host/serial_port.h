@@ -62,7 +62,4 @@ private:
     std::atomic<bool> aborted{false};
 };
 
-// Printable bytes as they are, others as <XX>.
-std::string traceText(const unsigned char* bytes, std::size_t count);
-
 #endif

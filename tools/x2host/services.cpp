@@ -1,26 +1,13 @@
 #include "services.h"
 
 #include <cstdio>
-#include <ctime>
-#include <sys/time.h>
 #include <thread>
+
+#include "controller/line_trace.h"
 
 std::string timestampNow()
 {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    // Windows' timeval holds a long, narrower than its time_t.
-    const std::time_t seconds = now.tv_sec;
-    tm local;
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    char text[40];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    std::snprintf(text + length, sizeof text - length, ".%03ld", static_cast<long>(now.tv_usec / 1000));
-    return text;
+    return linetrace::timestamp();
 }
 
 int StderrLogger::out(const char* szLogThis)

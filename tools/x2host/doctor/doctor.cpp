@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "astro.h"
+#include "controller/line_trace.h"
 #include "conform_report.h"
 #include "facade.h"
 #include "serial_port.h"
@@ -85,7 +86,7 @@ std::string zoneText(double hours)
 // Bytes as the trace writes them: printable ones as they are, others as <XX>.
 std::string escaped(const std::string& bytes)
 {
-    return traceText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return linetrace::text(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 // What the controller said, for the row: "(no reply)" for silence, "(incomplete)" after a partial answer.
