@@ -110,14 +110,19 @@ bool TraceFile::startFile(std::string& error)
         error = "cannot remove " + previousFilePath + ": " + code.message();
         return false;
     }
-    fs::rename(fs::path(filePath), fs::path(previousFilePath), code);
-    if (code && code != std::errc::no_such_file_or_directory)
+    // Asked first: the error a missing file or folder gives is not the same on every system. What
+    // cannot be asked is taken as missing, and creating the file then says why it failed.
+    std::error_code unknown;
+    if (fs::exists(fs::symlink_status(fs::path(filePath), unknown)))
+        fs::rename(fs::path(filePath), fs::path(previousFilePath), code);
+    if (code)
     {
         error = "cannot move " + filePath + " to " + previousFilePath + ": " + code.message();
         return false;
     }
-    // "x": the file must not exist, so nothing planted in the meantime is opened.
-    file = std::fopen(filePath.c_str(), "wx");
+    // "x": the file must not exist, so nothing planted in the meantime is opened; "b": the lines'
+    // ends as written, on every system.
+    file = std::fopen(filePath.c_str(), "wbx");
     if (!file)
     {
         error = "cannot create " + filePath + ": " + std::error_code(errno, std::generic_category()).message();

@@ -179,6 +179,16 @@ TEST_F(TraceFileTest, OpeningMakesTheFileOfTheLastRunThePreviousOne)
     EXPECT_EQ(fileText(current()), "this run\n");
 }
 
+constexpr const char* kNoLinks = "this system makes no symbolic link here (Windows: only with a privilege)";
+
+// A symbolic link at `at` leading to `target`; false where the system makes none.
+bool plantedLink(const std::string& target, const std::string& at)
+{
+    std::error_code error;
+    fs::create_symlink(target, at, error);
+    return !error;
+}
+
 struct PlantedCase
 {
     const char* name;
@@ -195,10 +205,9 @@ TEST_P(TraceFilePlantedLinkTest, TheFileALinkLeadsToIsNeverWritten)
 {
     const std::string victim = folder / "victim.txt";
     writeFileText(victim, "keep me\n");
-    if (GetParam().atCurrent)
-        fs::create_symlink(victim, current());
-    if (GetParam().atPrevious)
-        fs::create_symlink(victim, previous());
+    if ((GetParam().atCurrent && !plantedLink(victim, current())) ||
+        (GetParam().atPrevious && !plantedLink(victim, previous())))
+        GTEST_SKIP() << kNoLinks;
     TraceFile trace = traceFile(100);
     std::string error;
 
@@ -223,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Links, TraceFilePlantedLinkTest,
 TEST_F(TraceFileTest, ALinkThatLeadsNowhereIsMovedAsideNotFollowed)
 {
     const std::string nowhere = folder / "created-through-the-link.txt";
-    fs::create_symlink(nowhere, current());
+    if (!plantedLink(nowhere, current()))
+        GTEST_SKIP() << kNoLinks;
     TraceFile trace = traceFile(100);
     std::string error;
 

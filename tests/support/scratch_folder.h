@@ -1,10 +1,10 @@
 #ifndef VORK_TESTS_SUPPORT_SCRATCH_FOLDER_H
 #define VORK_TESTS_SUPPORT_SCRATCH_FOLDER_H
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -14,9 +14,16 @@ class ScratchFolder
 public:
     ScratchFolder()
     {
-        char pattern[] = "/tmp/vork-test-XXXXXX";
-        if (mkdtemp(pattern))
-            folder = pattern;
+        // A new name each try, as mkdtemp does; std::filesystem has it on every system.
+        std::random_device random;
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && folder.empty(); ++attempt)
+        {
+            const std::filesystem::path candidate = temporary / ("vork-test-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error))
+                folder = candidate.generic_string();
+        }
     }
     ~ScratchFolder()
     {
