@@ -125,8 +125,10 @@ int VORK::kelmEnter()
     std::string reply;
     const int modeEntry = VORKSendCommand(std::string(1, '\xB1'), reply, kReplyTimeoutMs);
     const int notificationsOff = VORKSendCommand("!QDcn;", reply, kReplyTimeoutMs);
-    // A controller that answers, even with a refusal, is in command mode.
-    return modeEntry | (notificationsOff == VORK_REFUSED ? VORK_OK : notificationsOff);
+    // A controller that answers, even with a refusal, is in command mode. The reply is asked too: a
+    // serial port's own failure code is passed on and may have the same number.
+    const bool refused = notificationsOff == VORK_REFUSED && isRefusal(reply);
+    return modeEntry | (refused ? VORK_OK : notificationsOff);
 }
 
 int VORK::setAsyncUpdateEnabled(bool enabled)

@@ -40,11 +40,6 @@ bool endsWithSeparator(const char* bytes, std::size_t count)
     return !text.empty() && text.back() == ';';
 }
 
-bool isRefusal(std::string_view answer)
-{
-    return answer.rfind(VORK::kRefusalPrefix, 0) == 0;
-}
-
 // Bytes taken off the line before a command hold an answer that nothing asked for; status
 // messages and line ends are not answers.
 bool holdsAnswer(std::string_view bytes)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "licensedinterfaces/mountdriverinterface.h"
@@ -106,6 +107,7 @@ public:
     static constexpr int kDecisionRereads = 2;
     // How the controller answers a command it will not carry out ("Error: not aligned;").
     static constexpr const char* kRefusalPrefix = "Error:";
+    static bool isRefusal(std::string_view reply) { return reply.rfind(kRefusalPrefix, 0) == 0; }
     static constexpr std::array<const char*, 5> kOpenLoopRateNames{"ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4",
                                                                    "Slew"};
 

@@ -133,7 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzCheck(result == 0 || result == 3 || result == 5 || result == 209 || result == VORK_OUT_OF_STEP ||
                   result == VORK_REFUSED || port.portCodes.count(result) != 0,
               "a specified result code");
-    fuzzCheck(result != VORK_REFUSED || reply.rfind(VORK::kRefusalPrefix, 0) == 0, "a refusal is a reply in its form");
+    // A port's failure code is passed on as it is, whatever its number.
+    fuzzCheck(result != VORK_REFUSED || VORK::isRefusal(reply) || port.portCodes.count(result) != 0,
+              "a refusal is a reply in its form");
     fuzzCheck(reply.size() <= VORK::kReceiveBufferSize, "reply within 1024 bytes");
     // A failed exchange leaves what it received; an accepted reply is cut at a zero byte.
     fuzzCheck(result != 0 || reply.find('\0') == std::string::npos, "an accepted reply ends before a zero byte");

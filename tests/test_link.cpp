@@ -533,6 +533,15 @@ TEST_F(LinkTest, ARefusedNotificationsCommandStillEntersCommandMode)
     EXPECT_TRUE(mount().isLinked());
 }
 
+// A serial port's own failure code is passed on: one with the refusal's number is no answer.
+TEST_F(LinkTest, APortFailureNumberedLikeARefusalIsNoAnswer)
+{
+    scriptHealthyController(port());
+    port().failWrite("!QDcn;", VORK_REFUSED);
+    EXPECT_NE(mount().establishLink(), 0);
+    EXPECT_FALSE(mount().isLinked());
+}
+
 // A line shown in step again before the third call keeps the link.
 TEST_F(LinkLossTest, TwoFailedLineChecksThenAGoodOneKeepTheLink)
 {
