@@ -1,5 +1,5 @@
 # The release's version text, from the commit and never the clock:
-#   1.6.0                on a tag v1.6.0
+#   1.6.0                on a tag v1.6.0 (tags of three numbers count)
 #   1.6.0+5.g1234abc     five commits after that tag
 #   1.6.0+312.g1234abc   with no tag: the project() version, all commits counted
 #   1.6.0                without git (a source tarball): the project() version
@@ -35,9 +35,9 @@ if(GIT_FOUND)
   endif()
   if(NOT failed)
     execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${VORK_SOURCE_DIR}" describe --tags --long --abbrev=7
-                            --match "v[0-9]*"
+                            --match "v[0-9]*.[0-9]*.[0-9]*"
                     OUTPUT_VARIABLE described OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE untagged)
-    if(NOT untagged AND described MATCHES "^v([0-9][0-9.]*)-([0-9]+)-g([0-9a-f]+)$")
+    if(NOT untagged AND described MATCHES "^v([0-9]+\\.[0-9]+\\.[0-9]+)-([0-9]+)-g([0-9a-f]+)$")
       set(version "${CMAKE_MATCH_1}")
       set(count "${CMAKE_MATCH_2}")
       set(hash "${CMAKE_MATCH_3}")

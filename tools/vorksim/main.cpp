@@ -771,9 +771,11 @@ int main(int argc, char** argv)
         std::ifstream trace(options.replayTrace);
         std::string error;
         auto replay = std::make_unique<vorksim::Replay>();
-        if (!trace || !replay->load(trace, error))
+        // Reading the trace to its end leaves the stream failed: only load's answer tells.
+        const bool loaded = trace ? replay->load(trace, error) : (error = std::strerror(errno), false);
+        if (!loaded)
         {
-            logLine("cannot replay " + options.replayTrace + ": " + (trace ? error : std::strerror(errno)));
+            logLine("cannot replay " + options.replayTrace + ": " + error);
             return 2;
         }
         logLine("replaying " + std::to_string(replay->exchanges()) + " exchanges of " + options.replayTrace);
