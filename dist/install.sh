@@ -170,8 +170,8 @@ else
     version_header="${build_dir:-$source_dir/build}/generated/vork_version.h"
     if [ -f "$version_header" ]; then
         version="$(sed -n 's/^#define VORK_VERSION_TEXT "\(.*\)"$/\1/p' "$version_header")"
-    elif command -v cmake >/dev/null; then
-        version="$(cmake "-DVORK_SOURCE_DIR=$source_dir" -P "$source_dir/cmake/version.cmake")"
+    elif [ -f "$source_dir/cmake/version.cmake" ] && command -v cmake >/dev/null; then
+        version="$(cmake "-DVORK_SOURCE_DIR=$source_dir" -P "$source_dir/cmake/version.cmake" 2>/dev/null)" || version=""
     else
         version=""
     fi

@@ -362,7 +362,18 @@ int main(int argc, char** argv)
                 session, [&](std::string& line) { return prompt.read(line); }, true, false, false);
         }
         else
-            worked = runScript(session, std::cin, options.keepGoing);
+        {
+            bool gaveLine = false;
+            worked = runLines(
+                session, [&](std::string& line) { return std::getline(std::cin, line) && (gaveLine = true); }, false,
+                true, options.keepGoing);
+            // An empty pipe is no session of the user's: the simulated one shows what the plug-in does.
+            if (options.simulate && options.script.empty() && !gaveLine && !stop_signals::endRequested())
+            {
+                std::cout << "no commands on standard input: the demonstration\n";
+                worked = runCommands(session, demonstrationSession(), true, false);
+            }
+        }
     }
     if (options.simulate)
         simulator.stop();
