@@ -63,15 +63,16 @@ check_native_tools() {
 }
 
 # Architecture, ELF class and machine as readelf names them, the ELF header's
-# numbers, and the plug-in folder.
+# numbers, the plug-in folder, and the emulator with the libraries that run
+# its programs here (none for this machine's).
 arch_cases=(
-    "x86_64|ELF64|Advanced Micro Devices X86-64|2 62|PlugIns64"
-    "arm64|ELF64|AArch64|2 183|PlugInsARM64"
-    "arm32|ELF32|ARM|1 40|PlugInsARM32"
+    "x86_64|ELF64|Advanced Micro Devices X86-64|2 62|PlugIns64|"
+    "arm64|ELF64|AArch64|2 183|PlugInsARM64|qemu-aarch64 -L /usr/aarch64-linux-gnu"
+    "arm32|ELF32|ARM|1 40|PlugInsARM32|qemu-arm -L /usr/arm-linux-gnueabihf"
 )
 members=(INSTALL LICENSE VERSION VORK.ui install.sh libVORK.so "mountlist VORK.txt" vorksim x2host)
 for arch_case in "${arch_cases[@]}"; do
-    IFS='|' read -r arch class machine elf_numbers plugin_folder <<<"$arch_case"
+    IFS='|' read -r arch class machine elf_numbers plugin_folder emulator <<<"$arch_case"
     name="VORK-X2-$version-linux-$arch"
     archive="$out/$name.tar.gz"
     if [ ! -f "$archive" ]; then
@@ -121,6 +122,12 @@ for arch_case in "${arch_cases[@]}"; do
         needed="$(readelf -d "$shipped/$tool" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
         ! grep -qE 'tinyxml|libedit' <<<"$needed" || fail "$name: $tool needs $needed"
         echo "$tool: $(wc -c <"$shipped/$tool") bytes, needs $needed"
+        # Under the emulator where it is installed (qemu-user), as the cross builds' tests run.
+        if [ -n "$emulator" ] && command -v "${emulator%% *}" >/dev/null; then
+            # shellcheck disable=SC2086 # the emulator's words
+            said="$($emulator "$shipped/$tool" --version 2>&1)"
+            [ "$said" = "$tool $version" ] || fail "$name: $tool --version under ${emulator%% *} says '$said'"
+        fi
     done
     if [ "$arch" = x86_64 ] && [ "$(uname -m)" = x86_64 ]; then
         check_native_tools "$name" "$shipped"
