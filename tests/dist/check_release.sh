@@ -33,7 +33,7 @@ unsummed="$(cd "$out" && comm -23 <(printf "%s\n" VORK-X2-* | sort) <(sed 's/^[0
 # and with a site. Doctor's status is 1 where a row differs: the clock row may
 # on a busy machine.
 check_native_tools() {
-    local name="$1" shipped="$2" said status line simulator_pid
+    local name="$1" shipped="$2" said status line simulator_pid failures_before="$failures"
     for tool in x2host vorksim; do
         said="$(cd "$shipped" && "./$tool" --version 2>&1)"
         [ "$said" = "$tool $version" ] || fail "$name: $tool --version says '$said', not '$tool $version'"
@@ -59,7 +59,8 @@ check_native_tools() {
     done
     kill "$simulator_pid"
     exec {simulator}<&-
-    echo "x2host and vorksim run from the unpacked archive: --version, ports, doctor with and without a site"
+    [ "$failures" -gt "$failures_before" ] ||
+        echo "x2host and vorksim run from the unpacked archive: --version, ports, doctor with and without a site"
 }
 
 # Architecture, ELF class and machine as readelf names them, the ELF header's
@@ -151,11 +152,13 @@ for arch_case in "${arch_cases[@]}"; do
     cmp -s "$unpacked/$name/mountlist VORK.txt" "$host/Resources/Common/Miscellaneous Files/mountlist VORK.txt" ||
         fail "$name: the hardware list was not installed"
     if [ "$arch" = x86_64 ] && [ "$(uname -m)" = x86_64 ]; then
-        "$x2host" --plugin "$plugin_dir/libVORK.so" --settings "$work/settings.ini" --simulate >"$work/session" 2>&1 ||
+        if ! "$x2host" --plugin "$plugin_dir/libVORK.so" --settings "$work/settings.ini" --simulate >"$work/session" 2>&1; then
             fail "$name: the simulated session with the installed plug-in failed: $(tail -20 "$work/session")"
-        grep -qF "plug-in      $plugin_dir/libVORK.so" "$work/session" ||
+        elif ! grep -qF "plug-in      $plugin_dir/libVORK.so" "$work/session"; then
             fail "$name: x2host did not load the installed plug-in: $(head -20 "$work/session")"
-        echo "simulated session with the installed plug-in: passed"
+        else
+            echo "simulated session with the installed plug-in: passed"
+        fi
     fi
     "$unpacked/$name/install.sh" --prefix "$host" --uninstall >"$work/out" 2>&1 || fail "$name: uninstall failed: $(cat "$work/out")"
     [ "$(snapshot "$host")" = "$before" ] || fail "$name: uninstall left: $(diff <(echo "$before") <(snapshot "$host"))"
