@@ -40,6 +40,7 @@ it; run from the source tree, the built library and the tree's ui/ and dist/.
                     only when unchanged)
   --dry-run         say what would be done, change nothing
   --system NAME     Linux or Darwin (default: this one's)
+  --version         the version it installs
   -h, --help        this text
 
 It changes nothing outside TheSkyX's folder and nothing through a symbolic
@@ -77,6 +78,7 @@ build_dir=""
 machine=""
 uninstall=false
 dry_run=false
+show_version=false
 system="$(uname -s)"
 
 while [ $# -gt 0 ]; do
@@ -96,6 +98,7 @@ while [ $# -gt 0 ]; do
             ;;
         --uninstall) uninstall=true; shift ;;
         --dry-run) dry_run=true; shift ;;
+        --version) show_version=true; shift ;;
         -h | --help) usage; exit 0 ;;
         *) usage >&2; fail "unknown option: $1" ;;
     esac
@@ -155,12 +158,28 @@ if [ -z "$build_dir" ] && [ -f "$script_dir/$library_name" ]; then
     dialog="$script_dir/VORK.ui"
     list="$script_dir/mountlist VORK.txt"
     missing_library_hint="the release archive is incomplete: unpack it again"
+    [ -f "$script_dir/VERSION" ] || fail "$script_dir/VERSION not found: $missing_library_hint"
+    version="$(head -n 1 -- "$script_dir/VERSION")"
 else
     source_dir="${script_dir%/*}"
     library="${build_dir:-$source_dir/build}/$library_name"
     dialog="$source_dir/ui/VORK.ui"
     list="$source_dir/dist/mountlist VORK.txt"
     missing_library_hint="build the plug-in first (cmake -S . -B build && cmake --build build) or give --build-dir"
+    # The version the build wrote; before a build, the tree's.
+    version_header="${build_dir:-$source_dir/build}/generated/vork_version.h"
+    if [ -f "$version_header" ]; then
+        version="$(sed -n 's/^#define VORK_VERSION_TEXT "\(.*\)"$/\1/p' "$version_header")"
+    elif [ -f "$source_dir/cmake/version.cmake" ] && command -v cmake >/dev/null; then
+        version="$(cmake "-DVORK_SOURCE_DIR=$source_dir" -P "$source_dir/cmake/version.cmake" 2>/dev/null)" || version=""
+    else
+        version=""
+    fi
+fi
+if $show_version; then
+    [ -n "$version" ] || fail "no version: build the plug-in first, or install cmake"
+    echo "install.sh: VORK $version"
+    exit 0
 fi
 
 # Sets host from a path naming the host folder or a folder inside it. Paths
@@ -757,3 +776,5 @@ copy 755 "$library" "$plugin_dir/$library_name"
 copy 644 "$dialog" "$plugin_dir/VORK.ui"
 copy 644 "$list" "$list_dir/mountlist VORK.txt"
 write_manifest "the installed files" "${folder_lines[@]+"${folder_lines[@]}"}" "${new_files[@]}"
+report "install VORK ${version:-(version unknown)} into $host" \
+    "installed VORK ${version:-(version unknown)} into $host; restart TheSkyX, then choose the mount under \"Brenholt Instruments\""

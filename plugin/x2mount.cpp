@@ -1,4 +1,5 @@
 #include "plugin/x2mount.h"
+#include "vork_version.h"
 
 #include <cstring>
 #include <string>
@@ -168,7 +169,7 @@ bool X2Mount::isLinked(void) const
 
 void X2Mount::driverInfoDetailedInfo(BasicStringInterface& str) const
 {
-    str = "VORK X2 plugin by Ostrand";
+    str = "VORK X2 plugin by Ostrand " VORK_VERSION_TEXT;
 }
 
 double X2Mount::driverInfoVersion(void) const

@@ -1,10 +1,10 @@
 ; Installer of the VORK mount plug-in for TheSkyX on 64-bit Windows, and its
 ; uninstaller. dist/make-release builds it with
-;   makensis -DVERSION=<version> -DPUBLISHER=<text> -DSTAGING=<folder> -DOUTFILE=<file> installer.nsi
+;   makensis -DVERSION=<version> -DFILE_VERSION=<n.n.n.n> -DPUBLISHER=<text> -DSTAGING=<folder> -DOUTFILE=<file> installer.nsi
 ; where the folder holds the release's VORK.dll, VORK.ui and hardware lists.
 
-!ifndef VERSION | PUBLISHER | STAGING | OUTFILE
-  !error "define VERSION, PUBLISHER, STAGING and OUTFILE"
+!ifndef VERSION | FILE_VERSION | PUBLISHER | STAGING | OUTFILE
+  !error "define VERSION, FILE_VERSION, PUBLISHER, STAGING and OUTFILE"
 !endif
 
 Unicode true
@@ -33,8 +33,7 @@ ShowUninstDetails show
 ; A file that cannot be written (TheSkyX still running) stops the install.
 AllowSkipFiles off
 
-!searchparse "${VERSION}.0.0.0" "" VERSION_1 "." VERSION_2 "." VERSION_3 "." VERSION_4 "."
-VIProductVersion "${VERSION_1}.${VERSION_2}.${VERSION_3}.${VERSION_4}"
+VIProductVersion "${FILE_VERSION}"
 VIAddVersionKey ProductName "VORK X2 mount plug-in for TheSkyX"
 VIAddVersionKey ProductVersion "${VERSION}"
 VIAddVersionKey FileVersion "${VERSION}"

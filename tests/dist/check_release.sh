@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Checks release archives made by dist/make-release: their checksums and
-# members; each plug-in's machine, exports, sections and size; an install from
-# each unpacked Linux archive into a fake TheSkyX folder and an uninstall; the
-# native plug-in, installed, loaded by x2host for the simulated session; the
+# Checks release archives made by dist/make-release: their checksums, names
+# and members, and the version each carries; each plug-in's machine, exports,
+# sections and size; x2host and vorksim beside it, stripped, for the same
+# machine, without build paths, and the native ones run from the unpacked
+# archive (--version, ports, doctor against vorksim with and without a site);
+# an install from each unpacked Linux archive into a fake TheSkyX folder,
+# which takes none of the tools, and an uninstall; the native plug-in,
+# installed, loaded by x2host for the simulated session; the
 # Windows zip's members, modes and time stamps, its DLL's imports and debug
 # file, its hardware lists and texts. (tests/dist/test_windows_installer.sh
 # runs the Windows installer.)
@@ -15,7 +19,7 @@ x2host="$2"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$(dirname "$0")/install_helpers.sh"
 
-version="$(sed -n 's/^project(VORK VERSION \([0-9][0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"
+version="$(cmake "-DVORK_SOURCE_DIR=$root" -P "$root/cmake/version.cmake")"
 # Largest stripped plug-in accepted: about five times today's.
 max_library_bytes=$((512 * 1024))
 max_dll_bytes=$((2560 * 1024))
@@ -24,16 +28,52 @@ max_dll_bytes=$((2560 * 1024))
 unsummed="$(cd "$out" && comm -23 <(printf "%s\n" VORK-X2-* | sort) <(sed 's/^[0-9a-f]*  //' SHA256SUMS | sort))"
 [ -z "$unsummed" ] || fail "SHA256SUMS does not cover: $unsummed"
 
+# The tools of archive $1, unpacked in folder $2, run from there as INSTALL
+# says: the versions, the ports listing, and doctor against vorksim without
+# and with a site. Doctor's status is 1 where a row differs: the clock row may
+# on a busy machine.
+check_native_tools() {
+    local name="$1" shipped="$2" said status line simulator_pid failures_before="$failures"
+    for tool in x2host vorksim; do
+        said="$(cd "$shipped" && "./$tool" --version 2>&1)"
+        [ "$said" = "$tool $version" ] || fail "$name: $tool --version says '$said', not '$tool $version'"
+    done
+    said="$(cd "$shipped" && ./x2host --settings "$work/tools.ini" ports 2>&1)" ||
+        fail "$name: x2host ports failed: $said"
+    grep -q "^the plug-in opens " <<<"$said" || fail "$name: x2host ports does not name the plug-in's port: $said"
+
+    exec {simulator}< <(cd "$shipped" && exec ./vorksim --link "$work/line" --aligned yes 2>"$work/vorksim.log")
+    simulator_pid=$!
+    # The simulator prints its line once it serves.
+    read -r -t 60 line <&"$simulator" || fail "$name: vorksim did not start: $(cat "$work/vorksim.log")"
+    for site_case in "unjudged|" "ok|--latitude 51.4772N --longitude 0 --timezone 0"; do
+        IFS='|' read -r site_row site_options <<<"$site_case"
+        # shellcheck disable=SC2086 # the options are words
+        said="$(cd "$work" && "$shipped/x2host" --settings "$work/tools.ini" --port "$work/line" \
+            --trace-file "$work/doctor.trace" $site_options doctor 2>&1)"
+        status=$?
+        [ "$status" -le 1 ] && grep -q '^summary: ' <<<"$said" ||
+            fail "$name: doctor ${site_options:-without a site} ended with status $status: $said"
+        grep -qE "^  $site_row +site " <<<"$said" || fail "$name: doctor's site row ${site_options:+with a site }is not $site_row: $said"
+        grep -qE '^  ok +model +"VORK-SIM"' <<<"$said" || fail "$name: doctor did not reach vorksim: $said"
+    done
+    kill "$simulator_pid"
+    exec {simulator}<&-
+    [ "$failures" -gt "$failures_before" ] ||
+        echo "x2host and vorksim run from the unpacked archive: --version, ports, doctor with and without a site"
+}
+
 # Architecture, ELF class and machine as readelf names them, the ELF header's
-# numbers, and the plug-in folder.
+# numbers, the plug-in folder, and the emulator with the libraries that run
+# its programs here (none for this machine's).
 arch_cases=(
-    "x86_64|ELF64|Advanced Micro Devices X86-64|2 62|PlugIns64"
-    "arm64|ELF64|AArch64|2 183|PlugInsARM64"
-    "arm32|ELF32|ARM|1 40|PlugInsARM32"
+    "x86_64|ELF64|Advanced Micro Devices X86-64|2 62|PlugIns64|"
+    "arm64|ELF64|AArch64|2 183|PlugInsARM64|qemu-aarch64 -L /usr/aarch64-linux-gnu"
+    "arm32|ELF32|ARM|1 40|PlugInsARM32|qemu-arm -L /usr/arm-linux-gnueabihf"
 )
-members=(INSTALL LICENSE VORK.ui install.sh libVORK.so "mountlist VORK.txt")
+members=(INSTALL LICENSE VERSION VORK.ui install.sh libVORK.so "mountlist VORK.txt" vorksim x2host)
 for arch_case in "${arch_cases[@]}"; do
-    IFS='|' read -r arch class machine elf_numbers plugin_folder <<<"$arch_case"
+    IFS='|' read -r arch class machine elf_numbers plugin_folder emulator <<<"$arch_case"
     name="VORK-X2-$version-linux-$arch"
     archive="$out/$name.tar.gz"
     if [ ! -f "$archive" ]; then
@@ -67,6 +107,33 @@ for arch_case in "${arch_cases[@]}"; do
     echo "libVORK.so: $size bytes; archive: $(wc -c <"$archive") bytes; debug information: $(wc -c <"$out/$name.debug") bytes"
     [ "$size" -le "$max_library_bytes" ] || fail "$name: libVORK.so is $size bytes, more than $max_library_bytes"
 
+    shipped="$unpacked/$name"
+    [ "$(cat "$shipped/VERSION")" = "$version" ] || fail "$name: VERSION holds '$(cat "$shipped/VERSION")', not $version"
+    grep -qxF "Version $version (also in the file VERSION; ./install.sh --version says it)." "$shipped/INSTALL" ||
+        fail "$name: INSTALL does not name version $version"
+    [ "$("$shipped/install.sh" --version)" = "install.sh: VORK $version" ] ||
+        fail "$name: install.sh --version says '$("$shipped/install.sh" --version 2>&1)'"
+    for tool in x2host vorksim; do
+        headers="$(readelf -h "$shipped/$tool")"
+        grep -qE "Class: +$class\$" <<<"$headers" && grep -qE "Machine: +$machine\$" <<<"$headers" &&
+            grep -qE "Type: +(EXEC|DYN)" <<<"$headers" || fail "$name: $tool is not a $class program for $machine: $headers"
+        ! grep -qE '\.(debug_|symtab|zdebug)' < <(readelf -S -W "$shipped/$tool") || fail "$name: $tool is not stripped"
+        ! strings -a "$shipped/$tool" | grep -qF -e "$root" -e "$(pwd -P)" || fail "$name: $tool holds a build path"
+        # Only what every Linux of that machine has: no TinyXML-2, no libedit.
+        needed="$(readelf -d "$shipped/$tool" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
+        ! grep -qE 'tinyxml|libedit' <<<"$needed" || fail "$name: $tool needs $needed"
+        echo "$tool: $(wc -c <"$shipped/$tool") bytes, needs $needed"
+        # Under the emulator where it is installed (qemu-user), as the cross builds' tests run.
+        if [ -n "$emulator" ] && command -v "${emulator%% *}" >/dev/null; then
+            # shellcheck disable=SC2086 # the emulator's words
+            said="$($emulator "$shipped/$tool" --version 2>&1)"
+            [ "$said" = "$tool $version" ] || fail "$name: $tool --version under ${emulator%% *} says '$said'"
+        fi
+    done
+    if [ "$arch" = x86_64 ] && [ "$(uname -m)" = x86_64 ]; then
+        check_native_tools "$name" "$shipped"
+    fi
+
     # Installed from the unpacked archive into a TheSkyX of that machine, then removed.
     host="$work/TheSkyX-$arch"
     mkdir -p "$host/Resources/Common"
@@ -74,6 +141,10 @@ for arch_case in "${arch_cases[@]}"; do
     fake_elf "$host/TheSkyX" "$elf_class" "$elf_machine"
     before="$(snapshot "$host")"
     "$unpacked/$name/install.sh" --prefix "$host" >"$work/out" 2>&1 || fail "$name: install.sh failed: $(cat "$work/out")"
+    grep -qxF "installed VORK $version into $host; restart TheSkyX, then choose the mount under \"Brenholt Instruments\"" "$work/out" ||
+        fail "$name: install.sh did not say what it installed: $(cat "$work/out")"
+    installed_tools="$(find "$host" -name x2host -o -name vorksim)"
+    [ -z "$installed_tools" ] || fail "$name: install.sh put the tools into TheSkyX: $installed_tools"
     plugin_dir="$host/Resources/Common/$plugin_folder/MountPlugIns"
     for file in libVORK.so VORK.ui; do
         cmp -s "$unpacked/$name/$file" "$plugin_dir/$file" || fail "$name: $file not installed into $plugin_dir"
@@ -81,11 +152,13 @@ for arch_case in "${arch_cases[@]}"; do
     cmp -s "$unpacked/$name/mountlist VORK.txt" "$host/Resources/Common/Miscellaneous Files/mountlist VORK.txt" ||
         fail "$name: the hardware list was not installed"
     if [ "$arch" = x86_64 ] && [ "$(uname -m)" = x86_64 ]; then
-        "$x2host" --plugin "$plugin_dir/libVORK.so" --settings "$work/settings.ini" --simulate >"$work/session" 2>&1 ||
+        if ! "$x2host" --plugin "$plugin_dir/libVORK.so" --settings "$work/settings.ini" --simulate >"$work/session" 2>&1; then
             fail "$name: the simulated session with the installed plug-in failed: $(tail -20 "$work/session")"
-        grep -qF "plug-in      $plugin_dir/libVORK.so" "$work/session" ||
+        elif ! grep -qF "plug-in      $plugin_dir/libVORK.so" "$work/session"; then
             fail "$name: x2host did not load the installed plug-in: $(head -20 "$work/session")"
-        echo "simulated session with the installed plug-in: passed"
+        else
+            echo "simulated session with the installed plug-in: passed"
+        fi
     fi
     "$unpacked/$name/install.sh" --prefix "$host" --uninstall >"$work/out" 2>&1 || fail "$name: uninstall failed: $(cat "$work/out")"
     [ "$(snapshot "$host")" = "$before" ] || fail "$name: uninstall left: $(diff <(echo "$before") <(snapshot "$host"))"
@@ -159,7 +232,8 @@ PYTHON
         ! grep -qv $'\r$' "$unpacked/$name/$text" || fail "$name: $text has lines without CR LF"
     done
     cmp -s <(tr -d '\r' <"$unpacked/$name/LICENSE.txt") "$root/LICENSE" || fail "$name: LICENSE.txt is not LICENSE"
-    cmp -s <(tr -d '\r' <"$unpacked/$name/INSTALL.txt") "$root/dist/windows/INSTALL.txt" || fail "$name: INSTALL.txt is not dist/windows/INSTALL.txt"
+    cmp -s <(tr -d '\r' <"$unpacked/$name/INSTALL.txt") <(sed "s/@VERSION@/$version/" "$root/dist/windows/INSTALL.txt") ||
+        fail "$name: INSTALL.txt is not dist/windows/INSTALL.txt for version $version"
     cmp -s "$unpacked/$name/VORK.ui" "$root/ui/VORK.ui" || fail "$name: VORK.ui is not ui/VORK.ui"
     # The lists: the comments and entries of dist/'s one list, each entry
     # naming the DLL and offered on Windows alone.

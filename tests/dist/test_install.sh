@@ -33,8 +33,19 @@ make_host "$host"
 before="$(snapshot "$host")"
 run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir" --dry-run
 [ "$(snapshot "$host")" = "$before" ] || fail "--dry-run changed the host folder"
+# The version the build wrote, as the driver and the tools report it; the same
+# from the tree where the build folder holds none.
+version="$(sed -n 's/^#define VORK_VERSION_TEXT "\(.*\)"$/\1/p' "$build_root/generated/vork_version.h")"
+expect_output "$work/out" "would install VORK $version into $host"
+mkdir -p "$work/no version"
+for build in "$plugin_build_dir" "$work/no version"; do
+    run_installer 0 "$work/out" --version --build-dir "$build"
+    [ "$(cat "$work/out")" = "install.sh: VORK $version" ] || fail "install.sh --version --build-dir $build says: $(cat "$work/out")"
+done
 run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
 expect_installed "$host" "$linux_plugins" libVORK.so
+[ "$(tail -n 1 "$work/out")" = "installed VORK $version into $host; restart TheSkyX, then choose the mount under \"Brenholt Instruments\"" ] ||
+    fail "the install's last line does not say what it installed: $(cat "$work/out")"
 [ -f "$host/$linux_plugins/VORK-installed-files.txt" ] || fail "no manifest next to the plug-in"
 run_installer 0 "$work/out" --prefix "$host" --build-dir "$plugin_build_dir"
 expect_installed "$host" "$linux_plugins" libVORK.so
@@ -565,13 +576,22 @@ run_installer 0 "$work/out" --prefix "$host" --build-dir "$work/build-PlugIns64"
 unpacked="$work/VORK-X2-unpacked"
 mkdir -p "$unpacked"
 cp "$installer" "$plugin_build_dir/libVORK.so" "$dialog_source" "$list_source" "$unpacked/"
+echo "1.6.0+5.g1234abc" >"$unpacked/VERSION"
 host="$work/archive host"
 make_host "$host"
 before="$(snapshot "$host")"
 installer="$unpacked/install.sh" run_installer 0 "$work/out" --prefix "$host"
 expect_installed "$host" "$linux_plugins" libVORK.so
+expect_output "$work/out" "installed VORK 1.6.0+5.g1234abc into $host; restart TheSkyX"
+installer="$unpacked/install.sh" run_installer 0 "$work/out" --version
+[ "$(cat "$work/out")" = "install.sh: VORK 1.6.0+5.g1234abc" ] || fail "install.sh --version in the archive says: $(cat "$work/out")"
 installer="$unpacked/install.sh" run_installer 0 "$work/out" --prefix "$host" --uninstall
 [ "$(snapshot "$host")" = "$before" ] || fail "uninstall from the unpacked archive did not restore the host folder"
+mv "$unpacked/VERSION" "$work/VERSION"
+installer="$unpacked/install.sh" run_installer 1 "$work/out" --prefix "$host"
+expect_output "$work/out" "VERSION not found: the release archive is incomplete"
+[ "$(snapshot "$host")" = "$before" ] || fail "an archive without VERSION changed the host folder"
+cp "$work/VERSION" "$unpacked/VERSION"
 rm "$unpacked/libVORK.so"
 installer="$unpacked/install.sh" run_installer 1 "$work/out" --prefix "$host" --build-dir "$work/empty"
 expect_output "$work/out" "libVORK.so not found"
@@ -579,8 +599,8 @@ expect_output "$work/out" "libVORK.so not found"
 # without it: the files beside the script are taken.
 unpacked="$work/VORK-X2-newline"$'\n'
 mkdir -p "$unpacked" "$work/VORK-X2-newline"
-cp "$installer" "$plugin_build_dir/libVORK.so" "$dialog_source" "$list_source" "$unpacked/"
-cp "$installer" "$dialog_source" "$list_source" "$work/VORK-X2-newline/"
+cp "$installer" "$plugin_build_dir/libVORK.so" "$dialog_source" "$list_source" "$work/VERSION" "$unpacked/"
+cp "$installer" "$dialog_source" "$list_source" "$work/VERSION" "$work/VORK-X2-newline/"
 fake_elf "$work/VORK-X2-newline/libVORK.so" 2 62
 installer="$unpacked/install.sh" run_installer 0 "$work/out" --prefix "$host"
 expect_installed "$host" "$linux_plugins" libVORK.so

@@ -36,7 +36,8 @@ echo "someone's notes" >"$out/notes.txt"
 SOURCE_DATE_EPOCH=1700000000 nice "$copy/dist/make-release" --arch x86_64 --jobs 2 --out "$out" >"$work/log" 2>&1 ||
     fail "make-release in '$copy' failed: $(tail -30 "$work/log")"
 
-version="$(sed -n 's/^project(VORK VERSION \([0-9][0-9.]*\) .*/\1/p' "$copy/CMakeLists.txt")"
+# The copy is no checkout (as a source tarball): the project() version with no commit.
+version="$(sed -n 's/^project(VORK VERSION \([0-9]*\.[0-9]*\) .*/\1.0/p' "$copy/CMakeLists.txt")"
 name="VORK-X2-$version-linux-x86_64"
 expected="$(printf '%s\n' SHA256SUMS "$name.debug" "$name.tar.gz" notes.txt)"
 [ "$(ls "$out")" = "$expected" ] || fail "--out holds $(ls "$out" | tr '\n' ' '), not $(tr '\n' ' ' <<<"$expected")"
@@ -45,7 +46,7 @@ expected="$(printf '%s\n' SHA256SUMS "$name.debug" "$name.tar.gz" notes.txt)"
 
 mkdir -p "$work/unpacked"
 tar -xzf "$out/$name.tar.gz" -C "$work/unpacked" || fail "cannot unpack $name.tar.gz"
-for file in "$work/unpacked/$name/libVORK.so" "$out/$name.debug"; do
+for file in "$work/unpacked/$name/libVORK.so" "$work/unpacked/$name/x2host" "$work/unpacked/$name/vorksim" "$out/$name.debug"; do
     [ -f "$file" ] || { fail "$file is missing"; continue; }
     ! grep -qaF -e "$copy" -e "$work" "$file" || fail "${file##*/} holds a build path"
 done

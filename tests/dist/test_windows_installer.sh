@@ -17,7 +17,7 @@ for tool in wine wineboot wineserver makensis x86_64-w64-mingw32-g++-posix pytho
     fi
 done
 
-version="$(sed -n 's/^project(VORK VERSION \([0-9][0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")"
+version="$(cmake "-DVORK_SOURCE_DIR=$source_dir" -P "$source_dir/cmake/version.cmake")"
 name="VORK-X2-$version-windows-x64"
 if ! "$source_dir/dist/make-release" --arch windows-x64 --out "$work/release" --jobs 2 >"$work/release.log" 2>&1; then
     cat "$work/release.log" >&2

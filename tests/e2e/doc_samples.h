@@ -82,6 +82,8 @@ inline std::vector<std::string> normalisedLines(const std::vector<std::string>& 
         {std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} "), "<stamp> "},
         {std::regex("\"[0-9]{2}/[0-9]{2}/[0-9]{2} - [0-9]{2}:[0-9]{2}:[0-9]{2}\""), "\"<date> - <time>\""},
         {std::regex("[0-9]+\\.[0-9]+ s\\b"), "<t> s"},
+        // The version text names the commit the plug-in was built from.
+        {std::regex("by Ostrand [0-9]+\\.[0-9]+\\.[0-9]+(\\+[0-9]+\\.g[0-9a-f]+)?"), "by Ostrand <version>"},
         {std::regex("^hour angle .*"), "hour angle <for the time of the run>"},
         // A timed move goes as far as the machine's pace lets it run.
         {std::regex("^(from|to  ) RA .*"), "$1 RA <where the move began or ended>"},

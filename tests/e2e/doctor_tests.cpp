@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -340,6 +341,31 @@ TEST(Ports, WithNothingStoredTheListingNamesThePluginsDefaultAsNotPresent)
     EXPECT_OUTPUT(run, "the plug-in opens /dev/cu.KeySerial1 (not present)");
 }
 #endif
+
+// A trace the simulator cannot answer from ends it at once with the reason, not with a line that serves nothing.
+TEST(DoctorReplay, ATraceWithoutCommandsIsRefusedWithItsReason)
+{
+    TempFolder folder;
+    const std::pair<std::string, std::string> cases[] = {
+        {folder.write("empty.txt", ""), "no command written to the line in it"},
+        {folder.write("notes.txt", "x2host doctor, a note\n2026-12-24 13:05:07.250 x2host: a log line\n"),
+         "no command written to the line in it"},
+        {folder.file("missing.txt"), "No such file or directory"},
+    };
+    for (const auto& [trace, reason] : cases)
+    {
+        const std::string command = std::string("'") + VORKSIM_PROGRAM + "' --replay '" + trace + "' 2>&1";
+        FILE* output = popen(command.c_str(), "r");
+        ASSERT_NE(output, nullptr);
+        std::string said;
+        char buffer[512];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, output)) > 0;)
+            said.append(buffer, got);
+        const int status = pclose(output);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << trace << ": status " << status << "\n" << said;
+        EXPECT_NE(said.find("vorksim: cannot replay " + trace + ": " + reason), std::string::npos) << said;
+    }
+}
 
 // A user's trace becomes a session a maintainer can run again: the sample trace, replayed by the
 // simulator at the computer's time it names, gives the report it was recorded with.

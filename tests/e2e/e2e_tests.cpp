@@ -656,19 +656,28 @@ TEST_F(EndToEndSlow, ControllerFallingSilentMidSessionFailsEachCommandThenEndsTh
     EXPECT_LT(run.seconds, 30);
 }
 
-// The README's main job: everything found from the build tree, nothing given.
+// The README's main job: everything found from the build tree, nothing given; an empty pipe on
+// standard input, as a task runner may leave it, gives the same session and says why.
 TEST(EndToEndSlowDemonstration, SimulatedSessionRunsEveryStep)
 {
-    const HostRun run = runX2host({"--simulate"});
-    EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* step :
-         {"> connect\nlinked to", "> goto", "slew complete after", "> sync", "mount aligned: yes", "> tracking rates",
-          "> move N \"ViewVel 4\" 1.5\n", "> park", "park complete after", "parked: yes", "> unpark", "parked: no",
-          "(event on_pushButton_3_clicked)", "\"71:03:32W\"", "> disconnect\nlink closed"})
-        EXPECT_OUTPUT(run, step);
-    EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
-    for (const char* readme : {VORK_SOURCE_DIR "/README.md", VORK_SOURCE_DIR "/tools/x2host/README.md"})
-        expectDocumentSampleMatches(readme, "$ build/tools/x2host/x2host --simulate", run.output);
+    for (const std::optional<std::string>& input : {std::optional<std::string>(), std::optional<std::string>("")})
+    {
+        SCOPED_TRACE(input ? "an empty pipe on standard input" : "/dev/null on standard input");
+        const HostRun run = runX2host({"--simulate"}, nullptr, 60, input);
+        EXPECT_EQ(run.status, 0) << run.output;
+        for (const char* step : {"> connect\nlinked to", "> goto", "slew complete after", "> sync",
+                                 "mount aligned: yes", "> tracking rates", "> move N \"ViewVel 4\" 1.5\n", "> park",
+                                 "park complete after", "parked: yes", "> unpark", "parked: no",
+                                 "(event on_pushButton_3_clicked)", "\"71:03:32W\"", "> disconnect\nlink closed"})
+            EXPECT_OUTPUT(run, step);
+        EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("no commands on standard input: the demonstration\n") != std::string::npos,
+                  input.has_value())
+            << run.output;
+        if (!input)
+            for (const char* readme : {VORK_SOURCE_DIR "/README.md", VORK_SOURCE_DIR "/tools/x2host/README.md"})
+                expectDocumentSampleMatches(readme, "$ build/tools/x2host/x2host --simulate", run.output);
+    }
 }
 
 // A plug-in call that never returns cannot keep x2host alive: SIGTERM ends it after a short grace,

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "simulator.h"
+#include "vork_version.h"
 
 namespace
 {
@@ -605,7 +606,7 @@ void usage(std::FILE* out)
         "               [--refuse COMMAND] [--stray COMMAND TEXT] [--status-messages N] [--split] [--crlf]\n"
         "               [--malformed COMMAND] [--long-reply COMMAND] [--zero-byte COMMAND] [--drop-after N]\n"
         "               [--restart-after N]\n"
-        "               [--restore-after MS] [--replay TRACE] [--help]\n"
+        "               [--restore-after MS] [--replay TRACE] [--help] [--version]\n"
         "Every option is described in tools/vorksim/README.md.\n",
         out);
 }
@@ -658,7 +659,14 @@ const OptionToControl kControlOptions[] = {
     {"--restart-after", "fault restart-after", 1},
 };
 
-bool parseOptions(int argc, char** argv, Options& options, bool& help)
+enum class Request
+{
+    run,
+    help,
+    version,
+};
+
+bool parseOptions(int argc, char** argv, Options& options, Request& request)
 {
     std::vector<std::string> positionLines;
     for (int i = 1; i < argc; ++i)
@@ -693,7 +701,15 @@ bool parseOptions(int argc, char** argv, Options& options, bool& help)
         else if (option == "--restore-after" && value(text))
             options.restoreAfter = std::atof(text.c_str()) / 1000.0;
         else if (option == "--help" || option == "-h")
-            return help = true;
+        {
+            request = Request::help;
+            return true;
+        }
+        else if (option == "--version")
+        {
+            request = Request::version;
+            return true;
+        }
         else
         {
             auto entry = std::find_if(std::begin(kControlOptions), std::end(kControlOptions),
@@ -719,15 +735,20 @@ bool parseOptions(int argc, char** argv, Options& options, bool& help)
 int main(int argc, char** argv)
 {
     Options options;
-    bool help = false;
-    if (!parseOptions(argc, argv, options, help))
+    Request request = Request::run;
+    if (!parseOptions(argc, argv, options, request))
     {
         usage(stderr);
         return 2;
     }
-    if (help)
+    if (request == Request::help)
     {
         usage(stdout);
+        return 0;
+    }
+    if (request == Request::version)
+    {
+        std::printf("vorksim %s\n", VORK_VERSION_TEXT);
         return 0;
     }
     double start = steadyNow();
@@ -750,9 +771,11 @@ int main(int argc, char** argv)
         std::ifstream trace(options.replayTrace);
         std::string error;
         auto replay = std::make_unique<vorksim::Replay>();
-        if (!trace || !replay->load(trace, error))
+        // Reading the trace to its end leaves the stream failed: only load's answer tells.
+        const bool loaded = trace ? replay->load(trace, error) : (error = std::strerror(errno), false);
+        if (!loaded)
         {
-            logLine("cannot replay " + options.replayTrace + ": " + (trace ? error : std::strerror(errno)));
+            logLine("cannot replay " + options.replayTrace + ": " + error);
             return 2;
         }
         logLine("replaying " + std::to_string(replay->exchanges()) + " exchanges of " + options.replayTrace);

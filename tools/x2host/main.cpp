@@ -21,6 +21,7 @@
 #include "simulator.h"
 #include "stop_signals.h"
 #include "text.h"
+#include "vork_version.h"
 
 namespace
 {
@@ -233,6 +234,11 @@ int main(int argc, char** argv)
         std::cout << usage();
         return 0;
     }
+    if (options.version)
+    {
+        std::cout << "x2host " << VORK_VERSION_TEXT << "\n";
+        return 0;
+    }
     const std::string here = executableFolder();
     const std::string plugin = !options.plugin.empty()
                                    ? options.plugin
@@ -260,9 +266,6 @@ int main(int argc, char** argv)
     else if (!options.given.count("--select") && !ownPlugin)
         options.selection.clear();
     std::vector<std::string> uiFolders = options.uiFolders;
-#ifdef X2HOST_SOURCE_UI_DIR
-    uiFolders.push_back(X2HOST_SOURCE_UI_DIR);
-#endif
 
     Simulator simulator;
     const bool commandsFromStandardInput =
@@ -359,7 +362,18 @@ int main(int argc, char** argv)
                 session, [&](std::string& line) { return prompt.read(line); }, true, false, false);
         }
         else
-            worked = runScript(session, std::cin, options.keepGoing);
+        {
+            bool gaveLine = false;
+            worked = runLines(
+                session, [&](std::string& line) { return std::getline(std::cin, line) && (gaveLine = true); }, false,
+                true, options.keepGoing);
+            // An empty pipe is no session of the user's: the simulated one shows what the plug-in does.
+            if (options.simulate && options.script.empty() && !gaveLine && !stop_signals::endRequested())
+            {
+                std::cout << "no commands on standard input: the demonstration\n";
+                worked = runCommands(session, demonstrationSession(), true, false);
+            }
+        }
     }
     if (options.simulate)
         simulator.stop();

@@ -106,6 +106,7 @@ const std::map<std::string, bool Options::*>& flagOptions()
         {"--strict", &Options::strict},
         {"--help", &Options::help},
         {"-h", &Options::help},
+        {"--version", &Options::version},
     };
     return table;
 }
@@ -243,6 +244,7 @@ Options:
   --strict            conform: failed issues fail the run too, not only errors
   --deviations FILE   conform: the plug-in's declared deviations ("check name: reason" a line)
   -h, --help          this text
+  --version           the version of x2host
 
 Commands:
   info                          plug-in, driver and controller information

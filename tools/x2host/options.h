@@ -31,6 +31,7 @@ struct Options
     std::vector<std::string> simulatorArguments;
     std::string simulatorLog;
     bool help = false;
+    bool version = false;
     // x2host conform: where the JSON report goes, "sim" or a port, and whether a real mount may move.
     std::string jsonReport;
     std::string controller = "sim";
