@@ -169,7 +169,7 @@ bool X2Mount::isLinked(void) const
 
 void X2Mount::driverInfoDetailedInfo(BasicStringInterface& str) const
 {
-    str = "VORK X2 plugin by Ostrand " VORK_VERSION_TEXT;
+    str = "VORK X2 plugin by Ostrand";
 }
 
 double X2Mount::driverInfoVersion(void) const
@@ -529,7 +529,7 @@ std::string X2Mount::traceFilePath(const char* fileName) const
 // What a replay of the trace needs besides the exchanges.
 std::string X2Mount::traceFirstLine() const
 {
-    std::string line = std::string("VORK trace of the VORK X2 plugin ") + VORK::fixedText(VORK_VERSION, 2) + ", " +
+    std::string line = std::string("VORK trace of the VORK X2 plugin ") + VORK_VERSION_TEXT + ", " +
                        VORK::setupFor(controller.mountType()).name + " mount";
     if (facade)
     {

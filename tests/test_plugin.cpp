@@ -276,8 +276,7 @@ TEST_F(InformationTest, FixedAnswersNeedNoLinkAndNoLock)
 
     EXPECT_EQ(nameLong.text(), "VORK Mount");
     EXPECT_EQ(description.text(), "Brenholt Instruments Telescope Control System");
-    EXPECT_THAT(detailedInfo.text(),
-                MatchesRegex("VORK X2 plugin by Ostrand [0-9]+\\.[0-9]+\\.[0-9]+(\\+[0-9]+\\.g[0-9a-f]{7,})?"));
+    EXPECT_EQ(detailedInfo.text(), "VORK X2 plugin by Ostrand");
     EXPECT_EQ(mount().driverInfoVersion(), 1.6);
     EXPECT_EQ(mount().deviceType(), 1);
     EXPECT_THAT(writes(), IsEmpty());

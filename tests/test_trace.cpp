@@ -10,6 +10,7 @@
 
 #include "support/host_call_test.h"
 #include "support/scratch_folder.h"
+#include "vork_version.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -83,8 +84,9 @@ TEST_F(TracedHostTest, TheSettingReadAtCreationStartsTheTraceAndTheLogNamesTheFi
     const std::vector<TraceLine> lines = traceLines(tracePath());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].direction, "==");
-    EXPECT_EQ(lines[0].text, "VORK trace of the VORK X2 plugin 1.60, German equatorial (asymmetrical) mount; "
-                             "TheSkyX's time 2024-03-05T20:07:03Z; TheSkyX's site latitude 0.000000, longitude "
+    EXPECT_EQ(lines[0].text, "VORK trace of the VORK X2 plugin " VORK_VERSION_TEXT
+                             ", German equatorial (asymmetrical) mount; TheSkyX's time 2024-03-05T20:07:03Z; TheSkyX's "
+                             "site latitude 0.000000, longitude "
                              "-0.000000 (east), time zone 0.00 h");
 }
 

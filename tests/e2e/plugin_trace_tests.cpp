@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "simulator.h"
+#include "vork_version.h"
 #include "x2host_run.h"
 
 namespace
@@ -82,7 +83,8 @@ protected:
 TEST_F(PluginTrace, TheSessionReplayedThroughVorksimSendsTheSameCommandsAndGetsTheSameAnswers)
 {
     const std::string trace = tracedSession();
-    ASSERT_EQ(trace.find(" == VORK trace of the VORK X2 plugin 1.60, German equatorial (asymmetrical) mount; "),
+    ASSERT_EQ(trace.find(" == VORK trace of the VORK X2 plugin " VORK_VERSION_TEXT
+                         ", German equatorial (asymmetrical) mount; "),
               trace.find(" == "))
         << trace;
     const std::vector<std::string> recorded = commandsIn(trace);
