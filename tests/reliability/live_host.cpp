@@ -182,17 +182,22 @@ std::string LiveTest::status()
     return answer;
 }
 
-std::string LiveTest::settledStatus()
+std::string LiveTest::statusOnceReceived(long written)
 {
-    // Every command written has reached the controller; a line that lost some stops waiting at the bound.
+    // A line that lost some commands stops waiting at the bound.
     const auto giveUp = Clock::now() + std::chrono::seconds(10);
     std::string state = status();
-    while (live.port && statusNumber(state, "commandsReceived") < live.port->written && Clock::now() < giveUp)
+    while (statusNumber(state, "commandsReceived") < written && Clock::now() < giveUp)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         state = status();
     }
     return state;
+}
+
+std::string LiveTest::settledStatus()
+{
+    return live.port ? statusOnceReceived(live.port->written) : status();
 }
 
 int LiveTest::link(double* seconds)

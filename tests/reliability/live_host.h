@@ -180,6 +180,8 @@ protected:
     std::string status();
     // The status once the controller has received every command written to it.
     std::string settledStatus();
+    // vorksim's status once it has received `written` commands.
+    std::string statusOnceReceived(long written);
     // establishLink, timed.
     int link(double* seconds = nullptr);
 

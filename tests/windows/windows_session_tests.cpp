@@ -17,7 +17,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -318,13 +317,7 @@ protected:
     // The status once the controller has received every command the host's ports wrote.
     std::string settled(long written)
     {
-        const auto giveUp = Clock::now() + std::chrono::seconds(10);
-        std::string state = status();
-        while (statusNumber(state, "commandsReceived") < written && Clock::now() < giveUp)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            state = status();
-        }
+        const std::string state = statusOnceReceived(written);
         EXPECT_GE(statusNumber(state, "commandsReceived"), written) << state;
         return state;
     }
