@@ -15,7 +15,6 @@
 #include <poll.h>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -134,26 +133,6 @@ void setWineEnvironment()
     unsetenv("WAYLAND_DISPLAY");
 }
 
-// A program run to its end, its output going to the test's.
-int runToEnd(const std::vector<std::string>& words)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        setWineEnvironment();
-        std::vector<char*> argv;
-        for (const std::string& word : words)
-            argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class WindowsSession : public LiveTest
 {
 protected:
@@ -179,18 +158,6 @@ protected:
                     linuxAnswers[selection].insert(identifier);
             }
         }
-    }
-
-    // A prefix made once, in the build folder; every run after that reuses it.
-    static void prepareWinePrefix()
-    {
-        struct stat info;
-        if (stat(WINE_PREFIX "/system.reg", &info) == 0)
-            return;
-        const auto start = Clock::now();
-        ASSERT_EQ(runToEnd({WINE_PROGRAM, "wineboot", "-i"}), 0);
-        ASSERT_EQ(runToEnd({WINESERVER_PROGRAM, "-w"}), 0);
-        std::cout << "[ wine     ] prefix " << WINE_PREFIX << " made in " << secondsSince(start) << " s\n";
     }
 
     // COM7 of the prefix is the simulator's pseudo-terminal itself: Wine does not follow
@@ -511,7 +478,6 @@ TEST_F(WindowsSession, EveryInterfaceAndSlotAndAWholeSessionUnderWine)
                                           << "and its plug-in first (tests/windows/README.md)";
     startController({"--aligned", "yes", "--tracking", "sidereal", "--slew-rate", "30", "--position", "1", "10"});
     askTheLinuxPlugin();
-    prepareWinePrefix();
     mapTheComPort();
     if (HasFatalFailure())
         return;
