@@ -29,7 +29,9 @@ TEST_P(UnsendableTargetTest, GotoAndSyncFailBeforeAnyCommand)
     EXPECT_EQ(mount().startSlewTo(target.ra, target.dec), ERR_CMDFAILED);
     EXPECT_EQ(mount().syncMount(target.ra, target.dec), ERR_CMDFAILED);
     EXPECT_THAT(writes(), IsEmpty());
-    EXPECT_THAT(logLines(), ElementsAre("startSlewTo ERROR"));
+    // Nothing went out: the log tells why the target was not sent.
+    EXPECT_THAT(logLines(),
+                ElementsAre(::testing::MatchesRegex("startSlewTo ERROR: VORK_(NOT_FINITE|OUT_OF_RANGE): .+")));
 }
 
 INSTANTIATE_TEST_SUITE_P(NotFinite, UnsendableTargetTest,
