@@ -30,7 +30,6 @@ public:
     // Sets the controller up for the mount type; the results of its commands are not asked.
     void configure();
 
-    // The names below (and their spelling) are the ones the controller's documentation gives.
     int kelmEnter();
     int setAsyncUpdateEnabled(bool enabled);
     int disablePacketSeqChecking();

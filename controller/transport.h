@@ -76,7 +76,6 @@ public:
     // The date-format answer of this link: that query answered with it again shows the line in step.
     void setLineCheckAnswer(const std::string& answer) { lineCheckAnswer = answer; }
 
-    // The two operations keep the names the controller's documentation gives them.
     // Without a form the reply is not read: any single reply within the timeout answers.
     int VORKSendCommand(std::string command, std::string& reply, int timeoutMs, ReplyForm form = {});
     int VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point deadline);

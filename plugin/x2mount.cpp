@@ -126,16 +126,16 @@ int X2Mount::queryAbstraction(const char* pszName, void** ppVal)
 
 template <typename Operation> int X2Mount::controllerCall(Operation operation, const char* failureLogLine) const
 {
-    return linkedAnswer(static_cast<int>(ERR_NOLINK),
+    return linkedAnswer(ERR_NOLINK,
                         [&]
                         {
                             controller.transport.forgetFailedCommand();
                             const int result = operation();
                             if (result == 0)
-                                return static_cast<int>(SB_OK);
+                                return SB_OK;
                             if (failureLogLine)
                                 log((failureLogLine + failureText(result)).c_str());
-                            return static_cast<int>(ERR_CMDFAILED);
+                            return ERR_CMDFAILED;
                         });
 }
 
@@ -175,7 +175,7 @@ int X2Mount::establishLink(void)
             {
                 controller.Disconnect();
                 linkEstablished = false;
-                return static_cast<int>(ERR_COMMNOLINK);
+                return ERR_COMMNOLINK;
             }
             const int result = controller.Connect(port);
             linkEstablished = result == 0;
@@ -421,19 +421,18 @@ bool X2Mount::isParked(void)
 
 int X2Mount::startPark(const double& dAz, const double& dAlt)
 {
-    return linkedAnswer(static_cast<int>(ERR_NOLINK),
+    return linkedAnswer(ERR_NOLINK,
                         [&]
                         {
                             if (!facade)
-                                return static_cast<int>(ERR_CMDFAILED);
+                                return ERR_CMDFAILED;
                             double ra = 0.0;
                             double dec = 0.0;
                             // The host's own conversion code goes back to it unchanged.
                             const int conversion = facade->HzToEq(dAz, dAlt, ra, dec);
                             if (conversion != 0)
                                 return conversion;
-                            return controller.park.gotoPark(ra, dec) == 0 ? static_cast<int>(SB_OK)
-                                                                          : static_cast<int>(ERR_CMDFAILED);
+                            return controller.park.gotoPark(ra, dec) == 0 ? SB_OK : ERR_CMDFAILED;
                         });
 }
 
@@ -482,13 +481,13 @@ double X2Mount::flipHourAngle()
 
 int X2Mount::gemLimits(double& dHoursEast, double& dHoursWest)
 {
-    return linkedAnswer(static_cast<int>(ERR_NOLINK),
+    return linkedAnswer(ERR_NOLINK,
                         [&]
                         {
                             controller.park.getLimits(dHoursEast, dHoursWest);
                             dHoursEast = 0.0;
                             dHoursWest = 0.0;
-                            return static_cast<int>(SB_OK);
+                            return SB_OK;
                         });
 }
 

@@ -31,7 +31,8 @@ TEST_P(UnsendableTargetTest, GotoAndSyncFailBeforeAnyCommand)
     EXPECT_THAT(writes(), IsEmpty());
     // Nothing went out: the log tells why the target was not sent.
     EXPECT_THAT(logLines(),
-                ElementsAre(::testing::MatchesRegex("startSlewTo ERROR: VORK_(NOT_FINITE|OUT_OF_RANGE): .+")));
+                ElementsAre(::testing::AnyOf(::testing::StartsWith("startSlewTo ERROR: VORK_NOT_FINITE: "),
+                                             ::testing::StartsWith("startSlewTo ERROR: VORK_OUT_OF_RANGE: "))));
 }
 
 INSTANTIATE_TEST_SUITE_P(NotFinite, UnsendableTargetTest,
