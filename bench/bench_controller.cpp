@@ -113,7 +113,8 @@ void sendCommand(benchmark::State& state, const char* command)
             [&]
             {
                 std::string reply;
-                benchmark::DoNotOptimize(controller.vork.transport.VORKSendCommand(command, reply, Transport::kReplyTimeoutMs));
+                benchmark::DoNotOptimize(
+                    controller.vork.transport.VORKSendCommand(command, reply, Transport::kReplyTimeoutMs));
                 benchmark::DoNotOptimize(reply.data());
             });
 }
@@ -143,7 +144,8 @@ void sendTracedCommand(benchmark::State& state, const char* command)
                 [&]
                 {
                     std::string reply;
-                    benchmark::DoNotOptimize(controller.vork.transport.VORKSendCommand(command, reply, Transport::kReplyTimeoutMs));
+                    benchmark::DoNotOptimize(
+                        controller.vork.transport.VORKSendCommand(command, reply, Transport::kReplyTimeoutMs));
                     benchmark::DoNotOptimize(reply.data());
                 });
         controller.vork.setSerialPort(&controller.port);

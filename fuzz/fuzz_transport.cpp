@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const std::string command = input.ConsumeRandomLengthString(16);
     // Up to 25 ms a silent poll ends the reception without sleeping; longer ones sleep and reset.
-    const int timeoutMs =
-        rarely(input) ? input.ConsumeIntegralInRange(26, Transport::kReplyTimeoutMs) : input.ConsumeIntegralInRange(0, 25);
+    const int timeoutMs = rarely(input) ? input.ConsumeIntegralInRange(26, Transport::kReplyTimeoutMs)
+                                        : input.ConsumeIntegralInRange(0, 25);
     VirtualTimebase timebase(VirtualTimebase::Users::OneThread);
     FuzzedPort port(input, timebase);
     VORK vork;
@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The deadline is looked at before each poll and read: past it, at most one more of either.
     const auto deadline = std::chrono::milliseconds(timeoutMs * Transport::kExchangeDeadlineTimeouts);
-    const auto lastStep = std::max<VirtualTimebase::Clock::duration>(std::chrono::milliseconds(Transport::kPollIntervalMs),
-                                                                     kLargestRead * VirtualTimebase::kByteTime);
+    const auto lastStep = std::max<VirtualTimebase::Clock::duration>(
+        std::chrono::milliseconds(Transport::kPollIntervalMs), kLargestRead * VirtualTimebase::kByteTime);
     fuzzCheck(timebase.elapsed() <= deadline + lastStep, "the exchange ends at its deadline");
 
     // A line that never empties fails the exchange at its deadline before anything is written.

@@ -31,7 +31,8 @@ class TrackingSelectionTest : public ControllerTestWithParam<SelectionCase>
 TEST_P(TrackingSelectionTest, SendsTheCommandsOfTheMode)
 {
     const SelectionCase& selection = GetParam();
-    EXPECT_EQ(vork.tracking.setTrackingRates(selection.trackingOn, selection.sidereal, selection.raOffset, selection.decOffset),
+    EXPECT_EQ(vork.tracking.setTrackingRates(selection.trackingOn, selection.sidereal, selection.raOffset,
+                                             selection.decOffset),
               0);
     EXPECT_EQ(port.writes(), selection.commands);
 }

@@ -497,7 +497,8 @@ TEST_P(ReplyFormTest, TakesOnlyAReplyOfTheCommandsForm)
     port.queueReply(testCase.command, FakeSerialPort::Response::inPieces(testCase.pieces));
 
     std::string reply;
-    EXPECT_EQ(vork.transport.VORKSendCommand(testCase.command, reply, kTimeoutMs, testCase.form), testCase.expectedResult);
+    EXPECT_EQ(vork.transport.VORKSendCommand(testCase.command, reply, kTimeoutMs, testCase.form),
+              testCase.expectedResult);
     if (testCase.expectedResult == 0)
     {
         EXPECT_EQ(reply, testCase.expectedReply);
@@ -602,7 +603,8 @@ protected:
         ASSERT_EQ(vork.clock.getDateFormat(dayFirst), 0);
         port.queueReply("!CGde;", FakeSerialPort::Response::silence());
         std::string reply;
-        ASSERT_EQ(vork.transport.VORKSendCommand("!CGde;", reply, kTimeoutMs, ReplyForm::signedDegrees()), VORK_TIMEOUT);
+        ASSERT_EQ(vork.transport.VORKSendCommand("!CGde;", reply, kTimeoutMs, ReplyForm::signedDegrees()),
+                  VORK_TIMEOUT);
         port.clearEvents();
     }
 };
