@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "framing.h"
+#include "controller/catalogue.h"
 
 namespace vorksim
 {
@@ -86,7 +86,7 @@ std::string faultLine(Fault fault, const std::vector<std::string>& arguments)
 bool FaultRule::matches(const std::string& command) const
 {
     if (pattern == "B1" || pattern == "0xB1")
-        return command.size() == 1 && static_cast<unsigned char>(command[0]) == kModeEntryByte;
+        return command.size() == 1 && command[0] == kModeEntryByte;
     if (!pattern.empty() && pattern.back() == ';')
         return command == pattern;
     return command.compare(0, pattern.size(), pattern) == 0;
