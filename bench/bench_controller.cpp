@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
+#include "controller/sexagesimal.h"
 #include "controller/vork.h"
 #include "plugin/traced_serial_port.h"
 #include "facade.h"
@@ -64,7 +65,7 @@ private:
     std::string_view pending;
 };
 
-const std::string longReply = std::string(VORK::kReceiveBufferSize - 1, '#') + ";";
+const std::string longReply = std::string(Transport::kReceiveBufferSize - 1, '#') + ";";
 
 const Answer answers[] = {
     {"!AGas;", "Complete;"},   {"!HGsm;", longReply},
@@ -112,7 +113,7 @@ void sendCommand(benchmark::State& state, const char* command)
             [&]
             {
                 std::string reply;
-                benchmark::DoNotOptimize(controller.vork.VORKSendCommand(command, reply, VORK::kReplyTimeoutMs));
+                benchmark::DoNotOptimize(controller.vork.transport.VORKSendCommand(command, reply, Transport::kReplyTimeoutMs));
                 benchmark::DoNotOptimize(reply.data());
             });
 }
@@ -142,7 +143,7 @@ void sendTracedCommand(benchmark::State& state, const char* command)
                 [&]
                 {
                     std::string reply;
-                    benchmark::DoNotOptimize(controller.vork.VORKSendCommand(command, reply, VORK::kReplyTimeoutMs));
+                    benchmark::DoNotOptimize(controller.vork.transport.VORKSendCommand(command, reply, Transport::kReplyTimeoutMs));
                     benchmark::DoNotOptimize(reply.data());
                 });
         controller.vork.setSerialPort(&controller.port);
@@ -172,7 +173,7 @@ void registerAll()
                     [&]
                     {
                         std::string fault;
-                        benchmark::DoNotOptimize(controller.vork.getTopActiveFault(fault));
+                        benchmark::DoNotOptimize(controller.vork.information.getTopActiveFault(fault));
                         benchmark::DoNotOptimize(fault.data());
                     });
         });
@@ -185,7 +186,7 @@ void registerAll()
                     [&]
                     {
                         benchmark::DoNotOptimize(ra);
-                        benchmark::DoNotOptimize(controller.vork.setTarget(ra, -12.5));
+                        benchmark::DoNotOptimize(controller.vork.pointing.setTarget(ra, -12.5));
                     });
         });
 
@@ -198,7 +199,7 @@ void registerAll()
                     [&]
                     {
                         benchmark::DoNotOptimize(ra);
-                        VORK::convertRaToHHMMSSt(ra, text);
+                        codec::convertRaToHHMMSSt(ra, text);
                         benchmark::DoNotOptimize(text.data());
                     });
         });
@@ -212,7 +213,7 @@ void registerAll()
                     [&]
                     {
                         benchmark::DoNotOptimize(dec);
-                        VORK::convertDecDegToDDMMSS(dec, text, sign);
+                        codec::convertDecDegToDDMMSS(dec, text, sign);
                         benchmark::DoNotOptimize(text.data());
                     });
         });
@@ -224,7 +225,7 @@ void registerAll()
             measure(state, 0,
                     [&]
                     {
-                        benchmark::DoNotOptimize(VORK::convertHHMMSStToRa(text, ra));
+                        benchmark::DoNotOptimize(codec::convertHHMMSStToRa(text, ra));
                         benchmark::DoNotOptimize(ra);
                     });
         });
@@ -236,7 +237,7 @@ void registerAll()
             measure(state, 0,
                     [&]
                     {
-                        benchmark::DoNotOptimize(VORK::convertDDMMSSToDecDeg(text, dec));
+                        benchmark::DoNotOptimize(codec::convertDDMMSSToDecDeg(text, dec));
                         benchmark::DoNotOptimize(dec);
                     });
         });
@@ -249,7 +250,7 @@ void registerAll()
             measure(state, 2,
                     [&]
                     {
-                        benchmark::DoNotOptimize(controller.vork.getRaAndDec(ra, dec));
+                        benchmark::DoNotOptimize(controller.vork.pointing.getRaAndDec(ra, dec));
                         benchmark::DoNotOptimize(dec);
                     });
         });
@@ -257,13 +258,13 @@ void registerAll()
         [](benchmark::State& state)
         {
             Controller controller;
-            measure(state, 2, [&] { benchmark::DoNotOptimize(controller.vork.syncTime()); });
+            measure(state, 2, [&] { benchmark::DoNotOptimize(controller.vork.clock.syncTime()); });
         });
     add("syncDate: date text and read-back (fake port)",
         [](benchmark::State& state)
         {
             Controller controller;
-            measure(state, 2, [&] { benchmark::DoNotOptimize(controller.vork.syncDate()); });
+            measure(state, 2, [&] { benchmark::DoNotOptimize(controller.vork.clock.syncDate()); });
         });
     add("setCustomTRateOffsetRA: offset text (fake port)",
         [](benchmark::State& state)
@@ -274,7 +275,7 @@ void registerAll()
                     [&]
                     {
                         benchmark::DoNotOptimize(offset);
-                        benchmark::DoNotOptimize(controller.vork.setCustomTRateOffsetRA(offset));
+                        benchmark::DoNotOptimize(controller.vork.tracking.setCustomTRateOffsetRA(offset));
                     });
         });
     add("getTrackRates: mode and two offsets (fake port)",
@@ -286,7 +287,7 @@ void registerAll()
             measure(state, 3,
                     [&]
                     {
-                        benchmark::DoNotOptimize(controller.vork.getTrackRates(tracking, ra, dec));
+                        benchmark::DoNotOptimize(controller.vork.tracking.getTrackRates(tracking, ra, dec));
                         benchmark::DoNotOptimize(dec);
                     });
         });

@@ -25,7 +25,7 @@ namespace
 {
 constexpr double kBitsPerByte = 10.0;
 constexpr double kBaudRate = 19200.0;
-constexpr double kPollMs = VORK::kPollIntervalMs;
+constexpr double kPollMs = Transport::kPollIntervalMs;
 constexpr double kGotoSettleSeconds = 2.05;
 
 // The host's serial port, counting the bytes of each exchange (a write and the reads after it).
