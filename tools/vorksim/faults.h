@@ -125,8 +125,8 @@ const FaultKind& faultKind(Fault fault);
 const FaultKind* findFault(const std::string& control);
 // "COMMAND [TIMES]" and the like, as the control line takes them.
 const char* controlArguments(FaultArguments arguments);
-// What its option takes: the control's arguments without the optional ones; none for on|off, which the option switches
-// on.
+// What a fault's option takes: the control's arguments less the optional ones; none for on|off,
+// which the option switches on.
 const char* optionArguments(FaultArguments arguments);
 int optionArgumentCount(FaultArguments arguments);
 bool takesCommand(FaultArguments arguments);
