@@ -23,9 +23,13 @@
 #include "licensedinterfaces/sberrorx.h"
 #include "live_host.h"
 #include "services.h"
+#include "vorksim/faults.h"
 
 namespace
 {
+
+using vorksim::Fault;
+using vorksim::faultLine;
 
 constexpr double kExchangeDeadline = 3.0;      // seconds: three reply timeouts, the drain before the write included
 constexpr double kLineCheckDeadline = 3.0;     // seconds: the query that shows the line in step after a failure
@@ -464,13 +468,13 @@ void Soak::switchFaults()
         return;
     }
     if (chance(0.4))
-        apply("split", "fault split on");
+        apply("split", faultLine(Fault::Split, {"on"}));
     if (chance(0.2))
-        apply("CR LF", "fault crlf on");
+        apply("CR LF", faultLine(Fault::Crlf, {"on"}));
     if (chance(0.35))
     {
         const int messages = chance(0.1) ? 16 : integer(1, 3);
-        apply("status messages", "fault status-messages " + std::to_string(messages));
+        apply("status messages", faultLine(Fault::StatusMessages, {std::to_string(messages)}));
         phaseSlow = messages > 3;
     }
     if (chance(0.3))
@@ -500,42 +504,42 @@ void Soak::switchFaults()
             case 0:
             case 1:
                 apply("late 1.1-2.5 s",
-                      "fault late-reply " + command + " " + std::to_string(integer(1100, 2500)) + " " + times);
+                      faultLine(Fault::LateReply, {command, std::to_string(integer(1100, 2500)), times}));
                 phaseLeavesBytes = true;
                 break;
             case 2:
-                apply("dropped", "fault silent-for " + command + " " + times);
+                apply("dropped", faultLine(Fault::SilentFor, {command, times}));
                 break;
             case 3:
-                apply("long reply", "fault long-reply " + command + " " + times);
+                apply("long reply", faultLine(Fault::LongReply, {command, times}));
                 phaseLeavesBytes = true;
                 break;
             case 4:
-                apply("0xA5 piece", "fault abort-piece " + command + " " + times);
+                apply("0xA5 piece", faultLine(Fault::AbortPiece, {command, times}));
                 break;
             case 5:
-                apply("echo", "fault echo " + command + " " + times);
+                apply("echo", faultLine(Fault::Echo, {command, times}));
                 break;
             case 6:
-                apply("corrupted byte", "fault corrupt-byte " + command + " " + times);
+                apply("corrupted byte", faultLine(Fault::CorruptByte, {command, times}));
                 break;
             case 7:
-                apply("glued status", std::string(chance(0.5) ? "fault status-before " : "fault status-after ") +
-                                          command + " " + times);
+                apply("glued status",
+                      faultLine(chance(0.5) ? Fault::StatusBefore : Fault::StatusAfter, {command, times}));
                 break;
             case 8:
-                apply("unprompted text", "fault unprompted " + readByForm + " " + times);
+                apply("unprompted text", faultLine(Fault::Unprompted, {readByForm, times}));
                 break;
             case 9:
-                apply("another reply", "fault other-reply " + notAText + " " + otherReply + " " + times);
+                apply("another reply", faultLine(Fault::OtherReply, {notAText, otherReply, times}));
                 break;
             case 10:
-                apply("refused", "fault refuse " + command + " " + times);
+                apply("refused", faultLine(Fault::Refuse, {command, times}));
                 break;
             case 11:
                 // Replies that would end a goto, or take a parked mount for unparked, if they were taken.
-                apply("stray reply before a decision",
-                      std::string(chance(0.5) ? "fault stray !GGgr; 0 " : "fault stray !AGak; No ") + times);
+                apply("stray reply before a decision", chance(0.5) ? faultLine(Fault::Stray, {"!GGgr;", "0", times})
+                                                                   : faultLine(Fault::Stray, {"!AGak;", "No", times}));
                 phaseStray = true;
                 break;
             default:

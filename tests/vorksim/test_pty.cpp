@@ -16,10 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "fault_status.h"
+#include "simulator.h"
 
 namespace
 {
@@ -307,6 +311,37 @@ TEST(VorksimProgram, FaultOptionsApplyFromTheStart)
     // Restarted after the third command: the next one goes unanswered.
     ASSERT_TRUE(port.send("!AGak;\xB1"));
     EXPECT_EQ(port.receive(1), "\x8F");
+    EXPECT_EQ(vorksim.terminate(), 0);
+}
+
+// Each fault's option is its control command run at start, with what the option takes.
+TEST(VorksimProgram, EveryFaultHasItsOption)
+{
+    const std::map<std::string, std::vector<std::string>> optionArguments = {
+        {"N", {"3"}},
+        {"COMMAND", {"!AGas;"}},
+        {"COMMAND OTHER", {"!AGas;", "!AGak;"}},
+        {"COMMAND TEXT", {"!AGas;", "No"}},
+        {"COMMAND MS", {"!AGas;", "100"}},
+    };
+    std::vector<std::string> arguments;
+    for (const vorksim::FaultKind& kind : vorksim::kFaults)
+    {
+        arguments.push_back(std::string("--") + kind.control);
+        const std::string takes = vorksim::optionArguments(kind.arguments);
+        if (!takes.empty())
+            for (const std::string& argument : optionArguments.at(takes))
+                arguments.push_back(argument);
+    }
+    VorksimProcess vorksim(arguments);
+    ASSERT_EQ(vorksim.firstLine().rfind("PTY ", 0), 0u);
+
+    vorksim::Simulator untouched(0.0);
+    vorksim::LineAction action;
+    const auto defaults = faultMembers(untouched.control("status", 0, action));
+    const auto members = faultMembers(controlLine(vorksim.socketPath(), "status"));
+    for (const vorksim::FaultKind& kind : vorksim::kFaults)
+        EXPECT_NE(members.at(kind.json), defaults.at(kind.json)) << kind.control;
     EXPECT_EQ(vorksim.terminate(), 0);
 }
 

@@ -17,7 +17,7 @@ bool isLetter(unsigned char c)
 
 bool Framer::isWellFormed(const std::string& command)
 {
-    if (command.size() == 1 && static_cast<unsigned char>(command[0]) == kModeEntryByte)
+    if (command.size() == 1 && command[0] == kModeEntryByte)
         return true;
     if (command.size() < 3 || command.front() != '!' || command.back() != ';' || !isLetter(command[1]))
         return false;
@@ -45,10 +45,10 @@ std::vector<Frame> Framer::feed(const char* data, std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
     {
         auto c = static_cast<unsigned char>(data[i]);
-        bool startsCommand = c == '!' || c == kModeEntryByte;
+        bool startsCommand = c == '!' || data[i] == kModeEntryByte;
         if (startsCommand && state_ != State::Idle)
             emit(Frame::Kind::Fragment, frames);
-        if (c == kModeEntryByte)
+        if (data[i] == kModeEntryByte)
         {
             pending_ = static_cast<char>(c);
             emit(Frame::Kind::Command, frames);

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "controller/catalogue.h"
+
 namespace vorksim
 {
 
-constexpr unsigned char kModeEntryByte = 0xB1;
+// The answer to the mode-entry byte.
 constexpr unsigned char kModeEntryAnswer = 0x8F;
 
 // What the framer cut from the byte stream.

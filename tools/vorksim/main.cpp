@@ -601,14 +601,25 @@ void usage(std::FILE* out)
         "               [--site N] [--site-name TEXT] [--longitude DDD:MM:SS{E|W}] [--latitude DD:MM:SS{N|S}]\n"
         "               [--timezone HH:MM{E|W}] [--tracking drift|sidereal|custom] [--offsets RA DEC]\n"
         "               [--position RA_HOURS DEC_DEGREES] [--park HA_HOURS DEC_DEGREES] [--refraction yes|no]\n"
-        "               [--limits EAST WEST] [--model TEXT] [--firmware TEXT] [--active-fault TEXT]\n"
-        "               [--silent] [--silent-for COMMAND] [--silent-after N] [--abort-piece COMMAND]\n"
-        "               [--refuse COMMAND] [--stray COMMAND TEXT] [--status-messages N] [--split] [--crlf]\n"
-        "               [--malformed COMMAND] [--long-reply COMMAND] [--zero-byte COMMAND] [--drop-after N]\n"
-        "               [--restart-after N]\n"
-        "               [--restore-after MS] [--replay TRACE] [--help] [--version]\n"
-        "Every option is described in tools/vorksim/README.md.\n",
+        "               [--limits EAST WEST] [--model TEXT] [--firmware TEXT] [--active-fault TEXT]\n",
         out);
+    const std::string indent(14, ' ');
+    std::string line = indent;
+    for (const vorksim::FaultKind& kind : vorksim::kFaults)
+    {
+        const std::string arguments = vorksim::optionArguments(kind.arguments);
+        const std::string option = std::string("[--") + kind.control + (arguments.empty() ? "" : " ") + arguments + "]";
+        if (line.size() + 1 + option.size() > 110)
+        {
+            std::fprintf(out, "%s\n", line.c_str());
+            line = indent;
+        }
+        line += " " + option;
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fputs("               [--restore-after MS] [--replay TRACE] [--help] [--version]\n"
+               "Every option is described in tools/vorksim/README.md.\n",
+               out);
 }
 
 struct OptionToControl
@@ -643,21 +654,20 @@ const OptionToControl kControlOptions[] = {
     {"--slew-rate-ra", "set slew-rate-ra", 1},
     {"--slew-rate-dec", "set slew-rate-dec", 1},
     {"--reply-delay", "set reply-delay", 1},
-    {"--silent", "fault silent on", 0},
-    {"--silent-for", "fault silent-for", 1},
-    {"--silent-after", "fault silent-after", 1},
-    {"--abort-piece", "fault abort-piece", 1},
-    {"--refuse", "fault refuse", 1},
-    {"--stray", "fault stray", 2},
-    {"--status-messages", "fault status-messages", 1},
-    {"--split", "fault split on", 0},
-    {"--crlf", "fault crlf on", 0},
-    {"--malformed", "fault malformed", 1},
-    {"--long-reply", "fault long-reply", 1},
-    {"--zero-byte", "fault zero-byte", 1},
-    {"--drop-after", "fault drop-after", 1},
-    {"--restart-after", "fault restart-after", 1},
 };
+
+// A fault's option is the control command of the same name; one that takes on|off switches it on.
+bool faultOption(const std::string& option, std::string& control, int& arguments)
+{
+    const vorksim::FaultKind* kind = option.rfind("--", 0) == 0 ? vorksim::findFault(option.substr(2)) : nullptr;
+    if (!kind)
+        return false;
+    control = vorksim::faultLine(kind->fault, {});
+    if (kind->arguments == vorksim::FaultArguments::OnOff)
+        control += " on";
+    arguments = vorksim::optionArgumentCount(kind->arguments);
+    return true;
+}
 
 enum class Request
 {
@@ -714,13 +724,19 @@ bool parseOptions(int argc, char** argv, Options& options, Request& request)
         {
             auto entry = std::find_if(std::begin(kControlOptions), std::end(kControlOptions),
                                       [&](const OptionToControl& known) { return option == known.option; });
-            if (entry == std::end(kControlOptions) || i + entry->arguments >= argc)
+            std::string line;
+            int arguments = 0;
+            if (entry != std::end(kControlOptions))
+            {
+                line = entry->control;
+                arguments = entry->arguments;
+            }
+            if ((line.empty() && !faultOption(option, line, arguments)) || i + arguments >= argc)
             {
                 logLine("bad option: " + option);
                 return false;
             }
-            std::string line = entry->control;
-            for (int k = 0; k < entry->arguments; ++k)
+            for (int k = 0; k < arguments; ++k)
                 line += std::string(" ") + argv[++i];
             // Position and park state apply after the site and clock they depend on.
             (option == "--position" || option == "--parked" ? positionLines : options.controlLines).push_back(line);

@@ -98,7 +98,7 @@ bool parseClockTime(const std::string& text, int maxHour, double& seconds)
 
 std::string commandCode(const std::string& command)
 {
-    if (command.size() == 1 && static_cast<unsigned char>(command[0]) == kModeEntryByte)
+    if (command.size() == 1 && command[0] == kModeEntryByte)
         return "B1";
     std::size_t letters = 1;
     while (letters < command.size() && std::isalpha(static_cast<unsigned char>(command[letters])))
@@ -149,68 +149,68 @@ const char* slewName(SlewKind kind)
     return "";
 }
 
-const Mount::Command Mount::kCommands[] = {
-    {"QSau", &Mount::setAsyncUpdates, true},
-    {"QDps", &Mount::disablePacketSequence, false},
-    {"QDcn", &Mount::disableStatusNotifications, false},
-    {"NSat", &Mount::setAlignmentType, true},
-    {"NGat", &Mount::getAlignmentType, false},
-    {"NSam", &Mount::setMeridianAvoidance, true},
-    {"NGam", &Mount::getMeridianAvoidance, false},
-    {"PSep", &Mount::setEpoch, true},
-    {"AGak", &Mount::getAtPark, false},
-    {"AGas", &Mount::getAlignment, false},
-    {"HGsm", &Mount::getModel, false},
-    {"HGfv", &Mount::getFirmware, false},
-    {"HGtf", &Mount::getTopFault, false},
-    {"TGlf", &Mount::getTimeFormat, false},
-    {"TGdf", &Mount::getDateFormat, false},
-    {"ACst", &Mount::getClockSet, false},
-    {"TSst", &Mount::setTime, true},
-    {"TSsd", &Mount::setDate, true},
-    {"TGst", &Mount::getTime, false},
-    {"TGsd", &Mount::getDate, false},
-    {"SGuu", &Mount::getSiteInUse, false},
-    {"SGun", &Mount::getSiteName, true},
-    {"SGo", &Mount::getSiteLongitude, true},
-    {"SGa", &Mount::getSiteLatitude, true},
-    {"SGz", &Mount::getSiteTimezone, true},
-    {"SSo", &Mount::setSiteLongitude, true},
-    {"SSa", &Mount::setSiteLatitude, true},
-    {"SSz", &Mount::setSiteTimezone, true},
-    {"CGra", &Mount::getRa, false},
-    {"CGde", &Mount::getDec, false},
-    {"CStr", &Mount::setTargetRa, true},
-    {"CStd", &Mount::setTargetDec, true},
-    {"GTrn", &Mount::startGoto, false},
-    {"GGgr", &Mount::getGotoRemaining, false},
-    {"ACrn", &Mount::calibrateOnTarget, false},
-    {"ACrd", &Mount::calibrateOnTarget, false},
-    {"AFcn", &Mount::alignOnTarget, false},
-    {"AFcs", &Mount::alignOnTarget, false},
-    {"AFlp", &Mount::alignFromLastPosition, false},
-    {"XXxx", &Mount::abortMotion, false},
-    {"PGre", &Mount::getRefraction, false},
-    {"PSre", &Mount::setRefraction, true},
-    {"RStr", &Mount::setTracking, true},
-    {"RSor", &Mount::setOffsetRa, true},
-    {"RSod", &Mount::setOffsetDec, true},
-    {"RGtr", &Mount::getTracking, false},
-    {"RGor", &Mount::getOffsetRa, false},
-    {"RGod", &Mount::getOffsetDec, false},
-    {"KSsl", &Mount::selectSlewRate, false},
-    {"KCsl", &Mount::clearSlewRate, false},
-    {"KScv", &Mount::selectViewVelocity, true},
-    {"KSpu", &Mount::moveNorth, true},
-    {"KSpd", &Mount::moveSouth, true},
-    {"KSpl", &Mount::moveEast, true},
-    {"KSsr", &Mount::moveWest, true},
-    {"XXud", &Mount::stopDecAxis, false},
-    {"XXlr", &Mount::stopRaAxis, false},
-    {"GTop", &Mount::startPark, false},
-    {"AMpp", &Mount::markPark, false},
-    {"NGle", &Mount::getSoftLimitEast, false},
-    {"NGlw", &Mount::getSoftLimitWest, false},
+const Mount::Handling Mount::kHandlings[] = {
+    {&commands::asyncUpdates, &Mount::setAsyncUpdates},
+    {&commands::packetSequenceCheckingOff, &Mount::disablePacketSequence},
+    {&commands::statusNotificationsOff, &Mount::disableStatusNotifications},
+    {&commands::setAlignmentType, &Mount::setAlignmentType},
+    {&commands::alignmentType, &Mount::getAlignmentType},
+    {&commands::setMeridianAvoidance, &Mount::setMeridianAvoidance},
+    {&commands::meridianAvoidance, &Mount::getMeridianAvoidance},
+    {&commands::setEpochOfEntry, &Mount::setEpoch},
+    {&commands::atPark, &Mount::getAtPark},
+    {&commands::alignmentState, &Mount::getAlignment},
+    {&commands::model, &Mount::getModel},
+    {&commands::firmwareVersion, &Mount::getFirmware},
+    {&commands::topActiveFault, &Mount::getTopFault},
+    {&commands::timeFormat, &Mount::getTimeFormat},
+    {&commands::dateFormat, &Mount::getDateFormat},
+    {&commands::clockSetOnce, &Mount::getClockSet},
+    {&commands::setTime, &Mount::setTime},
+    {&commands::setDate, &Mount::setDate},
+    {&commands::time, &Mount::getTime},
+    {&commands::date, &Mount::getDate},
+    {&commands::siteInUse, &Mount::getSiteInUse},
+    {&commands::siteName, &Mount::getSiteName},
+    {&commands::siteLongitude, &Mount::getSiteLongitude},
+    {&commands::siteLatitude, &Mount::getSiteLatitude},
+    {&commands::siteTimeZone, &Mount::getSiteTimezone},
+    {&commands::setSiteLongitude, &Mount::setSiteLongitude},
+    {&commands::setSiteLatitude, &Mount::setSiteLatitude},
+    {&commands::setSiteTimeZone, &Mount::setSiteTimezone},
+    {&commands::raPosition, &Mount::getRa},
+    {&commands::decPosition, &Mount::getDec},
+    {&commands::setTargetRa, &Mount::setTargetRa},
+    {&commands::setTargetDec, &Mount::setTargetDec},
+    {&commands::gotoTarget, &Mount::startGoto},
+    {&commands::gotoRemaining, &Mount::getGotoRemaining},
+    {&commands::calibrateOnTargetEpochNow, &Mount::calibrateOnTarget},
+    {&commands::calibrateOnTarget, &Mount::calibrateOnTarget},
+    {&commands::alignOnTargetEpochNow, &Mount::alignOnTarget},
+    {&commands::alignOnTarget, &Mount::alignOnTarget},
+    {&commands::alignFromLastPosition, &Mount::alignFromLastPosition},
+    {&commands::abortMotion, &Mount::abortMotion},
+    {&commands::refraction, &Mount::getRefraction},
+    {&commands::setRefraction, &Mount::setRefraction},
+    {&commands::setTrackingMode, &Mount::setTracking},
+    {&commands::setRaRateOffset, &Mount::setOffsetRa},
+    {&commands::setDecRateOffset, &Mount::setOffsetDec},
+    {&commands::trackingMode, &Mount::getTracking},
+    {&commands::raRateOffset, &Mount::getOffsetRa},
+    {&commands::decRateOffset, &Mount::getOffsetDec},
+    {&commands::selectSlewRate, &Mount::selectSlewRate},
+    {&commands::leaveSlewRate, &Mount::clearSlewRate},
+    {&commands::selectViewVelocity, &Mount::selectViewVelocity},
+    {&commands::moveNorth, &Mount::moveNorth},
+    {&commands::moveSouth, &Mount::moveSouth},
+    {&commands::moveEast, &Mount::moveEast},
+    {&commands::moveWest, &Mount::moveWest},
+    {&commands::stopDecAxis, &Mount::stopDecAxis},
+    {&commands::stopRaAxis, &Mount::stopRaAxis},
+    {&commands::gotoPark, &Mount::startPark},
+    {&commands::markPark, &Mount::markPark},
+    {&commands::softLimitEast, &Mount::getSoftLimitEast},
+    {&commands::softLimitWest, &Mount::getSoftLimitWest},
 };
 
 Mount::Mount(double now) : lastUpdate_(now)
@@ -314,18 +314,19 @@ void Mount::advance(double now)
 Reply Mount::execute(const std::string& command, double now)
 {
     advance(now);
-    if (command.size() == 1 && static_cast<unsigned char>(command[0]) == kModeEntryByte)
+    if (command.size() == 1 && command[0] == kModeEntryByte)
         return Reply{std::string(1, static_cast<char>(kModeEntryAnswer)), Reply::Kind::Answer};
 
     std::string code = commandCode(command);
     std::string argument = command.substr(1 + code.size(), command.size() - 2 - code.size());
-    for (const Command& entry : kCommands)
+    for (const Handling& entry : kHandlings)
     {
-        if (code != entry.code)
+        if (code != entry.command->code)
             continue;
-        if (!entry.takesArgument && !argument.empty())
+        const bool takesArgument = entry.command->argument.kind != ArgumentForm::Kind::None;
+        if (!takesArgument && !argument.empty())
             return refuse("unexpected argument");
-        if (entry.takesArgument && argument.empty())
+        if (takesArgument && argument.empty())
             return refuse("missing argument");
         return (this->*entry.handler)(argument, now);
     }

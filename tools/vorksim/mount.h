@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "controller/catalogue.h"
+
 namespace vorksim
 {
 
@@ -149,13 +151,14 @@ public:
 
 private:
     using Handler = Reply (Mount::*)(const std::string& argument, double now);
-    struct Command
+    // The catalogue says what a command is and whether it takes an argument; the handler, what
+    // this controller does with it.
+    struct Handling
     {
-        const char* code;
+        const Command* command;
         Handler handler;
-        bool takesArgument;
     };
-    static const Command kCommands[];
+    static const Handling kHandlings[];
 
     double selectedOpenLoopRate(double axisSlewRate) const;
     double parkRa(double now) const;

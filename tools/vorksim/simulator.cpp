@@ -241,16 +241,12 @@ LineOutput Simulator::receive(const char* data, std::size_t size, double now)
         record(frame, now);
         if (frame.kind == Frame::Kind::Command)
             planReply(frame.bytes, output, now);
-        else if (frame.kind == Frame::Kind::Malformed && !faults.silent && commandMode_)
+        else if (frame.kind == Frame::Kind::Malformed && !faults[Fault::Silent].on && commandMode_)
             output.pieces.push_back(Piece{withLineEnd("Error: malformed command;"), replyDelay});
-        if (frame.kind == Frame::Kind::Command && faults.restartAfter >= 0 && --faults.restartAfter <= 0)
-        {
-            faults.restartAfter = -1;
+        if (frame.kind == Frame::Kind::Command && faults.countDown(Fault::RestartAfter))
             restart(now);
-        }
-        if (frame.kind == Frame::Kind::Command && faults.dropAfter >= 0 && --faults.dropAfter <= 0)
+        if (frame.kind == Frame::Kind::Command && faults.countDown(Fault::DropAfter))
         {
-            faults.dropAfter = -1;
             output.dropLine = true;
             break;
         }
@@ -283,7 +279,7 @@ void Simulator::restart(double now)
 
 std::string Simulator::withLineEnd(std::string reply) const
 {
-    if (faults.crlf && !reply.empty() && reply.back() == ';')
+    if (faults[Fault::Crlf].on && !reply.empty() && reply.back() == ';')
         reply += "\r\n";
     return reply;
 }
@@ -307,11 +303,11 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
         return;
     }
     std::string text;
-    Fate fate = faults.decide(command, &text);
+    const std::optional<Fault> fault = faults.decide(command, &text);
     std::string bytes;
-    if (fate == Fate::AbortPiece)
+    if (fault == Fault::AbortPiece)
         bytes = kAbortPiece;
-    else if (fate == Fate::Refused)
+    else if (fault == Fault::Refuse)
     {
         bytes = kRefusedReply;
         ++errorReplies_;
@@ -321,18 +317,18 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
         Reply reply = mount.execute(command, now);
         if (modeEntry)
             commandMode_ = true;
-        bytes = fate == Fate::Malformed ? kMalformedReply : reply.bytes;
-        if (fate == Fate::OtherReply)
+        bytes = fault == Fault::Malformed ? kMalformedReply : reply.bytes;
+        if (fault == Fault::OtherReply)
             bytes = mount.execute(text, now).bytes;
-        if (fate == Fate::ZeroByte && !bytes.empty())
+        if (fault == Fault::ZeroByte && !bytes.empty())
             bytes.insert(1, 1, '\0');
-        if (fate == Fate::Echo)
+        if (fault == Fault::Echo)
             bytes = command + bytes;
-        if (fate == Fate::Corrupted && bytes.size() >= 2)
+        if (fault == Fault::CorruptByte && bytes.size() >= 2)
             bytes[(bytes.size() - 1) / 2] = '\xFF';
-        if (fate == Fate::StatusBefore)
+        if (fault == Fault::StatusBefore)
             bytes = kGluedStatus + bytes;
-        if (fate == Fate::StatusAfter)
+        if (fault == Fault::StatusAfter)
             bytes += kGluedStatus;
         if (reply.kind == Reply::Kind::Unknown)
         {
@@ -343,21 +339,22 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
         if (reply.kind != Reply::Kind::Answer)
             ++errorReplies_;
     }
-    if (fate == Fate::Silent)
+    if (fault == Fault::Silent || fault == Fault::SilentAfter || fault == Fault::SilentFor)
     {
         ++repliesLost_;
         return;
     }
 
     double pause = replyDelay + faults.lateBy(command);
-    if (fate == Fate::Unprompted || fate == Fate::Stray)
+    if (fault == Fault::Unprompted || fault == Fault::Stray)
     {
-        output.pieces.push_back(Piece{withLineEnd(fate == Fate::Stray ? text : kUnpromptedText), pause});
-        pause = fate == Fate::Stray ? kStrayGap : kStatusGap;
+        output.pieces.push_back(Piece{withLineEnd(fault == Fault::Stray ? text : kUnpromptedText), pause});
+        pause = fault == Fault::Stray ? kStrayGap : kStatusGap;
     }
-    for (int i = 0; i < faults.statusMessages; ++i)
+    const FaultState& statusMessages = faults[Fault::StatusMessages];
+    for (int i = 0; i < statusMessages.count; ++i)
     {
-        int first = faults.statusByte;
+        int first = statusMessages.firstByte;
         if (first == 0)
         {
             first = kStatusBytes[nextStatusByte_];
@@ -368,9 +365,10 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
     }
     bytes = withLineEnd(bytes);
     // A piece beginning with 0xA5 ends the reception at once, so it stays whole.
-    std::vector<Piece> pieces =
-        faults.split && fate != Fate::AbortPiece ? splitRandomly(bytes) : std::vector<Piece>{Piece{bytes, 0}};
-    if (fate == Fate::LongReply)
+    std::vector<Piece> pieces = faults[Fault::Split].on && fault != Fault::AbortPiece
+                                    ? splitRandomly(bytes)
+                                    : std::vector<Piece>{Piece{bytes, 0}};
+    if (fault == Fault::LongReply)
     {
         // Two pieces, so that a reader has taken the first before the rest overflows its buffer.
         const std::string filler(kLongReplyBytes - 1, '#');
@@ -379,7 +377,7 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
     }
     pieces.front().pauseBefore = pause;
     output.pieces.insert(output.pieces.end(), pieces.begin(), pieces.end());
-    const std::size_t planned = faults.statusMessages + pieces.size();
+    const std::size_t planned = statusMessages.count + pieces.size();
     for (std::size_t i = output.pieces.size() - planned; i < output.pieces.size(); ++i)
         output.pieces[i].exchange = commandsReceived_;
 }
@@ -471,30 +469,33 @@ std::string Simulator::statusJson(double now)
         counts += (counts.size() > 1 ? "," : "") + jsonString(code) + ":" + std::to_string(count);
     counts += "}";
 
-    std::string faultState = JsonObject()
-                                 .add("silent", faults.silent)
-                                 .add("silentAfter", faults.silentAfter)
-                                 .raw("silentFor", jsonRules(faults.silentFor))
-                                 .raw("abortPiece", jsonRules(faults.abortPiece))
-                                 .raw("refuse", jsonRules(faults.refuse))
-                                 .raw("malformed", jsonRules(faults.malformed))
-                                 .raw("longReply", jsonRules(faults.longReply))
-                                 .raw("zeroByte", jsonRules(faults.zeroByte))
-                                 .raw("echo", jsonRules(faults.echo))
-                                 .raw("corruptByte", jsonRules(faults.corrupted))
-                                 .raw("statusBefore", jsonRules(faults.statusBefore))
-                                 .raw("statusAfter", jsonRules(faults.statusAfter))
-                                 .raw("unprompted", jsonRules(faults.unprompted))
-                                 .raw("otherReply", jsonRules(faults.otherReply))
-                                 .raw("stray", jsonRules(faults.stray, RuleDetail::Text))
-                                 .raw("lateReply", jsonRules(faults.lateReply, RuleDetail::Delay))
-                                 .add("statusMessages", faults.statusMessages)
-                                 .add("statusByte", faults.statusByte)
-                                 .add("split", faults.split)
-                                 .add("crlf", faults.crlf)
-                                 .add("dropAfter", faults.dropAfter)
-                                 .add("restartAfter", faults.restartAfter)
-                                 .str();
+    JsonObject faultState;
+    for (const FaultKind& kind : kFaults)
+    {
+        const FaultState& state = faults[kind.fault];
+        switch (kind.arguments)
+        {
+        case FaultArguments::OnOff:
+            faultState.add(kind.json, state.on);
+            break;
+        case FaultArguments::CountOrOff:
+            faultState.add(kind.json, state.countdown);
+            break;
+        case FaultArguments::CountAndByte:
+            faultState.add(kind.json, state.count).add("statusByte", state.firstByte);
+            break;
+        case FaultArguments::CommandAndText:
+            faultState.raw(kind.json, jsonRules(state.rules, RuleDetail::Text));
+            break;
+        case FaultArguments::CommandAndDelay:
+            faultState.raw(kind.json, jsonRules(state.rules, RuleDetail::Delay));
+            break;
+        case FaultArguments::Command:
+        case FaultArguments::CommandAndOther:
+            faultState.raw(kind.json, jsonRules(state.rules));
+            break;
+        }
+    }
 
     return JsonObject()
         .add("time", now)
@@ -561,7 +562,7 @@ std::string Simulator::statusJson(double now)
         .raw("lastCommands", jsonStrings(lastCommands_))
         .raw("lastFramingErrors", jsonStrings(lastFramingErrors_))
         .raw("exchanges", exchanges)
-        .raw("faults", faultState)
+        .raw("faults", faultState.str())
         .add("replyDelayMs", replyDelay * 1000.0)
         .add("pace", pace)
         .str();
@@ -627,95 +628,74 @@ std::string Simulator::control(const std::string& line, double now, LineAction& 
 
 std::string Simulator::controlFault(const std::vector<std::string>& words)
 {
-    const std::string what = words.size() >= 2 ? words[1] : "";
-    bool flag = false;
-    long count = 0;
-    if (what == "clear" && words.size() == 2)
+    if (words.size() == 2 && words[1] == "clear")
     {
         faults.clear();
         return kOk;
     }
-    if ((what == "silent" || what == "split" || what == "crlf") && words.size() == 3 && parseOnOff(words[2], flag))
+    const FaultKind* kind = words.size() >= 2 ? findFault(words[1]) : nullptr;
+    const std::string unknown = failure("unknown fault command");
+    if (!kind)
+        return unknown;
+    const std::vector<std::string> arguments(words.begin() + 2, words.end());
+    const std::string usage =
+        failure("usage: fault " + std::string(kind->control) + " " + controlArguments(kind->arguments));
+    FaultState& state = faults[kind->fault];
+    long count = -1;
+    switch (kind->arguments)
     {
-        (what == "silent" ? faults.silent : what == "split" ? faults.split : faults.crlf) = flag;
+    case FaultArguments::OnOff:
+    {
+        bool flag = false;
+        if (arguments.size() != 1 || !parseOnOff(arguments[0], flag))
+            return unknown;
+        state.on = flag;
         return kOk;
     }
-    if ((what == "silent-after" || what == "drop-after" || what == "restart-after") && words.size() == 3)
+    case FaultArguments::CountOrOff:
+        if (arguments.size() != 1)
+            return unknown;
+        if (arguments[0] != "off" && !parseCount(arguments[0], count))
+            return usage;
+        state.countdown = count;
+        return kOk;
+    case FaultArguments::CountAndByte:
     {
-        long& setting = what == "silent-after" ? faults.silentAfter
-                        : what == "drop-after" ? faults.dropAfter
-                                               : faults.restartAfter;
-        if (words[2] == "off")
-            setting = -1;
-        else if (parseCount(words[2], count))
-            setting = count;
-        else
-            return failure("usage: fault " + what + " N|off");
+        if ((arguments.size() != 1 && arguments.size() != 2) || !parseCount(arguments[0], count) || count > 16)
+            return unknown;
+        const long first = arguments.size() == 2 ? std::strtol(arguments[1].c_str(), nullptr, 0) : 0;
+        if (arguments.size() == 2 && (first < 0x80 || first > 0xFF))
+            return failure("status byte must be 0x80 to 0xFF");
+        state.count = static_cast<int>(count);
+        state.firstByte = static_cast<int>(first);
         return kOk;
     }
-    const std::map<std::string, std::vector<FaultRule>*> commandRules = {
-        {"silent-for", &faults.silentFor},
-        {"abort-piece", &faults.abortPiece},
-        {"refuse", &faults.refuse},
-        {"malformed", &faults.malformed},
-        {"long-reply", &faults.longReply},
-        {"zero-byte", &faults.zeroByte},
-        {"echo", &faults.echo},
-        {"corrupt-byte", &faults.corrupted},
-        {"status-before", &faults.statusBefore},
-        {"status-after", &faults.statusAfter},
-        {"unprompted", &faults.unprompted},
-    };
-    const auto rules = commandRules.find(what);
-    if (rules != commandRules.end() && (words.size() == 3 || words.size() == 4))
-    {
-        count = -1;
-        if (words.size() == 4 && (!parseCount(words[3], count) || count == 0))
-            return failure("usage: fault " + what + " COMMAND [TIMES]");
-        rules->second->push_back(FaultRule{words[2], count, 0, ""});
-        return kOk;
+    case FaultArguments::Command:
+    case FaultArguments::CommandAndOther:
+    case FaultArguments::CommandAndText:
+    case FaultArguments::CommandAndDelay:
+        break;
     }
-    if (what == "other-reply" && (words.size() == 4 || words.size() == 5))
-    {
-        count = -1;
-        if ((words.size() == 5 && (!parseCount(words[4], count) || count == 0)) || words[3].size() < 2)
-            return failure("usage: fault other-reply COMMAND OTHER [TIMES]");
-        faults.otherReply.push_back(FaultRule{words[2], count, 0, terminated(words[3])});
-        return kOk;
-    }
-    if (what == "stray" && (words.size() == 4 || words.size() == 5))
-    {
-        count = -1;
-        if (words.size() == 5 && (!parseCount(words[4], count) || count == 0))
-            return failure("usage: fault stray COMMAND TEXT [TIMES]");
-        faults.stray.push_back(FaultRule{words[2], count, 0, terminated(words[3])});
-        return kOk;
-    }
-    if (what == "late-reply" && (words.size() == 4 || words.size() == 5))
+    // What the option takes is what the rule needs; TIMES may follow.
+    const std::size_t needed = static_cast<std::size_t>(optionArgumentCount(kind->arguments));
+    if (arguments.size() != needed && arguments.size() != needed + 1)
+        return unknown;
+    if (arguments.size() == needed + 1 && (!parseCount(arguments.back(), count) || count == 0))
+        return usage;
+    FaultRule rule{arguments[0], count, 0, ""};
+    if (kind->arguments == FaultArguments::CommandAndOther && arguments[1].size() < 2)
+        return usage;
+    if (kind->arguments == FaultArguments::CommandAndOther || kind->arguments == FaultArguments::CommandAndText)
+        rule.text = terminated(arguments[1]);
+    if (kind->arguments == FaultArguments::CommandAndDelay)
     {
         double milliseconds = 0;
-        count = -1;
-        if (!parseDouble(words[3], milliseconds) || milliseconds < 0 || milliseconds > 60000 ||
-            (words.size() == 5 && (!parseCount(words[4], count) || count == 0)))
-            return failure("usage: fault late-reply COMMAND MS [TIMES]");
-        faults.lateReply.push_back(FaultRule{words[2], count, milliseconds / 1000.0, ""});
-        return kOk;
+        if (!parseDouble(arguments[1], milliseconds) || milliseconds < 0 || milliseconds > 60000)
+            return usage;
+        rule.delay = milliseconds / 1000.0;
     }
-    if (what == "status-messages" && (words.size() == 3 || words.size() == 4) && parseCount(words[2], count) &&
-        count <= 16)
-    {
-        long first = 0;
-        if (words.size() == 4)
-        {
-            first = std::strtol(words[3].c_str(), nullptr, 0);
-            if (first < 0x80 || first > 0xFF)
-                return failure("status byte must be 0x80 to 0xFF");
-        }
-        faults.statusMessages = static_cast<int>(count);
-        faults.statusByte = static_cast<int>(first);
-        return kOk;
-    }
-    return failure("unknown fault command");
+    state.rules.push_back(rule);
+    return kOk;
 }
 
 std::string Simulator::controlSet(const std::vector<std::string>& words, double now)
