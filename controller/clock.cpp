@@ -15,7 +15,7 @@ bool isClockReading(int year, int month, int day, int hour, int minute, double s
 int VORK::getLocalTimeFormat(bool& format24h)
 {
     std::string reply;
-    const int result = VORKSendCommand("!TGlf;", reply, kReplyTimeoutMs, ReplyForm::oneOf("24hr|12hr"));
+    const int result = send(commands::timeFormat, reply);
     if (result != 0)
         return result;
     format24h = reply.find("24hr") != std::string::npos;
@@ -25,7 +25,7 @@ int VORK::getLocalTimeFormat(bool& format24h)
 int VORK::getDateFormat(bool& dayFirst)
 {
     std::string reply;
-    const int result = VORKSendCommand(kDateFormatQuery, reply, kReplyTimeoutMs, kDateFormatReply);
+    const int result = send(commands::dateFormat, reply);
     if (result != 0)
         return result;
     dayFirst = reply.find("dd/mm/yy") != std::string::npos;
@@ -38,7 +38,7 @@ int VORK::checkSiteTimeDateSetOnce(bool& setOnce)
 {
     setOnce = false;
     std::string reply;
-    const int result = VORKSendCommand("!ACst;", reply, kReplyTimeoutMs, ReplyForm::oneOf("Yes|No"));
+    const int result = send(commands::clockSetOnce, reply);
     if (result == 0 && reply.find("Yes") != std::string::npos)
         setOnce = true;
     return result;
@@ -60,7 +60,7 @@ int VORK::syncTime()
     if (!timeFormat24h)
         timeText += hour < 12 ? "AM" : "PM";
 
-    const int result = sendCommand("!TSst" + timeText + ";");
+    const int result = sendCommand(commands::setTime, timeText);
     getStandardTime(standardTime);
     return result;
 }
@@ -79,17 +79,17 @@ int VORK::syncDate()
     const std::string dateText = dateFormatDayFirst ? zeroFilled(day, 2) + "/" + zeroFilled(month, 2) + "/" + yearText
                                                     : zeroFilled(month, 2) + "/" + zeroFilled(day, 2) + "/" + yearText;
 
-    const int result = sendCommand("!TSsd" + dateText + ";");
+    const int result = sendCommand(commands::setDate, dateText);
     getStandardDate(standardDate);
     return result;
 }
 
 int VORK::getStandardTime(std::string& timeText)
 {
-    return sendQuery("!TGst;", timeText, ReplyForm::text());
+    return sendQuery(commands::time, timeText);
 }
 
 int VORK::getStandardDate(std::string& dateText)
 {
-    return sendQuery("!TGsd;", dateText, ReplyForm::text());
+    return sendQuery(commands::date, dateText);
 }

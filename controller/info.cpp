@@ -4,7 +4,7 @@ int VORK::getModel(std::string& modelText)
 {
     if (!connected)
         return VORK_NOT_CONNECTED;
-    const int result = sendQuery("!HGsm;", modelText, ReplyForm::text());
+    const int result = sendQuery(commands::model, modelText);
     if (result == 0)
         model = modelText;
     return result;
@@ -14,7 +14,7 @@ int VORK::getFirmwareVersion(std::string& versionText)
 {
     if (!connected)
         return VORK_NOT_CONNECTED;
-    const int result = sendQuery("!HGfv;", versionText, ReplyForm::text());
+    const int result = sendQuery(commands::firmwareVersion, versionText);
     if (result == 0)
         firmwareVersion = versionText;
     return result;
@@ -22,5 +22,5 @@ int VORK::getFirmwareVersion(std::string& versionText)
 
 int VORK::getTopActiveFault(std::string& faultText)
 {
-    return sendQuery("!HGtf;", faultText, ReplyForm::text());
+    return sendQuery(commands::topActiveFault, faultText);
 }

@@ -123,8 +123,8 @@ int VORK::Disconnect()
 int VORK::kelmEnter()
 {
     std::string reply;
-    const int modeEntry = VORKSendCommand(std::string(1, '\xB1'), reply, kReplyTimeoutMs);
-    const int notificationsOff = VORKSendCommand("!QDcn;", reply, kReplyTimeoutMs);
+    const int modeEntry = VORKSendCommand(std::string(1, kModeEntryByte), reply, kReplyTimeoutMs);
+    const int notificationsOff = send(commands::statusNotificationsOff, reply);
     // A controller that answers, even with a refusal, is in command mode. The reply is asked too: a
     // serial port's own failure code is passed on and may have the same number.
     const bool refused = notificationsOff == VORK_REFUSED && isRefusal(reply);
@@ -133,49 +133,49 @@ int VORK::kelmEnter()
 
 int VORK::setAsyncUpdateEnabled(bool enabled)
 {
-    return sendCommand(enabled ? "!QSauYes;" : "!QSauNo;");
+    return sendCommand(commands::asyncUpdates, enabled ? "Yes" : "No");
 }
 
 int VORK::disablePacketSeqChecking()
 {
-    return sendCommand("!QDps;");
+    return sendCommand(commands::packetSequenceCheckingOff);
 }
 
 int VORK::disableStaticStatusChangeNotification()
 {
-    return sendCommand("!QDcn;");
+    return sendCommand(commands::statusNotificationsOff);
 }
 
 int VORK::setAlignementType(const std::string& alignmentType)
 {
-    return sendCommand("!NSat" + alignmentType + ";");
+    return sendCommand(commands::setAlignmentType, alignmentType);
 }
 
 int VORK::getAlignementType(std::string& alignmentType)
 {
-    return sendQuery("!NGat;", alignmentType, ReplyForm::text());
+    return sendQuery(commands::alignmentType, alignmentType);
 }
 
 int VORK::setMeridianAvoidMethod(const std::string& method)
 {
-    return sendCommand("!NSam" + method + ";");
+    return sendCommand(commands::setMeridianAvoidance, method);
 }
 
 int VORK::getMeridianAvoidMethod(std::string& method)
 {
-    return sendQuery("!NGam;", method, ReplyForm::text());
+    return sendQuery(commands::meridianAvoidance, method);
 }
 
 int VORK::setEpochOfEntry(const std::string& epoch)
 {
-    return sendCommand("!PSep" + epoch + ";");
+    return sendCommand(commands::setEpochOfEntry, epoch);
 }
 
 int VORK::getAtPark(bool& parked)
 {
     parked = false;
     std::string reply;
-    const int result = VORKSendCommand("!AGak;", reply, kReplyTimeoutMs, ReplyForm::oneOf("Yes|No"));
+    const int result = send(commands::atPark, reply);
     if (result == 0)
         parked = reply.find("Yes") != std::string::npos;
     return result;
@@ -184,8 +184,7 @@ int VORK::getAtPark(bool& parked)
 int VORK::isAligned(bool& aligned)
 {
     std::string reply;
-    const int result =
-        VORKSendCommand("!AGas;", reply, kReplyTimeoutMs, ReplyForm::oneOf("NotAligned|Preliminary|Complete"));
+    const int result = send(commands::alignmentState, reply);
     if (result != 0)
         return result;
     aligned = reply.find("Complete") != std::string::npos && reply.find("NotAligned") == std::string::npos &&

@@ -4,6 +4,8 @@ namespace
 {
 // The last rate of the list is the slew rate; the others are view velocities 1 to 4.
 constexpr unsigned int kSlewRateIndex = VORK::kOpenLoopRateNames.size() - 1;
+// Manual moves go at the whole of the rate chosen.
+constexpr const char* kFullRate = "100";
 
 bool movesDeclination(unsigned int direction)
 {
@@ -34,13 +36,13 @@ int VORK::startOpenSlew(unsigned int direction, unsigned int rateIndex)
     int result;
     if (rateIndex == kSlewRateIndex)
     {
-        result = sendCommand("!KSsl;");
+        result = sendCommand(commands::selectSlewRate);
     }
     else
     {
-        result = sendCommand("!KCsl;");
+        result = sendCommand(commands::leaveSlewRate);
         if (result != VORK_REFUSED)
-            result = sendCommand("!KScv" + std::to_string(rateIndex + 1) + ";");
+            result = sendCommand(commands::selectViewVelocity, std::to_string(rateIndex + 1));
     }
     // A move at a rate the controller refused would not be the move asked for.
     if (result == VORK_REFUSED)
@@ -57,13 +59,13 @@ int VORK::startOpenSlew(unsigned int direction, unsigned int rateIndex)
     switch (direction)
     {
     case MountDriverInterface::MD_NORTH:
-        return sendCommand("!KSpu100;");
+        return sendCommand(commands::moveNorth, kFullRate);
     case MountDriverInterface::MD_SOUTH:
-        return sendCommand("!KSpd100;");
+        return sendCommand(commands::moveSouth, kFullRate);
     case MountDriverInterface::MD_EAST:
-        return sendCommand("!KSpl100;");
+        return sendCommand(commands::moveEast, kFullRate);
     default:
-        return sendCommand("!KSsr100;");
+        return sendCommand(commands::moveWest, kFullRate);
     }
 }
 
@@ -72,15 +74,15 @@ int VORK::stopOpenLoopMove()
     // Moves on both axes at once are allowed: stop each axis started since the last stop.
     if (decAxisStarted || raAxisStarted)
     {
-        const int decResult = decAxisStarted ? sendCommand("!XXud;") : VORK_OK;
-        const int raResult = raAxisStarted ? sendCommand("!XXlr;") : VORK_OK;
+        const int decResult = decAxisStarted ? sendCommand(commands::stopDecAxis) : VORK_OK;
+        const int raResult = raAxisStarted ? sendCommand(commands::stopRaAxis) : VORK_OK;
         decAxisStarted = false;
         raAxisStarted = false;
         return decResult != 0 ? decResult : raResult;
     }
     if (movesRightAscension(lastMoveDirection))
-        return sendCommand("!XXlr;");
+        return sendCommand(commands::stopRaAxis);
     if (movesDeclination(lastMoveDirection))
-        return sendCommand("!XXud;");
+        return sendCommand(commands::stopDecAxis);
     return VORK_OK;
 }

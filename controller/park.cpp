@@ -5,17 +5,17 @@
 int VORK::gotoPark(double, double)
 {
     // The controller slews to the park position it stores itself.
-    return sendCommand("!GTop;");
+    return sendCommand(commands::gotoPark);
 }
 
 int VORK::markParkPosition()
 {
-    return sendCommand("!AMpp;");
+    return sendCommand(commands::markPark);
 }
 
 int VORK::alignFromLastPosition()
 {
-    return sendCommand("!AFlp;");
+    return sendCommand(commands::alignFromLastPosition);
 }
 
 int VORK::unPark()
@@ -68,12 +68,12 @@ int VORK::readUnparkDone(bool& complete)
 
 int VORK::getSoftLimitEastAngle(double& angle)
 {
-    return sendNumberQuery("!NGle;", angle);
+    return sendNumberQuery(commands::softLimitEast, angle);
 }
 
 int VORK::getSoftLimitWestAngle(double& angle)
 {
-    return sendNumberQuery("!NGlw;", angle);
+    return sendNumberQuery(commands::softLimitWest, angle);
 }
 
 int VORK::getLimits(double& east, double& west)

@@ -10,7 +10,7 @@ constexpr double kSlewSettleSeconds = 2.0;
 int VORK::getRaAndDec(double& ra, double& dec)
 {
     std::string reply;
-    int result = VORKSendCommand("!CGra;", reply, kReplyTimeoutMs, ReplyForm::hours());
+    int result = send(commands::raPosition, reply);
     if (result != 0)
         return result;
     // Before alignment the controller has no position.
@@ -30,7 +30,7 @@ int VORK::getRaAndDec(double& ra, double& dec)
         return markLineOutOfStep(VORK_OUT_OF_RANGE);
     }
 
-    result = VORKSendCommand("!CGde;", reply, kReplyTimeoutMs, ReplyForm::signedDegrees());
+    result = send(commands::decPosition, reply);
     if (result != 0)
         return result;
     if (reply.find("N/A") != std::string::npos)
@@ -56,7 +56,7 @@ int VORK::setTarget(double ra, double dec)
         return check;
     std::string raText;
     convertRaToHHMMSSt(ra, raText);
-    const int raResult = sendCommand("!CStr" + raText + ";");
+    const int raResult = sendCommand(commands::setTargetRa, raText);
     // Half a target on a controller that refused the other half would be neither.
     if (raResult == VORK_REFUSED)
         return raResult;
@@ -64,7 +64,7 @@ int VORK::setTarget(double ra, double dec)
     std::string decText;
     char sign = '+';
     convertDecDegToDDMMSS(dec, decText, sign);
-    const int decResult = sendCommand("!CStd" + std::string(1, sign) + decText + ";");
+    const int decResult = sendCommand(commands::setTargetDec, sign + decText);
     return raResult != 0 ? raResult : decResult;
 }
 
@@ -96,7 +96,7 @@ int VORK::startSlewTo(double ra, double dec)
 
 int VORK::slewTargetRA_DecEpochNow()
 {
-    const int result = sendCommand("!GTrn;");
+    const int result = sendCommand(commands::gotoTarget);
     slewStartTime = now();
     return result;
 }
@@ -119,7 +119,7 @@ int VORK::isSlewToComplete(bool& complete)
 int VORK::getGotoRemaining(int& remaining)
 {
     std::string reply;
-    const int result = VORKSendCommand("!GGgr;", reply, kReplyTimeoutMs, ReplyForm::number());
+    const int result = send(commands::gotoRemaining, reply);
     if (result != 0)
         return result;
     rtrim(reply, "%");
@@ -145,33 +145,33 @@ int VORK::syncTo(double ra, double dec)
 
 int VORK::calFromTargetRA_DecEpochNow()
 {
-    return sendCommand("!ACrn;");
+    return sendCommand(commands::calibrateOnTargetEpochNow);
 }
 
 int VORK::alignFromTargetRA_DecCalcSideEpochNow()
 {
-    return sendCommand("!AFcn;");
+    return sendCommand(commands::alignOnTargetEpochNow);
 }
 
 int VORK::calFromTargetRA_Dec()
 {
-    return sendCommand("!ACrd;");
+    return sendCommand(commands::calibrateOnTarget);
 }
 
 int VORK::alignFromTargetRA_DecCalcSide()
 {
-    return sendCommand("!AFcs;");
+    return sendCommand(commands::alignOnTarget);
 }
 
 int VORK::Abort()
 {
-    return sendCommand("!XXxx;");
+    return sendCommand(commands::abortMotion);
 }
 
 int VORK::getRefractionCorrEnabled(bool& enabled)
 {
     std::string reply;
-    const int result = VORKSendCommand("!PGre;", reply, kReplyTimeoutMs, ReplyForm::oneOf("Yes|No"));
+    const int result = send(commands::refraction, reply);
     // Only a clear "No" turns the controller's correction off; anything else keeps it on.
     enabled = !(result == 0 && reply.find("No") != std::string::npos && reply.find("Yes") == std::string::npos);
     return result;
@@ -181,5 +181,5 @@ int VORK::setRefractionCorrEnabled(bool enabled)
 {
     if (!connected)
         return VORK_NOT_CONNECTED;
-    return sendCommand(enabled ? "!PSreYes;" : "!PSreNo;");
+    return sendCommand(commands::setRefraction, enabled ? "Yes" : "No");
 }

@@ -14,7 +14,7 @@ int VORK::getSiteName(std::string& name)
 int VORK::getUsingSiteNumber(int& number)
 {
     std::string reply;
-    const int result = VORKSendCommand("!SGuu;", reply, kReplyTimeoutMs, ReplyForm::number());
+    const int result = send(commands::siteInUse, reply);
     if (result != 0)
         return result;
     int parsed = 0;
@@ -28,7 +28,7 @@ int VORK::getUsingSiteNumber(int& number)
 
 int VORK::getUsingSiteName(int number, std::string& name)
 {
-    return sendQuery("!SGun" + std::to_string(number) + ";", name, ReplyForm::text());
+    return sendQuery(commands::siteName, name, std::to_string(number));
 }
 
 int VORK::setSiteData(double longitude, double latitude, double timeZone)
@@ -80,17 +80,17 @@ int VORK::setSiteData(double longitude, double latitude, double timeZone)
 
 int VORK::setSiteLongitude(int number, std::string longitudeText)
 {
-    return sendCommand("!SSo" + std::to_string(number) + longitudeText + ";");
+    return sendCommand(commands::setSiteLongitude, std::to_string(number) + longitudeText);
 }
 
 int VORK::setSiteLatitude(int number, std::string latitudeText)
 {
-    return sendCommand("!SSa" + std::to_string(number) + latitudeText + ";");
+    return sendCommand(commands::setSiteLatitude, std::to_string(number) + latitudeText);
 }
 
 int VORK::setSiteTimezone(int number, std::string timeZoneText)
 {
-    return sendCommand("!SSz" + std::to_string(number) + timeZoneText + ";");
+    return sendCommand(commands::setSiteTimeZone, std::to_string(number) + timeZoneText);
 }
 
 int VORK::getSiteData(std::string& longitudeText, std::string& latitudeText, std::string& timeZoneText)
@@ -105,15 +105,15 @@ int VORK::getSiteData(std::string& longitudeText, std::string& latitudeText, std
 
 int VORK::getSiteLongitude(int number, std::string& longitudeText)
 {
-    return sendQuery("!SGo" + std::to_string(number) + ";", longitudeText, ReplyForm::text());
+    return sendQuery(commands::siteLongitude, longitudeText, std::to_string(number));
 }
 
 int VORK::getSiteLatitude(int number, std::string& latitudeText)
 {
-    return sendQuery("!SGa" + std::to_string(number) + ";", latitudeText, ReplyForm::text());
+    return sendQuery(commands::siteLatitude, latitudeText, std::to_string(number));
 }
 
 int VORK::getSiteTZ(int number, std::string& timeZoneText)
 {
-    return sendQuery("!SGz" + std::to_string(number) + ";", timeZoneText, ReplyForm::text());
+    return sendQuery(commands::siteTimeZone, timeZoneText, std::to_string(number));
 }

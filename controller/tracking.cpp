@@ -5,9 +5,9 @@
 int VORK::setTrackingRates(bool trackingOn, bool sidereal, double raOffset, double decOffset)
 {
     if (!trackingOn)
-        return sendCommand("!RStrDrift;");
+        return sendCommand(commands::setTrackingMode, "Drift");
     if (sidereal)
-        return sendCommand("!RStrSidereal;");
+        return sendCommand(commands::setTrackingMode, "Sidereal");
 
     // Both offsets or neither: one sent alone would leave the rates half changed.
     if (!std::isfinite(raOffset) || !std::isfinite(decOffset))
@@ -19,21 +19,21 @@ int VORK::setTrackingRates(bool trackingOn, bool sidereal, double raOffset, doub
     // Keep the mode as it was unless both offsets reached the controller.
     if (raResult != 0 || decResult != 0)
         return raResult | decResult;
-    return sendCommand("!RStrCustom;");
+    return sendCommand(commands::setTrackingMode, "Custom");
 }
 
 int VORK::setCustomTRateOffsetRA(double offset)
 {
     if (!std::isfinite(offset))
         return VORK_NOT_FINITE;
-    return sendCommand("!RSor" + fixedText(offset, 2) + ";");
+    return sendCommand(commands::setRaRateOffset, fixedText(offset, 2));
 }
 
 int VORK::setCustomTRateOffsetDec(double offset)
 {
     if (!std::isfinite(offset))
         return VORK_NOT_FINITE;
-    return sendCommand("!RSod" + fixedText(offset, 2) + ";");
+    return sendCommand(commands::setDecRateOffset, fixedText(offset, 2));
 }
 
 int VORK::getTrackRates(bool& trackingOn, double& raOffset, double& decOffset)
@@ -47,7 +47,7 @@ int VORK::getTrackRates(bool& trackingOn, double& raOffset, double& decOffset)
 int VORK::getTrackingMode(bool& trackingOn)
 {
     std::string reply;
-    const int result = VORKSendCommand("!RGtr;", reply, kReplyTimeoutMs, ReplyForm::oneOf("Drift|Sidereal|Custom"));
+    const int result = send(commands::trackingMode, reply);
     if (result == 0)
         trackingOn = reply.find("Drift") == std::string::npos;
     return result;
@@ -55,10 +55,10 @@ int VORK::getTrackingMode(bool& trackingOn)
 
 int VORK::getCustomTRateOffsetRA(double& offset)
 {
-    return sendNumberQuery("!RGor;", offset);
+    return sendNumberQuery(commands::raRateOffset, offset);
 }
 
 int VORK::getCustomTRateOffsetDec(double& offset)
 {
-    return sendNumberQuery("!RGod;", offset);
+    return sendNumberQuery(commands::decRateOffset, offset);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controller/catalogue.h"
 #include "licensedinterfaces/mountdriverinterface.h"
 #include "licensedinterfaces/mount/mounttypeinterface.h"
 
@@ -36,37 +37,12 @@ enum VorkResult : int
     VORK_REPLY_TOO_LONG = 209, // the reply would exceed the receive buffer
 };
 
-// The form a reply must have to answer the command it follows; a reply of another form
-// fails the exchange. Each query names its form beside its command text.
-struct ReplyForm
-{
-    enum class Kind
-    {
-        Any,           // a set or action command: the reply is not read
-        Text,          // a printable text: no control bytes, not the command's own "!" echo
-        Number,        // a decimal number, alone or before a word
-        Hours,         // hours, minutes and seconds without a sign, or a text holding "N/A"
-        SignedDegrees, // degrees, minutes and seconds with an optional sign, or a text holding "N/A"
-        Words,         // a text holding one of words (in any case), or an empty reply
-    };
-    Kind kind = Kind::Any;
-    // For Words: the words, separated by "|".
-    const char* words = "";
-
-    static constexpr ReplyForm text() { return {Kind::Text}; }
-    static constexpr ReplyForm number() { return {Kind::Number}; }
-    static constexpr ReplyForm hours() { return {Kind::Hours}; }
-    static constexpr ReplyForm signedDegrees() { return {Kind::SignedDegrees}; }
-    static constexpr ReplyForm oneOf(const char* words) { return {Kind::Words, words}; }
-    bool fits(const std::string& reply) const;
-};
-
 // What the link configures on the controller for a mount type, and what the type is called.
 struct MountSetup
 {
     const char* name;
-    const char* alignment;         // the argument of "!NSat"
-    const char* meridianAvoidance; // the argument of "!NSam"
+    const char* alignment;         // the argument of commands::setAlignmentType
+    const char* meridianAvoidance; // the argument of commands::setMeridianAvoidance
 };
 
 // The VORK telescope controller at the other end of the serial line: its
@@ -98,9 +74,6 @@ public:
     // twice the slowest answer seen, up to a reply timeout.
     static constexpr int kSettleQuietMs = 4 * kPollIntervalMs;
     static constexpr std::size_t kReceiveBufferSize = 1024;
-    // Asked at every link, and again after a failure to show the line back in step.
-    static constexpr const char* kDateFormatQuery = "!TGdf;";
-    static constexpr ReplyForm kDateFormatReply = ReplyForm::oneOf("dd/mm/yy|mm/dd/yy");
     // A line that cannot be shown in step for this many calls in a row has lost its controller.
     static constexpr int kFailedLineChecksBeforeLoss = 3;
     // A decision read again this often, each time with something before the line check's answer, is not taken.
@@ -233,7 +206,7 @@ private:
     static bool isSkyPosition(double ra, double dec);
     // 0 for a target the controller can be given whole, else why not.
     static int checkTarget(double ra, double dec);
-    // One reading of "!GGgr;": the goto's remaining count, 0 when it has arrived.
+    // One reading of commands::gotoRemaining: the goto's remaining count, 0 when it has arrived.
     int getGotoRemaining(int& remaining);
     // One reading of whether an unpark has ended.
     int readUnparkDone(bool& complete);
@@ -282,12 +255,14 @@ private:
 
     // Flushes, purges and closes the open port.
     void closePort();
+    // The command with its argument, its reply checked against the command's reply form.
+    int send(const Command& command, std::string& reply, std::string_view argument = {});
     // A command whose reply is not examined: any reply within the timeout is success.
-    int sendCommand(std::string command);
+    int sendCommand(const Command& command, std::string_view argument = {});
     // A query whose reply goes to out on success; out is left alone on failure.
-    int sendQuery(std::string command, std::string& out, ReplyForm form);
+    int sendQuery(const Command& command, std::string& out, std::string_view argument = {});
     // A query whose reply is read as a single-precision number.
-    int sendNumberQuery(std::string command, double& value);
+    int sendNumberQuery(const Command& command, double& value);
 
     SerXInterface* serialPort = nullptr;
     TheSkyXFacadeForDriversInterface* facade = nullptr;
