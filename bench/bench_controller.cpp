@@ -9,8 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
-#include "fakes/fake_serial_port.h"
+#include "controller/sexagesimal.h"
 #include "controller/vork.h"
+#include "fakes/fake_serial_port.h"
 #include "plugin/traced_serial_port.h"
 #include "facade.h"
 #include "licensedinterfaces/serxinterface.h"
@@ -18,7 +19,7 @@
 
 namespace
 {
-const std::string longReply = std::string(VORK::kReceiveBufferSize - 1, '#') + ";";
+const std::string longReply = std::string(Transport::kReceiveBufferSize - 1, '#') + ";";
 
 struct Answer
 {
@@ -78,7 +79,8 @@ void sendCommand(benchmark::State& state, const char* command)
             [&]
             {
                 std::string reply;
-                benchmark::DoNotOptimize(controller.vork.VORKSendCommand(command, reply, VORK::kReplyTimeoutMs));
+                benchmark::DoNotOptimize(
+                    controller.vork.transport.VORKSendCommand(command, reply, Transport::kReplyTimeoutMs));
                 benchmark::DoNotOptimize(reply.data());
             });
 }
@@ -108,7 +110,8 @@ void sendTracedCommand(benchmark::State& state, const char* command)
                 [&]
                 {
                     std::string reply;
-                    benchmark::DoNotOptimize(controller.vork.VORKSendCommand(command, reply, VORK::kReplyTimeoutMs));
+                    benchmark::DoNotOptimize(
+                        controller.vork.transport.VORKSendCommand(command, reply, Transport::kReplyTimeoutMs));
                     benchmark::DoNotOptimize(reply.data());
                 });
         controller.vork.setSerialPort(&controller.port);
@@ -138,7 +141,7 @@ void registerAll()
                     [&]
                     {
                         std::string fault;
-                        benchmark::DoNotOptimize(controller.vork.getTopActiveFault(fault));
+                        benchmark::DoNotOptimize(controller.vork.information.getTopActiveFault(fault));
                         benchmark::DoNotOptimize(fault.data());
                     });
         });
@@ -151,7 +154,7 @@ void registerAll()
                     [&]
                     {
                         benchmark::DoNotOptimize(ra);
-                        benchmark::DoNotOptimize(controller.vork.setTarget(ra, -12.5));
+                        benchmark::DoNotOptimize(controller.vork.pointing.setTarget(ra, -12.5));
                     });
         });
 
@@ -164,7 +167,7 @@ void registerAll()
                     [&]
                     {
                         benchmark::DoNotOptimize(ra);
-                        VORK::convertRaToHHMMSSt(ra, text);
+                        codec::convertRaToHHMMSSt(ra, text);
                         benchmark::DoNotOptimize(text.data());
                     });
         });
@@ -178,7 +181,7 @@ void registerAll()
                     [&]
                     {
                         benchmark::DoNotOptimize(dec);
-                        VORK::convertDecDegToDDMMSS(dec, text, sign);
+                        codec::convertDecDegToDDMMSS(dec, text, sign);
                         benchmark::DoNotOptimize(text.data());
                     });
         });
@@ -190,7 +193,7 @@ void registerAll()
             measure(state, nullptr,
                     [&]
                     {
-                        benchmark::DoNotOptimize(VORK::convertHHMMSStToRa(text, ra));
+                        benchmark::DoNotOptimize(codec::convertHHMMSStToRa(text, ra));
                         benchmark::DoNotOptimize(ra);
                     });
         });
@@ -202,7 +205,7 @@ void registerAll()
             measure(state, nullptr,
                     [&]
                     {
-                        benchmark::DoNotOptimize(VORK::convertDDMMSSToDecDeg(text, dec));
+                        benchmark::DoNotOptimize(codec::convertDDMMSSToDecDeg(text, dec));
                         benchmark::DoNotOptimize(dec);
                     });
         });
@@ -215,7 +218,7 @@ void registerAll()
             measure(state, &controller.port,
                     [&]
                     {
-                        benchmark::DoNotOptimize(controller.vork.getRaAndDec(ra, dec));
+                        benchmark::DoNotOptimize(controller.vork.pointing.getRaAndDec(ra, dec));
                         benchmark::DoNotOptimize(dec);
                     });
         });
@@ -223,13 +226,13 @@ void registerAll()
         [](benchmark::State& state)
         {
             Controller controller;
-            measure(state, &controller.port, [&] { benchmark::DoNotOptimize(controller.vork.syncTime()); });
+            measure(state, &controller.port, [&] { benchmark::DoNotOptimize(controller.vork.clock.syncTime()); });
         });
     add("syncDate: date text and read-back (fake port)",
         [](benchmark::State& state)
         {
             Controller controller;
-            measure(state, &controller.port, [&] { benchmark::DoNotOptimize(controller.vork.syncDate()); });
+            measure(state, &controller.port, [&] { benchmark::DoNotOptimize(controller.vork.clock.syncDate()); });
         });
     add("setCustomTRateOffsetRA: offset text (fake port)",
         [](benchmark::State& state)
@@ -240,7 +243,7 @@ void registerAll()
                     [&]
                     {
                         benchmark::DoNotOptimize(offset);
-                        benchmark::DoNotOptimize(controller.vork.setCustomTRateOffsetRA(offset));
+                        benchmark::DoNotOptimize(controller.vork.tracking.setCustomTRateOffsetRA(offset));
                     });
         });
     add("getTrackRates: mode and two offsets (fake port)",
@@ -252,7 +255,7 @@ void registerAll()
             measure(state, &controller.port,
                     [&]
                     {
-                        benchmark::DoNotOptimize(controller.vork.getTrackRates(tracking, ra, dec));
+                        benchmark::DoNotOptimize(controller.vork.tracking.getTrackRates(tracking, ra, dec));
                         benchmark::DoNotOptimize(dec);
                     });
         });

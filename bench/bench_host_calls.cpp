@@ -25,7 +25,7 @@ namespace
 {
 constexpr double kBitsPerByte = 10.0;
 constexpr double kBaudRate = 19200.0;
-constexpr double kPollMs = VORK::kPollIntervalMs;
+constexpr double kPollMs = Transport::kPollIntervalMs;
 constexpr double kGotoSettleSeconds = 2.05;
 
 // Each exchange ends at the first poll after its last byte (and the controller's delay); the polls

@@ -1,5 +1,6 @@
-#include "controller/vork.h"
+#include "controller/clock.h"
 
+#include "controller/number_text.h"
 #include "licensedinterfaces/theskyxfacadefordriversinterface.h"
 
 namespace
@@ -12,39 +13,58 @@ bool isClockReading(int year, int month, int day, int hour, int minute, double s
 }
 } // namespace
 
-int VORK::getLocalTimeFormat(bool& format24h)
+namespace area
+{
+int Clock::setUpOnLink()
+{
+    const int timeFormatResult = getLocalTimeFormat(timeFormat24h);
+    const int dateFormatResult = getDateFormat(dateFormatDayFirst);
+    const int setOnceResult = checkSiteTimeDateSetOnce(siteTimeDateSetOnce);
+    if (setOnceResult != VORK_OK)
+        return setOnceResult;
+    // A clock written in a form the controller did not confirm would be wrong; it stays unset
+    // for the next link to set.
+    if (!siteTimeDateSetOnce && timeFormatResult == 0 && dateFormatResult == 0)
+    {
+        syncTime();
+        syncDate();
+    }
+    return VORK_OK;
+}
+
+int Clock::getLocalTimeFormat(bool& format24h)
 {
     std::string reply;
-    const int result = send(commands::timeFormat, reply);
+    const int result = transport.send(commands::timeFormat, reply);
     if (result != 0)
         return result;
     format24h = reply.find("24hr") != std::string::npos;
     return VORK_OK;
 }
 
-int VORK::getDateFormat(bool& dayFirst)
+int Clock::getDateFormat(bool& dayFirst)
 {
     std::string reply;
-    const int result = send(commands::dateFormat, reply);
+    const int result = transport.send(commands::dateFormat, reply);
     if (result != 0)
         return result;
     dayFirst = reply.find("dd/mm/yy") != std::string::npos;
     if (!reply.empty())
-        lineCheckAnswer = reply;
+        transport.setLineCheckAnswer(reply);
     return VORK_OK;
 }
 
-int VORK::checkSiteTimeDateSetOnce(bool& setOnce)
+int Clock::checkSiteTimeDateSetOnce(bool& setOnce)
 {
     setOnce = false;
     std::string reply;
-    const int result = send(commands::clockSetOnce, reply);
+    const int result = transport.send(commands::clockSetOnce, reply);
     if (result == 0 && reply.find("Yes") != std::string::npos)
         setOnce = true;
     return result;
 }
 
-int VORK::syncTime()
+int Clock::syncTime()
 {
     if (!facade)
         return VORK_NO_HOST_SERVICE;
@@ -56,16 +76,17 @@ int VORK::syncTime()
 
     // The 12-hour form writes noon and midnight as hour 00.
     const int hourWritten = timeFormat24h ? hour : hour % 12;
-    std::string timeText = zeroFilled(hourWritten, 2) + ":" + zeroFilled(minute, 2) + ":" + fixedText(seconds, 2, 5);
+    std::string timeText =
+        codec::zeroFilled(hourWritten, 2) + ":" + codec::zeroFilled(minute, 2) + ":" + codec::fixedText(seconds, 2, 5);
     if (!timeFormat24h)
         timeText += hour < 12 ? "AM" : "PM";
 
-    const int result = sendCommand(commands::setTime, timeText);
+    const int result = transport.sendCommand(commands::setTime, timeText);
     getStandardTime(standardTime);
     return result;
 }
 
-int VORK::syncDate()
+int Clock::syncDate()
 {
     if (!facade)
         return VORK_NO_HOST_SERVICE;
@@ -75,21 +96,23 @@ int VORK::syncDate()
     if (!isClockReading(year, month, day, hour, minute, seconds))
         return VORK_OUT_OF_RANGE;
 
-    const std::string yearText = zeroFilled(year % 1000, 2);
-    const std::string dateText = dateFormatDayFirst ? zeroFilled(day, 2) + "/" + zeroFilled(month, 2) + "/" + yearText
-                                                    : zeroFilled(month, 2) + "/" + zeroFilled(day, 2) + "/" + yearText;
+    const std::string yearText = codec::zeroFilled(year % 1000, 2);
+    const std::string dateText = dateFormatDayFirst
+                                     ? codec::zeroFilled(day, 2) + "/" + codec::zeroFilled(month, 2) + "/" + yearText
+                                     : codec::zeroFilled(month, 2) + "/" + codec::zeroFilled(day, 2) + "/" + yearText;
 
-    const int result = sendCommand(commands::setDate, dateText);
+    const int result = transport.sendCommand(commands::setDate, dateText);
     getStandardDate(standardDate);
     return result;
 }
 
-int VORK::getStandardTime(std::string& timeText)
+int Clock::getStandardTime(std::string& timeText)
 {
-    return sendQuery(commands::time, timeText);
+    return transport.sendQuery(commands::time, timeText);
 }
 
-int VORK::getStandardDate(std::string& dateText)
+int Clock::getStandardDate(std::string& dateText)
 {
-    return sendQuery(commands::date, dateText);
+    return transport.sendQuery(commands::date, dateText);
 }
+} // namespace area

@@ -1,92 +1,47 @@
-#include "controller/vork.h"
-
-#include "licensedinterfaces/serxinterface.h"
+#include "controller/link.h"
 
 namespace
 {
 constexpr double kModeEntryLimitSeconds = 3.0;
 } // namespace
 
-int VORK::Connect(const char* portName)
+namespace area
 {
-    if (!serialPort)
-    {
-        connected = false;
-        return 200;
-    }
+int Link::openPort(const char* portName)
+{
     // A relink opens the port afresh; a failed open must not leave the old one open behind it.
-    if (connected)
-        closePort();
-    const unsigned long baudRate = 19200;
-    const SerXInterface::Parity parity = SerXInterface::B_NOPARITY;
-    if (serialPort->open(portName, baudRate, parity, "-DTR_CONTROL 1") != 0)
-    {
-        connected = false;
-        return 200;
-    }
+    transport.closePort();
+    return transport.openPort(portName) == VORK_OK ? VORK_OK : 200;
+}
 
-    connected = true;
-    // Another controller may be on the line now.
-    slowestAnswerMs = 0;
-    lineCheckAnswer.clear();
-    failedLineChecks = 0;
-    linkLost = false;
-    linkLossReason.clear();
-    slewStartTime = now();
+int Link::enterCommandMode()
+{
+    const Transport::Clock::time_point start = transport.now();
     while (kelmEnter() != 0)
     {
-        if (secondsSince(slewStartTime) > kModeEntryLimitSeconds)
+        if (transport.secondsSince(start) > kModeEntryLimitSeconds)
         {
-            closePort();
+            transport.closePort();
             return 215;
         }
     }
+    return VORK_OK;
+}
 
+void Link::configure()
+{
     setAsyncUpdateEnabled(false);
     disablePacketSeqChecking();
     disableStaticStatusChangeNotification();
-    serialPort->purgeTxRx();
+    transport.purgeLine();
 
     const MountSetup setup = setupFor(mountMode);
     setAlignementType(setup.alignment);
     setMeridianAvoidMethod(setup.meridianAvoidance);
     setEpochOfEntry("Now");
-
-    const int timeFormatResult = getLocalTimeFormat(timeFormat24h);
-    const int dateFormatResult = getDateFormat(dateFormatDayFirst);
-    if (checkSiteTimeDateSetOnce(siteTimeDateSetOnce) != 0)
-    {
-        closePort();
-        return 206;
-    }
-    // A clock written in a form the controller did not confirm would be wrong; it stays unset
-    // for the next link to set.
-    if (!siteTimeDateSetOnce && timeFormatResult == 0 && dateFormatResult == 0)
-    {
-        syncTime();
-        syncDate();
-    }
-
-    // Unknown park state: no tracking that could move the mount off its park position.
-    bool parked = false;
-    const auto readParked = [&] { return getAtPark(parked); };
-    const auto notParked = [&] { return !parked; };
-    if (readParked() == 0 && !parked && confirmReading(readParked, notParked) == 0 && !parked)
-    {
-        bool aligned = false;
-        isAligned(aligned);
-        if (aligned)
-            setTrackingRates(true, true, 0.0, 0.0);
-    }
-
-    // The controller restarted or went away during the link: the port is closed already.
-    if (linkLost)
-        return 206;
-    limitsCached = false;
-    return VORK_OK;
 }
 
-MountSetup VORK::setupFor(MountTypeInterface::Type type)
+MountSetup Link::setupFor(MountTypeInterface::Type type)
 {
     switch (type)
     {
@@ -99,95 +54,75 @@ MountSetup VORK::setupFor(MountTypeInterface::Type type)
     }
 }
 
-void VORK::closePort()
-{
-    connected = false;
-    serialPort->flushTx();
-    serialPort->purgeTxRx();
-    serialPort->close();
-}
-
-int VORK::Disconnect()
-{
-    if (connected && serialPort)
-    {
-        serialPort->flushTx();
-        serialPort->purgeTxRx();
-        serialPort->close();
-    }
-    connected = false;
-    limitsCached = false;
-    return VORK_OK;
-}
-
-int VORK::kelmEnter()
+int Link::kelmEnter()
 {
     std::string reply;
-    const int modeEntry = VORKSendCommand(std::string(1, kModeEntryByte), reply, kReplyTimeoutMs);
-    const int notificationsOff = send(commands::statusNotificationsOff, reply);
+    const int modeEntry = transport.VORKSendCommand(std::string(1, kModeEntryByte), reply, Transport::kReplyTimeoutMs);
+    const int notificationsOff = transport.send(commands::statusNotificationsOff, reply);
     // A controller that answers, even with a refusal, is in command mode. The reply is asked too: a
     // serial port's own failure code is passed on and may have the same number.
-    const bool refused = notificationsOff == VORK_REFUSED && isRefusal(reply);
+    const bool refused = notificationsOff == VORK_REFUSED && Transport::isRefusal(reply);
     return modeEntry | (refused ? VORK_OK : notificationsOff);
 }
 
-int VORK::setAsyncUpdateEnabled(bool enabled)
+int Link::setAsyncUpdateEnabled(bool enabled)
 {
-    return sendCommand(commands::asyncUpdates, enabled ? "Yes" : "No");
+    return transport.sendCommand(commands::asyncUpdates, enabled ? "Yes" : "No");
 }
 
-int VORK::disablePacketSeqChecking()
+int Link::disablePacketSeqChecking()
 {
-    return sendCommand(commands::packetSequenceCheckingOff);
+    return transport.sendCommand(commands::packetSequenceCheckingOff);
 }
 
-int VORK::disableStaticStatusChangeNotification()
+int Link::disableStaticStatusChangeNotification()
 {
-    return sendCommand(commands::statusNotificationsOff);
+    return transport.sendCommand(commands::statusNotificationsOff);
 }
 
-int VORK::setAlignementType(const std::string& alignmentType)
+int Link::setAlignementType(const std::string& alignmentType)
 {
-    return sendCommand(commands::setAlignmentType, alignmentType);
+    return transport.sendCommand(commands::setAlignmentType, alignmentType);
 }
 
-int VORK::getAlignementType(std::string& alignmentType)
+int Link::getAlignementType(std::string& alignmentType)
 {
-    return sendQuery(commands::alignmentType, alignmentType);
+    return transport.sendQuery(commands::alignmentType, alignmentType);
 }
 
-int VORK::setMeridianAvoidMethod(const std::string& method)
+int Link::setMeridianAvoidMethod(const std::string& method)
 {
-    return sendCommand(commands::setMeridianAvoidance, method);
+    return transport.sendCommand(commands::setMeridianAvoidance, method);
 }
 
-int VORK::getMeridianAvoidMethod(std::string& method)
+int Link::getMeridianAvoidMethod(std::string& method)
 {
-    return sendQuery(commands::meridianAvoidance, method);
+    return transport.sendQuery(commands::meridianAvoidance, method);
 }
 
-int VORK::setEpochOfEntry(const std::string& epoch)
+int Link::setEpochOfEntry(const std::string& epoch)
 {
-    return sendCommand(commands::setEpochOfEntry, epoch);
+    return transport.sendCommand(commands::setEpochOfEntry, epoch);
 }
 
-int VORK::getAtPark(bool& parked)
+int Link::getAtPark(bool& parked)
 {
     parked = false;
     std::string reply;
-    const int result = send(commands::atPark, reply);
+    const int result = transport.send(commands::atPark, reply);
     if (result == 0)
         parked = reply.find("Yes") != std::string::npos;
     return result;
 }
 
-int VORK::isAligned(bool& aligned)
+int Link::isAligned(bool& aligned)
 {
     std::string reply;
-    const int result = send(commands::alignmentState, reply);
+    const int result = transport.send(commands::alignmentState, reply);
     if (result != 0)
         return result;
     aligned = reply.find("Complete") != std::string::npos && reply.find("NotAligned") == std::string::npos &&
               reply.find("Preliminary") == std::string::npos;
     return VORK_OK;
 }
+} // namespace area

@@ -1,9 +1,11 @@
-#include "controller/vork.h"
+#include "controller/motion.h"
+
+#include "licensedinterfaces/mountdriverinterface.h"
 
 namespace
 {
 // The last rate of the list is the slew rate; the others are view velocities 1 to 4.
-constexpr unsigned int kSlewRateIndex = VORK::kOpenLoopRateNames.size() - 1;
+constexpr unsigned int kSlewRateIndex = area::Motion::kOpenLoopRateNames.size() - 1;
 // Manual moves go at the whole of the rate chosen.
 constexpr const char* kFullRate = "100";
 
@@ -18,15 +20,17 @@ bool movesRightAscension(unsigned int direction)
 }
 } // namespace
 
-int VORK::getRateName(int index, std::string& name) const
+namespace area
 {
-    if (index < 0 || index >= static_cast<int>(rateNames.size()))
+int Motion::getRateName(int index, std::string& name) const
+{
+    if (index < 0 || index >= static_cast<int>(kOpenLoopRateNames.size()))
         return VORK_BAD_RATE_INDEX;
-    name = rateNames[static_cast<std::size_t>(index)];
+    name = kOpenLoopRateNames[static_cast<std::size_t>(index)];
     return VORK_OK;
 }
 
-int VORK::startOpenSlew(unsigned int direction, unsigned int rateIndex)
+int Motion::startOpenSlew(unsigned int direction, unsigned int rateIndex)
 {
     // The controller knows only the rates of the list.
     if (rateIndex > kSlewRateIndex)
@@ -36,13 +40,13 @@ int VORK::startOpenSlew(unsigned int direction, unsigned int rateIndex)
     int result;
     if (rateIndex == kSlewRateIndex)
     {
-        result = sendCommand(commands::selectSlewRate);
+        result = transport.sendCommand(commands::selectSlewRate);
     }
     else
     {
-        result = sendCommand(commands::leaveSlewRate);
+        result = transport.sendCommand(commands::leaveSlewRate);
         if (result != VORK_REFUSED)
-            result = sendCommand(commands::selectViewVelocity, std::to_string(rateIndex + 1));
+            result = transport.sendCommand(commands::selectViewVelocity, std::to_string(rateIndex + 1));
     }
     // A move at a rate the controller refused would not be the move asked for.
     if (result == VORK_REFUSED)
@@ -59,30 +63,31 @@ int VORK::startOpenSlew(unsigned int direction, unsigned int rateIndex)
     switch (direction)
     {
     case MountDriverInterface::MD_NORTH:
-        return sendCommand(commands::moveNorth, kFullRate);
+        return transport.sendCommand(commands::moveNorth, kFullRate);
     case MountDriverInterface::MD_SOUTH:
-        return sendCommand(commands::moveSouth, kFullRate);
+        return transport.sendCommand(commands::moveSouth, kFullRate);
     case MountDriverInterface::MD_EAST:
-        return sendCommand(commands::moveEast, kFullRate);
+        return transport.sendCommand(commands::moveEast, kFullRate);
     default:
-        return sendCommand(commands::moveWest, kFullRate);
+        return transport.sendCommand(commands::moveWest, kFullRate);
     }
 }
 
-int VORK::stopOpenLoopMove()
+int Motion::stopOpenLoopMove()
 {
     // Moves on both axes at once are allowed: stop each axis started since the last stop.
     if (decAxisStarted || raAxisStarted)
     {
-        const int decResult = decAxisStarted ? sendCommand(commands::stopDecAxis) : VORK_OK;
-        const int raResult = raAxisStarted ? sendCommand(commands::stopRaAxis) : VORK_OK;
+        const int decResult = decAxisStarted ? transport.sendCommand(commands::stopDecAxis) : VORK_OK;
+        const int raResult = raAxisStarted ? transport.sendCommand(commands::stopRaAxis) : VORK_OK;
         decAxisStarted = false;
         raAxisStarted = false;
         return decResult != 0 ? decResult : raResult;
     }
     if (movesRightAscension(lastMoveDirection))
-        return sendCommand(commands::stopRaAxis);
+        return transport.sendCommand(commands::stopRaAxis);
     if (movesDeclination(lastMoveDirection))
-        return sendCommand(commands::stopDecAxis);
+        return transport.sendCommand(commands::stopDecAxis);
     return VORK_OK;
 }
+} // namespace area

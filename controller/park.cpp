@@ -1,82 +1,84 @@
-#include "controller/vork.h"
+#include "controller/park.h"
 
 #include "licensedinterfaces/theskyxfacadefordriversinterface.h"
 
-int VORK::gotoPark(double, double)
+namespace area
+{
+int Park::gotoPark(double, double)
 {
     // The controller slews to the park position it stores itself.
-    return sendCommand(commands::gotoPark);
+    return transport.sendCommand(commands::gotoPark);
 }
 
-int VORK::markParkPosition()
+int Park::markParkPosition()
 {
-    return sendCommand(commands::markPark);
+    return transport.sendCommand(commands::markPark);
 }
 
-int VORK::alignFromLastPosition()
+int Park::alignFromLastPosition()
 {
-    return sendCommand(commands::alignFromLastPosition);
+    return transport.sendCommand(commands::alignFromLastPosition);
 }
 
-int VORK::unPark()
+int Park::unPark()
 {
     bool aligned = false;
-    const int result = isAligned(aligned);
+    const int result = link.isAligned(aligned);
     if (result != 0)
         return result;
     // Tracking from a position the controller would not align on would carry the mount off blind.
     if (!aligned && alignFromLastPosition() == VORK_REFUSED)
         return VORK_REFUSED;
-    return setTrackingRates(true, true, 0.0, 0.0);
+    return tracking.setTrackingRates(true, true, 0.0, 0.0);
 }
 
-int VORK::isParkComplete(bool& complete)
+int Park::isParkComplete(bool& complete)
 {
-    int result = getAtPark(complete);
+    int result = link.getAtPark(complete);
     if (result == VORK_OK && complete)
-        result = confirmReading([&] { return getAtPark(complete); }, [&] { return complete; });
+        result = transport.confirmReading([&] { return link.getAtPark(complete); }, [&] { return complete; });
     complete = complete && result == VORK_OK;
     return result;
 }
 
-int VORK::isUnparkComplete(bool& complete)
+int Park::isUnparkComplete(bool& complete)
 {
     int result = readUnparkDone(complete);
     if (result != VORK_OK || !complete)
         return result;
-    result = confirmReading([&] { return readUnparkDone(complete); }, [&] { return complete; });
+    result = transport.confirmReading([&] { return readUnparkDone(complete); }, [&] { return complete; });
     complete = complete && result == VORK_OK;
     return result;
 }
 
-int VORK::readUnparkDone(bool& complete)
+int Park::readUnparkDone(bool& complete)
 {
     bool atPark = false;
-    const int result = getAtPark(atPark);
+    const int result = link.getAtPark(atPark);
     // No longer at park (or no answer to say it still is): unparked.
     complete = !atPark;
     if (!atPark)
         return result;
     // Still at park: unparking is done once tracking has resumed.
-    bool tracking = false;
-    const int trackingResult = getTrackingMode(tracking);
+    bool trackingOn = false;
+    const int trackingResult = tracking.getTrackingMode(trackingOn);
     if (trackingResult != VORK_OK)
         return trackingResult;
-    complete = tracking;
+    complete = trackingOn;
     return VORK_OK;
 }
 
-int VORK::getSoftLimitEastAngle(double& angle)
+int Park::getSoftLimitEastAngle(double& angle)
 {
-    return sendNumberQuery(commands::softLimitEast, angle);
+    return transport.sendNumberQuery(commands::softLimitEast, angle);
 }
 
-int VORK::getSoftLimitWestAngle(double& angle)
+int Park::getSoftLimitWestAngle(double& angle)
 {
-    return sendNumberQuery(commands::softLimitWest, angle);
+    return transport.sendNumberQuery(commands::softLimitWest, angle);
 }
 
-int VORK::getLimits(double& east, double& west)
+int Park::getLimits(double& east, double& west)
 {
     if (limitsCached)
     {
@@ -102,3 +104,4 @@ int VORK::getLimits(double& east, double& west)
     limitsCached = true;
     return VORK_OK;
 }
+} // namespace area

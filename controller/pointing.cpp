@@ -1,16 +1,32 @@
-#include "controller/vork.h"
+#include "controller/pointing.h"
 
 #include <cmath>
+
+#include "controller/number_text.h"
+#include "controller/sexagesimal.h"
 
 namespace
 {
 constexpr double kSlewSettleSeconds = 2.0;
+
+// Right ascension in hours and declination in degrees that a sky position can have.
+bool isSkyPosition(double ra, double dec)
+{
+    return ra >= 0.0 && ra <= 24.0 && dec >= -90.0 && dec <= 90.0;
+}
 } // namespace
 
-int VORK::getRaAndDec(double& ra, double& dec)
+namespace area
+{
+Pointing::Pointing(Transport& line, Link& controllerLink)
+    : transport(line), link(controllerLink), slewStartTime(line.now())
+{
+}
+
+int Pointing::getRaAndDec(double& ra, double& dec)
 {
     std::string reply;
-    int result = send(commands::raPosition, reply);
+    int result = transport.send(commands::raPosition, reply);
     if (result != 0)
         return result;
     // Before alignment the controller has no position.
@@ -20,17 +36,17 @@ int VORK::getRaAndDec(double& ra, double& dec)
         dec = 0.0;
         return VORK_OK;
     }
-    result = convertHHMMSStToRa(reply, ra);
+    result = codec::convertHHMMSStToRa(reply, ra);
     if (result != 0)
-        return markLineOutOfStep(result);
+        return transport.markLineOutOfStep(result);
     // Bytes that no position can be are no answer, whatever else they are.
     if (!isSkyPosition(ra, 0.0))
     {
         ra = 0.0;
-        return markLineOutOfStep(VORK_OUT_OF_RANGE);
+        return transport.markLineOutOfStep(VORK_OUT_OF_RANGE);
     }
 
-    result = send(commands::decPosition, reply);
+    result = transport.send(commands::decPosition, reply);
     if (result != 0)
         return result;
     if (reply.find("N/A") != std::string::npos)
@@ -38,37 +54,37 @@ int VORK::getRaAndDec(double& ra, double& dec)
         dec = 0.0;
         return VORK_OK;
     }
-    result = convertDDMMSSToDecDeg(reply, dec);
+    result = codec::convertDDMMSSToDecDeg(reply, dec);
     if (result != 0)
-        return markLineOutOfStep(result);
+        return transport.markLineOutOfStep(result);
     if (!isSkyPosition(ra, dec))
     {
         dec = 0.0;
-        return markLineOutOfStep(VORK_OUT_OF_RANGE);
+        return transport.markLineOutOfStep(VORK_OUT_OF_RANGE);
     }
     return VORK_OK;
 }
 
-int VORK::setTarget(double ra, double dec)
+int Pointing::setTarget(double ra, double dec)
 {
     const int check = checkTarget(ra, dec);
     if (check != 0)
         return check;
     std::string raText;
-    convertRaToHHMMSSt(ra, raText);
-    const int raResult = sendCommand(commands::setTargetRa, raText);
+    codec::convertRaToHHMMSSt(ra, raText);
+    const int raResult = transport.sendCommand(commands::setTargetRa, raText);
     // Half a target on a controller that refused the other half would be neither.
     if (raResult == VORK_REFUSED)
         return raResult;
 
     std::string decText;
     char sign = '+';
-    convertDecDegToDDMMSS(dec, decText, sign);
-    const int decResult = sendCommand(commands::setTargetDec, sign + decText);
+    codec::convertDecDegToDDMMSS(dec, decText, sign);
+    const int decResult = transport.sendCommand(commands::setTargetDec, sign + decText);
     return raResult != 0 ? raResult : decResult;
 }
 
-int VORK::checkTarget(double ra, double dec)
+int Pointing::checkTarget(double ra, double dec)
 {
     // "nan" or "inf" must never reach the controller as a coordinate.
     if (!std::isfinite(ra) || !std::isfinite(dec))
@@ -79,13 +95,13 @@ int VORK::checkTarget(double ra, double dec)
     return VORK_OK;
 }
 
-int VORK::startSlewTo(double ra, double dec)
+int Pointing::startSlewTo(double ra, double dec)
 {
     int result = checkTarget(ra, dec);
     if (result != 0)
         return result;
     bool aligned = false;
-    result = isAligned(aligned);
+    result = link.isAligned(aligned);
     if (result != 0)
         return result;
     result = setTarget(ra, dec);
@@ -94,47 +110,47 @@ int VORK::startSlewTo(double ra, double dec)
     return slewTargetRA_DecEpochNow();
 }
 
-int VORK::slewTargetRA_DecEpochNow()
+int Pointing::slewTargetRA_DecEpochNow()
 {
-    const int result = sendCommand(commands::gotoTarget);
-    slewStartTime = now();
+    const int result = transport.sendCommand(commands::gotoTarget);
+    slewStartTime = transport.now();
     return result;
 }
 
-int VORK::isSlewToComplete(bool& complete)
+int Pointing::isSlewToComplete(bool& complete)
 {
     complete = false;
     // The controller needs a moment before its goto status means anything.
-    if (kSlewSettleSeconds > secondsSince(slewStartTime))
+    if (kSlewSettleSeconds > transport.secondsSince(slewStartTime))
         return VORK_OK;
 
     int remaining = 1;
     int result = getGotoRemaining(remaining);
     if (result == VORK_OK && remaining == 0)
-        result = confirmReading([&] { return getGotoRemaining(remaining); }, [&] { return remaining == 0; });
+        result = transport.confirmReading([&] { return getGotoRemaining(remaining); }, [&] { return remaining == 0; });
     complete = result == VORK_OK && remaining == 0;
     return result;
 }
 
-int VORK::getGotoRemaining(int& remaining)
+int Pointing::getGotoRemaining(int& remaining)
 {
     std::string reply;
-    const int result = send(commands::gotoRemaining, reply);
+    const int result = transport.send(commands::gotoRemaining, reply);
     if (result != 0)
         return result;
-    rtrim(reply, "%");
-    if (!readLeadingNumber(reply, remaining))
-        return markLineOutOfStep(VORK_NO_NUMBER);
+    codec::rtrim(reply, "%");
+    if (!codec::readLeadingNumber(reply, remaining))
+        return transport.markLineOutOfStep(VORK_NO_NUMBER);
     return VORK_OK;
 }
 
-int VORK::syncTo(double ra, double dec)
+int Pointing::syncTo(double ra, double dec)
 {
     int result = checkTarget(ra, dec);
     if (result != 0)
         return result;
     bool aligned = false;
-    result = isAligned(aligned);
+    result = link.isAligned(aligned);
     if (result != 0)
         return result;
     result = setTarget(ra, dec);
@@ -143,43 +159,44 @@ int VORK::syncTo(double ra, double dec)
     return aligned ? calFromTargetRA_DecEpochNow() : alignFromTargetRA_DecCalcSideEpochNow();
 }
 
-int VORK::calFromTargetRA_DecEpochNow()
+int Pointing::calFromTargetRA_DecEpochNow()
 {
-    return sendCommand(commands::calibrateOnTargetEpochNow);
+    return transport.sendCommand(commands::calibrateOnTargetEpochNow);
 }
 
-int VORK::alignFromTargetRA_DecCalcSideEpochNow()
+int Pointing::alignFromTargetRA_DecCalcSideEpochNow()
 {
-    return sendCommand(commands::alignOnTargetEpochNow);
+    return transport.sendCommand(commands::alignOnTargetEpochNow);
 }
 
-int VORK::calFromTargetRA_Dec()
+int Pointing::calFromTargetRA_Dec()
 {
-    return sendCommand(commands::calibrateOnTarget);
+    return transport.sendCommand(commands::calibrateOnTarget);
 }
 
-int VORK::alignFromTargetRA_DecCalcSide()
+int Pointing::alignFromTargetRA_DecCalcSide()
 {
-    return sendCommand(commands::alignOnTarget);
+    return transport.sendCommand(commands::alignOnTarget);
 }
 
-int VORK::Abort()
+int Pointing::Abort()
 {
-    return sendCommand(commands::abortMotion);
+    return transport.sendCommand(commands::abortMotion);
 }
 
-int VORK::getRefractionCorrEnabled(bool& enabled)
+int Pointing::getRefractionCorrEnabled(bool& enabled)
 {
     std::string reply;
-    const int result = send(commands::refraction, reply);
+    const int result = transport.send(commands::refraction, reply);
     // Only a clear "No" turns the controller's correction off; anything else keeps it on.
     enabled = !(result == 0 && reply.find("No") != std::string::npos && reply.find("Yes") == std::string::npos);
     return result;
 }
 
-int VORK::setRefractionCorrEnabled(bool enabled)
+int Pointing::setRefractionCorrEnabled(bool enabled)
 {
-    if (!connected)
+    if (!transport.isConnected())
         return VORK_NOT_CONNECTED;
-    return sendCommand(commands::setRefraction, enabled ? "Yes" : "No");
+    return transport.sendCommand(commands::setRefraction, enabled ? "Yes" : "No");
 }
+} // namespace area

@@ -1,8 +1,13 @@
-#include "controller/vork.h"
+#include "controller/site.h"
 
 #include <cmath>
 
-int VORK::getSiteName(std::string& name)
+#include "controller/number_text.h"
+#include "controller/sexagesimal.h"
+
+namespace area
+{
+int Site::getSiteName(std::string& name)
 {
     int number = 0;
     const int result = getUsingSiteNumber(number);
@@ -11,27 +16,27 @@ int VORK::getSiteName(std::string& name)
     return getUsingSiteName(number, name);
 }
 
-int VORK::getUsingSiteNumber(int& number)
+int Site::getUsingSiteNumber(int& number)
 {
     std::string reply;
-    const int result = send(commands::siteInUse, reply);
+    const int result = transport.send(commands::siteInUse, reply);
     if (result != 0)
         return result;
     int parsed = 0;
-    if (!readLeadingNumber(reply, parsed))
-        return markLineOutOfStep(VORK_NO_NUMBER);
+    if (!codec::readLeadingNumber(reply, parsed))
+        return transport.markLineOutOfStep(VORK_NO_NUMBER);
     number = parsed;
     siteNumber = parsed;
     siteNumberKnown = true;
     return VORK_OK;
 }
 
-int VORK::getUsingSiteName(int number, std::string& name)
+int Site::getUsingSiteName(int number, std::string& name)
 {
-    return sendQuery(commands::siteName, name, std::to_string(number));
+    return transport.sendQuery(commands::siteName, name, std::to_string(number));
 }
 
-int VORK::setSiteData(double longitude, double latitude, double timeZone)
+int Site::setSiteData(double longitude, double latitude, double timeZone)
 {
     // Never write into a site whose number was not read from the controller.
     if (!siteNumberKnown)
@@ -44,11 +49,11 @@ int VORK::setSiteData(double longitude, double latitude, double timeZone)
 
     char sign = '+';
     std::string longitudeText;
-    convertDecDegToDDMMSS(longitude, longitudeText, sign);
+    codec::convertDecDegToDDMMSS(longitude, longitudeText, sign);
     longitudeText += longitude < 0.0 ? "W" : "E";
 
     std::string latitudeText;
-    convertDecDegToDDMMSS(latitude, latitudeText, sign);
+    codec::convertDecDegToDDMMSS(latitude, latitudeText, sign);
     latitudeText += latitude >= 0.0 ? "N" : "S";
 
     std::string timeZoneText = "00:00";
@@ -64,7 +69,8 @@ int VORK::setSiteData(double longitude, double latitude, double timeZone)
             minutes = 0;
             ++wholeHoursValue;
         }
-        timeZoneText = zeroFilled(wholeHoursValue, 2) + ":" + zeroFilled(minutes, 2) + (timeZone < 0.0 ? "W" : "E");
+        timeZoneText =
+            codec::zeroFilled(wholeHoursValue, 2) + ":" + codec::zeroFilled(minutes, 2) + (timeZone < 0.0 ? "W" : "E");
     }
 
     // A site the controller refused a value of is not the host's: stop there.
@@ -78,22 +84,22 @@ int VORK::setSiteData(double longitude, double latitude, double timeZone)
     return longitudeResult | latitudeResult | timeZoneResult;
 }
 
-int VORK::setSiteLongitude(int number, std::string longitudeText)
+int Site::setSiteLongitude(int number, std::string longitudeText)
 {
-    return sendCommand(commands::setSiteLongitude, std::to_string(number) + longitudeText);
+    return transport.sendCommand(commands::setSiteLongitude, std::to_string(number) + longitudeText);
 }
 
-int VORK::setSiteLatitude(int number, std::string latitudeText)
+int Site::setSiteLatitude(int number, std::string latitudeText)
 {
-    return sendCommand(commands::setSiteLatitude, std::to_string(number) + latitudeText);
+    return transport.sendCommand(commands::setSiteLatitude, std::to_string(number) + latitudeText);
 }
 
-int VORK::setSiteTimezone(int number, std::string timeZoneText)
+int Site::setSiteTimezone(int number, std::string timeZoneText)
 {
-    return sendCommand(commands::setSiteTimeZone, std::to_string(number) + timeZoneText);
+    return transport.sendCommand(commands::setSiteTimeZone, std::to_string(number) + timeZoneText);
 }
 
-int VORK::getSiteData(std::string& longitudeText, std::string& latitudeText, std::string& timeZoneText)
+int Site::getSiteData(std::string& longitudeText, std::string& latitudeText, std::string& timeZoneText)
 {
     if (!siteNumberKnown)
         return VORK_SITE_UNKNOWN;
@@ -103,17 +109,18 @@ int VORK::getSiteData(std::string& longitudeText, std::string& latitudeText, std
     return longitudeResult | latitudeResult | timeZoneResult;
 }
 
-int VORK::getSiteLongitude(int number, std::string& longitudeText)
+int Site::getSiteLongitude(int number, std::string& longitudeText)
 {
-    return sendQuery(commands::siteLongitude, longitudeText, std::to_string(number));
+    return transport.sendQuery(commands::siteLongitude, longitudeText, std::to_string(number));
 }
 
-int VORK::getSiteLatitude(int number, std::string& latitudeText)
+int Site::getSiteLatitude(int number, std::string& latitudeText)
 {
-    return sendQuery(commands::siteLatitude, latitudeText, std::to_string(number));
+    return transport.sendQuery(commands::siteLatitude, latitudeText, std::to_string(number));
 }
 
-int VORK::getSiteTZ(int number, std::string& timeZoneText)
+int Site::getSiteTZ(int number, std::string& timeZoneText)
 {
-    return sendQuery(commands::siteTimeZone, timeZoneText, std::to_string(number));
+    return transport.sendQuery(commands::siteTimeZone, timeZoneText, std::to_string(number));
 }
+} // namespace area

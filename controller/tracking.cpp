@@ -1,13 +1,17 @@
-#include "controller/vork.h"
+#include "controller/tracking.h"
 
 #include <cmath>
 
-int VORK::setTrackingRates(bool trackingOn, bool sidereal, double raOffset, double decOffset)
+#include "controller/number_text.h"
+
+namespace area
+{
+int Tracking::setTrackingRates(bool trackingOn, bool sidereal, double raOffset, double decOffset)
 {
     if (!trackingOn)
-        return sendCommand(commands::setTrackingMode, "Drift");
+        return transport.sendCommand(commands::setTrackingMode, "Drift");
     if (sidereal)
-        return sendCommand(commands::setTrackingMode, "Sidereal");
+        return transport.sendCommand(commands::setTrackingMode, "Sidereal");
 
     // Both offsets or neither: one sent alone would leave the rates half changed.
     if (!std::isfinite(raOffset) || !std::isfinite(decOffset))
@@ -19,24 +23,24 @@ int VORK::setTrackingRates(bool trackingOn, bool sidereal, double raOffset, doub
     // Keep the mode as it was unless both offsets reached the controller.
     if (raResult != 0 || decResult != 0)
         return raResult | decResult;
-    return sendCommand(commands::setTrackingMode, "Custom");
+    return transport.sendCommand(commands::setTrackingMode, "Custom");
 }
 
-int VORK::setCustomTRateOffsetRA(double offset)
+int Tracking::setCustomTRateOffsetRA(double offset)
 {
     if (!std::isfinite(offset))
         return VORK_NOT_FINITE;
-    return sendCommand(commands::setRaRateOffset, fixedText(offset, 2));
+    return transport.sendCommand(commands::setRaRateOffset, codec::fixedText(offset, 2));
 }
 
-int VORK::setCustomTRateOffsetDec(double offset)
+int Tracking::setCustomTRateOffsetDec(double offset)
 {
     if (!std::isfinite(offset))
         return VORK_NOT_FINITE;
-    return sendCommand(commands::setDecRateOffset, fixedText(offset, 2));
+    return transport.sendCommand(commands::setDecRateOffset, codec::fixedText(offset, 2));
 }
 
-int VORK::getTrackRates(bool& trackingOn, double& raOffset, double& decOffset)
+int Tracking::getTrackRates(bool& trackingOn, double& raOffset, double& decOffset)
 {
     const int modeResult = getTrackingMode(trackingOn);
     const int raResult = getCustomTRateOffsetRA(raOffset);
@@ -44,21 +48,22 @@ int VORK::getTrackRates(bool& trackingOn, double& raOffset, double& decOffset)
     return modeResult | raResult | decResult;
 }
 
-int VORK::getTrackingMode(bool& trackingOn)
+int Tracking::getTrackingMode(bool& trackingOn)
 {
     std::string reply;
-    const int result = send(commands::trackingMode, reply);
+    const int result = transport.send(commands::trackingMode, reply);
     if (result == 0)
         trackingOn = reply.find("Drift") == std::string::npos;
     return result;
 }
 
-int VORK::getCustomTRateOffsetRA(double& offset)
+int Tracking::getCustomTRateOffsetRA(double& offset)
 {
-    return sendNumberQuery(commands::raRateOffset, offset);
+    return transport.sendNumberQuery(commands::raRateOffset, offset);
 }
 
-int VORK::getCustomTRateOffsetDec(double& offset)
+int Tracking::getCustomTRateOffsetDec(double& offset)
 {
-    return sendNumberQuery(commands::decRateOffset, offset);
+    return transport.sendNumberQuery(commands::decRateOffset, offset);
 }
+} // namespace area

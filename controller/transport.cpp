@@ -1,11 +1,13 @@
-#include "controller/vork.h"
+#include "controller/transport.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <thread>
 #include <utility>
 
+#include "controller/number_text.h"
 #include "licensedinterfaces/serxinterface.h"
 
 namespace
@@ -61,12 +63,67 @@ const std::string& lineCheckQuery()
     static const std::string query = commandText(commands::dateFormat);
     return query;
 }
+
+class SteadyTimebase final : public Transport::Timebase
+{
+public:
+    Transport::Clock::time_point now() override { return Transport::Clock::now(); }
+    void sleepFor(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+};
+
+SteadyTimebase steadyTimebase;
 } // namespace
 
-int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs, ReplyForm form)
+Transport::Transport() : timebase(&steadyTimebase) {}
+
+void Transport::setTimebase(Timebase* source)
+{
+    timebase = source ? source : &steadyTimebase;
+}
+
+double Transport::secondsSince(Clock::time_point start) const
+{
+    return std::chrono::duration<double>(now() - start).count();
+}
+
+int Transport::openPort(const char* portName)
+{
+    if (!serialPort)
+        return VORK_NO_HOST_SERVICE;
+    const unsigned long baudRate = 19200;
+    const SerXInterface::Parity parity = SerXInterface::B_NOPARITY;
+    const int result = serialPort->open(portName, baudRate, parity, "-DTR_CONTROL 1");
+    if (result != 0)
+        return result;
+    connected = true;
+    slowestAnswerMs = 0;
+    lineCheckAnswer.clear();
+    failedLineChecks = 0;
+    lost = false;
+    linkLossReason.clear();
+    return VORK_OK;
+}
+
+void Transport::closePort()
+{
+    if (connected && serialPort)
+    {
+        serialPort->flushTx();
+        serialPort->purgeTxRx();
+        serialPort->close();
+    }
+    connected = false;
+}
+
+void Transport::purgeLine()
+{
+    serialPort->purgeTxRx();
+}
+
+int Transport::VORKSendCommand(std::string command, std::string& reply, int timeoutMs, ReplyForm form)
 {
     reply.clear();
-    if (linkLost)
+    if (lost)
         return VORK_LINK_LOST;
     // Answers come in order: once the known answer to a query sent now is back, no earlier one is still due.
     if (lineUnsettled && !lineCheckAnswer.empty())
@@ -78,12 +135,12 @@ int VORK::VORKSendCommand(std::string command, std::string& reply, int timeoutMs
     return exchange(command, reply, timeoutMs, form);
 }
 
-VORK::Clock::time_point VORK::exchangeDeadline(int timeoutMs) const
+Transport::Clock::time_point Transport::exchangeDeadline(int timeoutMs) const
 {
     return now() + std::chrono::milliseconds(static_cast<long long>(timeoutMs) * kExchangeDeadlineTimeouts);
 }
 
-int VORK::exchange(std::string& command, std::string& reply, int timeoutMs, ReplyForm form)
+int Transport::exchange(std::string& command, std::string& reply, int timeoutMs, ReplyForm form)
 {
     Clock::time_point deadline = exchangeDeadline(timeoutMs);
     bool answerWaiting = false;
@@ -129,13 +186,13 @@ int VORK::exchange(std::string& command, std::string& reply, int timeoutMs, Repl
     return result;
 }
 
-int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral,
-                   int* answerCount) const
+int Transport::answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral,
+                        int* answerCount) const
 {
     if (!reception.empty() && static_cast<unsigned char>(reception[0]) == kModeAcknowledge)
     {
         reception.erase(std::min(reception.find('\0'), reception.size()));
-        rtrim(reception, "%");
+        codec::rtrim(reception, "%");
         return VORK_OK;
     }
     const std::string_view echo(command.data(), command.size() - (!command.empty() && command.back() == ';'));
@@ -169,12 +226,12 @@ int VORK::answerIn(const std::string& command, std::string& reception, ReplyForm
         return VORK_OUT_OF_STEP;
     if (answer.size() != reception.size())
         reception.assign(answer.data(), answer.size());
-    rtrim(reception, "%");
+    codec::rtrim(reception, "%");
     return form.fits(reception) || isRefusal(reception) ? VORK_OK : VORK_OUT_OF_STEP;
 }
 
-int VORK::receiveAnswer(const std::string& command, std::string& reply, int timeoutMs, ReplyForm form,
-                        Clock::time_point deadline)
+int Transport::receiveAnswer(const std::string& command, std::string& reply, int timeoutMs, ReplyForm form,
+                             Clock::time_point deadline)
 {
     for (;;)
     {
@@ -187,14 +244,14 @@ int VORK::receiveAnswer(const std::string& command, std::string& reply, int time
     }
 }
 
-int VORK::settleQuietMs(int timeoutMs) const
+int Transport::settleQuietMs(int timeoutMs) const
 {
     // A slow controller's answer to this command may come that long after a late one.
     return std::clamp(2 * slowestAnswerMs + kPollIntervalMs, kSettleQuietMs, std::max(timeoutMs, kSettleQuietMs));
 }
 
-int VORK::confirmLastAnswer(const std::string& command, std::string& reply, int timeoutMs, ReplyForm form,
-                            Clock::time_point deadline)
+int Transport::confirmLastAnswer(const std::string& command, std::string& reply, int timeoutMs, ReplyForm form,
+                                 Clock::time_point deadline)
 {
     const int quietMs = settleQuietMs(timeoutMs);
     for (;;)
@@ -211,7 +268,7 @@ int VORK::confirmLastAnswer(const std::string& command, std::string& reply, int 
     }
 }
 
-int VORK::proveLineInStep(int timeoutMs, bool* answersBefore)
+int Transport::proveLineInStep(int timeoutMs, bool* answersBefore)
 {
     bool earlierAnswers = false;
     const Clock::time_point deadline = exchangeDeadline(timeoutMs);
@@ -254,27 +311,26 @@ int VORK::proveLineInStep(int timeoutMs, bool* answersBefore)
     return result;
 }
 
-int VORK::loseLink(std::string reason)
+int Transport::loseLink(std::string reason)
 {
-    linkLost = true;
+    lost = true;
     linkLossReason = std::move(reason);
-    if (connected)
-        closePort();
+    closePort();
     return VORK_LINK_LOST;
 }
 
-std::string VORK::takeLinkLossReason()
+std::string Transport::takeLinkLossReason()
 {
     return std::exchange(linkLossReason, std::string());
 }
 
-int VORK::markLineOutOfStep(int code)
+int Transport::markLineOutOfStep(int code)
 {
     lineUnsettled = true;
     return code;
 }
 
-int VORK::clearLine(int timeoutMs, Clock::time_point deadline, bool waitForQuiet, bool* answerDiscarded)
+int Transport::clearLine(int timeoutMs, Clock::time_point deadline, bool waitForQuiet, bool* answerDiscarded)
 {
     std::array<char, kReceiveBufferSize> discarded;
     std::string discardedText;
@@ -312,7 +368,7 @@ int VORK::clearLine(int timeoutMs, Clock::time_point deadline, bool waitForQuiet
     }
 }
 
-int VORK::VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point deadline)
+int Transport::VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point deadline)
 {
     std::array<char, kReceiveBufferSize> buffer{};
     std::size_t received = 0;
@@ -397,55 +453,18 @@ int VORK::VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point 
     return result;
 }
 
-std::string& VORK::rtrim(std::string& text, const std::string& characters)
-{
-    text.erase(text.find_last_not_of(characters) + 1);
-    return text;
-}
-
-std::string& VORK::ltrim(std::string& text, const std::string& characters)
-{
-    text.erase(0, text.find_first_not_of(characters));
-    return text;
-}
-
-std::string& VORK::trim(std::string& text, const std::string& characters)
-{
-    return ltrim(rtrim(text, characters), characters);
-}
-
-int VORK::parseFields(std::string text, std::vector<std::string>& fields, char separator)
-{
-    fields.clear();
-    if (!text.empty())
-        fields.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)) + 1);
-    std::size_t start = 0;
-    while (start < text.size())
-    {
-        const std::size_t end = text.find(separator, start);
-        if (end == std::string::npos)
-        {
-            fields.push_back(text.substr(start));
-            break;
-        }
-        fields.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return fields.empty() ? 1 : 0;
-}
-
-int VORK::send(const Command& command, std::string& reply, std::string_view argument)
+int Transport::send(const Command& command, std::string& reply, std::string_view argument)
 {
     return VORKSendCommand(commandText(command, argument), reply, kReplyTimeoutMs, command.reply);
 }
 
-int VORK::sendCommand(const Command& command, std::string_view argument)
+int Transport::sendCommand(const Command& command, std::string_view argument)
 {
     std::string reply;
     return send(command, reply, argument);
 }
 
-int VORK::sendQuery(const Command& command, std::string& out, std::string_view argument)
+int Transport::sendQuery(const Command& command, std::string& out, std::string_view argument)
 {
     std::string reply;
     const int result = send(command, reply, argument);
@@ -454,14 +473,14 @@ int VORK::sendQuery(const Command& command, std::string& out, std::string_view a
     return result;
 }
 
-int VORK::sendNumberQuery(const Command& command, double& value)
+int Transport::sendNumberQuery(const Command& command, double& value)
 {
     std::string reply;
     const int result = send(command, reply);
     if (result != 0)
         return result;
     float number = 0.0f;
-    if (!readLeadingNumber(reply, number))
+    if (!codec::readLeadingNumber(reply, number))
         return markLineOutOfStep(VORK_NO_NUMBER);
     value = number;
     return VORK_OK;

@@ -18,10 +18,10 @@
 namespace
 {
 // Silent polls pass in virtual time: enough of them for a reply to time out.
-constexpr int kMaxSilentPolls = VORK::kReplyTimeoutMs / VORK::kPollIntervalMs + 1;
+constexpr int kMaxSilentPolls = Transport::kReplyTimeoutMs / Transport::kPollIntervalMs + 1;
 // A port may report up to this many bytes more than it was asked for.
 constexpr unsigned long kMaxOverReport = 64;
-constexpr std::size_t kLargestRead = VORK::kReceiveBufferSize + kMaxOverReport;
+constexpr std::size_t kLargestRead = Transport::kReceiveBufferSize + kMaxOverReport;
 
 // True for about one call in sixteen; false once the input is used up.
 bool rarely(FuzzedDataProvider& input)
@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const std::string command = input.ConsumeRandomLengthString(16);
     // Up to 25 ms a silent poll ends the reception without sleeping; longer ones sleep and reset.
-    const int timeoutMs =
-        rarely(input) ? input.ConsumeIntegralInRange(26, VORK::kReplyTimeoutMs) : input.ConsumeIntegralInRange(0, 25);
+    const int timeoutMs = rarely(input) ? input.ConsumeIntegralInRange(26, Transport::kReplyTimeoutMs)
+                                        : input.ConsumeIntegralInRange(0, 25);
     VirtualTimebase timebase(VirtualTimebase::Users::OneThread);
     FuzzedPort port(input, timebase);
     VORK vork;
@@ -117,12 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vork.setTimebase(&timebase);
 
     std::string reply = "stale";
-    const int result = vork.VORKSendCommand(command, reply, timeoutMs);
+    const int result = vork.transport.VORKSendCommand(command, reply, timeoutMs);
 
     // The deadline is looked at before each poll and read: past it, at most one more of either.
-    const auto deadline = std::chrono::milliseconds(timeoutMs * VORK::kExchangeDeadlineTimeouts);
-    const auto lastStep = std::max<VirtualTimebase::Clock::duration>(std::chrono::milliseconds(VORK::kPollIntervalMs),
-                                                                     kLargestRead * VirtualTimebase::kByteTime);
+    const auto deadline = std::chrono::milliseconds(timeoutMs * Transport::kExchangeDeadlineTimeouts);
+    const auto lastStep = std::max<VirtualTimebase::Clock::duration>(
+        std::chrono::milliseconds(Transport::kPollIntervalMs), kLargestRead * VirtualTimebase::kByteTime);
     fuzzCheck(timebase.elapsed() <= deadline + lastStep, "the exchange ends at its deadline");
 
     // A line that never empties fails the exchange at its deadline before anything is written.
@@ -133,9 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   result == VORK_REFUSED || port.portCodes.count(result) != 0,
               "a specified result code");
     // A port's failure code is passed on as it is, whatever its number.
-    fuzzCheck(result != VORK_REFUSED || VORK::isRefusal(reply) || port.portCodes.count(result) != 0,
+    fuzzCheck(result != VORK_REFUSED || Transport::isRefusal(reply) || port.portCodes.count(result) != 0,
               "a refusal is a reply in its form");
-    fuzzCheck(reply.size() <= VORK::kReceiveBufferSize, "reply within 1024 bytes");
+    fuzzCheck(reply.size() <= Transport::kReceiveBufferSize, "reply within 1024 bytes");
     // A failed exchange leaves what it received; an accepted reply is cut at a zero byte.
     fuzzCheck(result != 0 || reply.find('\0') == std::string::npos, "an accepted reply ends before a zero byte");
     if (result == 0)

@@ -18,7 +18,7 @@ void setControlsEnabled(X2GUIExchangeInterface& dialog, bool enabled)
 
 std::string alignmentText(MountTypeInterface::Type type)
 {
-    const MountSetup setup = VORK::setupFor(type);
+    const MountSetup setup = area::Link::setupFor(type);
     return std::string(setup.name) + ": alignment " + setup.alignment + ", meridian avoidance " +
            setup.meridianAvoidance + "; the link sets it for the mount chosen in TheSkyX";
 }
@@ -48,7 +48,7 @@ int X2Mount::execModalSettingsDialog(void)
             dialog->setText(control, "");
         setControlsEnabled(*dialog, false);
     }
-    dialog->setText("alignmentType", alignmentText(controller.mountType()).c_str());
+    dialog->setText("alignmentType", alignmentText(controller.link.mountType()).c_str());
     dialog->setChecked(kTraceCheckBox, traceChosen() ? 1 : 0);
     dialog->setText("tracePath", traceStateText().c_str());
     // The buttons act at once; OK keeps the trace choice, Cancel leaves it as it was.
@@ -72,11 +72,11 @@ void X2Mount::fillSettingsDialog(X2GUIExchangeInterface& dialog)
 void X2Mount::showSite(X2GUIExchangeInterface& dialog)
 {
     std::string siteName;
-    if (controller.getSiteName(siteName) == 0)
+    if (controller.site.getSiteName(siteName) == 0)
         dialog.setText("siteName", siteName.c_str());
 
     std::string longitude, latitude, timeZone;
-    if (controller.getSiteData(longitude, latitude, timeZone) != 0)
+    if (controller.site.getSiteData(longitude, latitude, timeZone) != 0)
         longitude = latitude = timeZone = "";
     dialog.setText("longitude", longitude.c_str());
     dialog.setText("latitude", latitude.c_str());
@@ -86,8 +86,8 @@ void X2Mount::showSite(X2GUIExchangeInterface& dialog)
 int X2Mount::readClockText(std::string& text)
 {
     std::string timeText, dateText;
-    const int timeResult = controller.getStandardTime(timeText);
-    const int dateResult = controller.getStandardDate(dateText);
+    const int timeResult = controller.clock.getStandardTime(timeText);
+    const int dateResult = controller.clock.getStandardDate(dateText);
     if (timeResult != 0 || dateResult != 0)
         return timeResult | dateResult;
     text = dateText + " - " + timeText;
@@ -97,7 +97,7 @@ int X2Mount::readClockText(std::string& text)
 void X2Mount::showTopActiveFault(X2GUIExchangeInterface& dialog)
 {
     std::string fault;
-    if (controller.getTopActiveFault(fault) == 0)
+    if (controller.information.getTopActiveFault(fault) == 0)
         dialog.setText("activeFault", fault.c_str());
 }
 
@@ -142,18 +142,18 @@ void X2Mount::uiEvent(X2GUIExchangeInterface* uiex, const char* pszEvent)
         const double longitude = facade->longitude();
         const double latitude = facade->latitude();
         const double timeZone = facade->timeZone();
-        controller.setSiteData(-longitude, latitude, timeZone);
+        controller.site.setSiteData(-longitude, latitude, timeZone);
         // What the controller holds now, its name included, replaces what the dialog showed.
         showSite(*uiex);
     }
     if (std::strcmp(pszEvent, "on_pushButton_2_clicked") == 0)
     {
-        const int timeResult = controller.syncTime();
-        const int dateResult = controller.syncDate();
+        const int timeResult = controller.clock.syncTime();
+        const int dateResult = controller.clock.syncDate();
         std::string clock;
         if (readClockText(clock) == 0 && timeResult == 0 && dateResult == 0)
             uiex->setPropertyString("time_date", "text", clock.c_str());
     }
     if (std::strcmp(pszEvent, "on_pushButton_3_clicked") == 0)
-        controller.markParkPosition();
+        controller.park.markParkPosition();
 }

@@ -1,6 +1,8 @@
 #include "plugin/x2mount.h"
 #include "vork_version.h"
 
+#include "controller/number_text.h"
+
 #include <cstring>
 #include <string>
 
@@ -37,7 +39,7 @@ X2Mount::X2Mount(const char* pszDisplayName, const int& nInstanceIndex, SerXInte
     controller.setSerialPort(serialPort);
     controller.setFacade(facade);
     controller.setSleeper(sleeper);
-    controller.setMountMode(mountTypeFromSelection(pszDisplayName));
+    controller.link.setMountMode(mountTypeFromSelection(pszDisplayName));
     if (traceChosen())
         startTrace();
 }
@@ -70,10 +72,10 @@ int X2Mount::queryAbstraction(const char* pszName, void** ppVal)
         *ppVal = static_cast<SlewToInterface*>(this);
     // The host infers the mount type from which of these two it finds; an alt-azimuth mount has neither.
     else if (name == AsymmetricalEquatorialInterface_Name &&
-             controller.mountType() == MountTypeInterface::Asymmetrical_Equatorial)
+             controller.link.mountType() == MountTypeInterface::Asymmetrical_Equatorial)
         *ppVal = static_cast<AsymmetricalEquatorialInterface*>(this);
     else if (name == SymmetricalEquatorialInterface_Name &&
-             controller.mountType() == MountTypeInterface::Symmetrical_Equatorial)
+             controller.link.mountType() == MountTypeInterface::Symmetrical_Equatorial)
         *ppVal = static_cast<SymmetricalEquatorialInterface*>(this);
     else if (name == OpenLoopMoveInterface_Name)
         *ppVal = static_cast<OpenLoopMoveInterface*>(this);
@@ -186,7 +188,7 @@ void X2Mount::deviceText(BasicStringInterface& str, const char* notLinkedText, O
 
 void X2Mount::deviceInfoNameShort(BasicStringInterface& str) const
 {
-    deviceText(str, "Not connected1", [this](std::string& text) { return controller.getModel(text); });
+    deviceText(str, "Not connected1", [this](std::string& text) { return controller.information.getModel(text); });
 }
 
 void X2Mount::deviceInfoNameLong(BasicStringInterface& str) const
@@ -201,39 +203,39 @@ void X2Mount::deviceInfoDetailedDescription(BasicStringInterface& str) const
 
 void X2Mount::deviceInfoFirmwareVersion(BasicStringInterface& str)
 {
-    deviceText(str, "Not connected", [this](std::string& text) { return controller.getFirmwareVersion(text); });
+    deviceText(str, "Not connected", [this](std::string& text) { return controller.information.getFirmwareVersion(text); });
 }
 
 void X2Mount::deviceInfoModel(BasicStringInterface& str)
 {
-    deviceText(str, "Not connected", [this](std::string& text) { return controller.getModel(text); });
+    deviceText(str, "Not connected", [this](std::string& text) { return controller.information.getModel(text); });
 }
 
 MountTypeInterface::Type X2Mount::mountType()
 {
-    return controller.mountType();
+    return controller.link.mountType();
 }
 
 // Position, goto and sync
 
 int X2Mount::raDec(double& dRawRA, double& dRawDec, const bool&)
 {
-    return controllerCall([&] { return controller.getRaAndDec(dRawRA, dRawDec); });
+    return controllerCall([&] { return controller.pointing.getRaAndDec(dRawRA, dRawDec); });
 }
 
 int X2Mount::abort(void)
 {
-    return controllerCall([&] { return controller.Abort(); });
+    return controllerCall([&] { return controller.pointing.Abort(); });
 }
 
 int X2Mount::startSlewTo(const double& dRa, const double& dDec)
 {
-    return controllerCall([&] { return controller.startSlewTo(dRa, dDec); }, "startSlewTo ERROR");
+    return controllerCall([&] { return controller.pointing.startSlewTo(dRa, dDec); }, "startSlewTo ERROR");
 }
 
 int X2Mount::isCompleteSlewTo(bool& bComplete) const
 {
-    return controllerCall([&] { return controller.isSlewToComplete(bComplete); });
+    return controllerCall([&] { return controller.pointing.isSlewToComplete(bComplete); });
 }
 
 int X2Mount::endSlewTo(void)
@@ -243,7 +245,7 @@ int X2Mount::endSlewTo(void)
 
 int X2Mount::syncMount(const double& ra, const double& dec)
 {
-    return controllerCall([&] { return controller.syncTo(ra, dec); });
+    return controllerCall([&] { return controller.pointing.syncTo(ra, dec); });
 }
 
 bool X2Mount::isSynced(void)
@@ -251,7 +253,7 @@ bool X2Mount::isSynced(void)
     if (!linkEstablished)
         return false;
     ControllerLock lock(*this);
-    controller.isAligned(synced);
+    controller.link.isAligned(synced);
     return synced;
 }
 
@@ -261,7 +263,7 @@ bool X2Mount::needsRefactionAdjustments(void)
         return false;
     ControllerLock lock(*this);
     bool enabled = true;
-    controller.getRefractionCorrEnabled(enabled);
+    controller.pointing.getRefractionCorrEnabled(enabled);
     return !enabled;
 }
 
@@ -273,7 +275,7 @@ int X2Mount::setTrackingRates(const bool& bTrackingOn, const bool& bIgnoreRates,
     return controllerCall(
         [&]
         {
-            return controller.setTrackingRates(bTrackingOn, bIgnoreRates, dRaRateArcSecPerSec * 3600.0,
+            return controller.tracking.setTrackingRates(bTrackingOn, bIgnoreRates, dRaRateArcSecPerSec * 3600.0,
                                                dDecRateArcSecPerSec * 3600.0);
         });
 }
@@ -285,7 +287,7 @@ int X2Mount::trackingRates(bool& bTrackingOn, double& dRaRateArcSecPerSec, doubl
         {
             double raOffset = 0.0;
             double decOffset = 0.0;
-            const int result = controller.getTrackRates(bTrackingOn, raOffset, decOffset);
+            const int result = controller.tracking.getTrackRates(bTrackingOn, raOffset, decOffset);
             if (result == 0)
             {
                 dRaRateArcSecPerSec = raOffset / 3600.0;
@@ -318,26 +320,26 @@ int X2Mount::startOpenLoopMove(const MountDriverInterface::MoveDir& Dir, const i
             unsigned int direction = 0;
             static_assert(sizeof direction == sizeof Dir, "MoveDir is stored as an int");
             std::memcpy(&direction, &Dir, sizeof direction);
-            return controller.startOpenSlew(direction, static_cast<unsigned int>(nRateIndex));
+            return controller.motion.startOpenSlew(direction, static_cast<unsigned int>(nRateIndex));
         },
         "startOpenLoopMove ERROR");
 }
 
 int X2Mount::endOpenLoopMove(void)
 {
-    return controllerCall([&] { return controller.stopOpenLoopMove(); }, "endOpenLoopMove ERROR");
+    return controllerCall([&] { return controller.motion.stopOpenLoopMove(); }, "endOpenLoopMove ERROR");
 }
 
 int X2Mount::rateCountOpenLoopMove(void) const
 {
     X2MutexLocker lock(mutex);
-    return controller.getNbSlewRates();
+    return controller.motion.getNbSlewRates();
 }
 
 int X2Mount::rateNameFromIndexOpenLoopMove(const int& nZeroBasedIndex, char* pszOut, const int& nOutMaxSize)
 {
     std::string name;
-    if (!pszOut || nOutMaxSize < 1 || controller.getRateName(nZeroBasedIndex, name) != 0)
+    if (!pszOut || nOutMaxSize < 1 || controller.motion.getRateName(nZeroBasedIndex, name) != 0)
     {
         log("rateNameFromIndexOpenLoopMove ERROR");
         return ERR_CMDFAILED;
@@ -361,12 +363,12 @@ bool X2Mount::isParked(void)
         return false;
     ControllerLock lock(*this);
     bool atPark = false;
-    if (controller.getAtPark(atPark) != 0 || !atPark)
+    if (controller.link.getAtPark(atPark) != 0 || !atPark)
         return false;
     bool tracking = false;
     double raOffset = 0.0;
     double decOffset = 0.0;
-    if (controller.getTrackRates(tracking, raOffset, decOffset) != 0)
+    if (controller.tracking.getTrackRates(tracking, raOffset, decOffset) != 0)
         return false;
     return !tracking;
 }
@@ -383,12 +385,12 @@ int X2Mount::startPark(const double& dAz, const double& dAlt)
     const int conversion = facade->HzToEq(dAz, dAlt, ra, dec);
     if (conversion != 0)
         return conversion;
-    return controller.gotoPark(ra, dec) == 0 ? SB_OK : ERR_CMDFAILED;
+    return controller.park.gotoPark(ra, dec) == 0 ? SB_OK : ERR_CMDFAILED;
 }
 
 int X2Mount::isCompletePark(bool& bComplete) const
 {
-    return controllerCall([&] { return controller.isParkComplete(bComplete); });
+    return controllerCall([&] { return controller.park.isParkComplete(bComplete); });
 }
 
 int X2Mount::endPark(void)
@@ -398,12 +400,12 @@ int X2Mount::endPark(void)
 
 int X2Mount::startUnpark(void)
 {
-    return controllerCall([&] { return controller.unPark(); });
+    return controllerCall([&] { return controller.park.unPark(); });
 }
 
 int X2Mount::isCompleteUnpark(bool& bComplete) const
 {
-    return controllerCall([&] { return controller.isUnparkComplete(bComplete); });
+    return controllerCall([&] { return controller.park.isUnparkComplete(bComplete); });
 }
 
 int X2Mount::endUnpark(void)
@@ -434,7 +436,7 @@ int X2Mount::gemLimits(double& dHoursEast, double& dHoursWest)
     if (!linkEstablished)
         return ERR_NOLINK;
     ControllerLock lock(*this);
-    controller.getLimits(dHoursEast, dHoursWest);
+    controller.park.getLimits(dHoursEast, dHoursWest);
     dHoursEast = 0.0;
     dHoursWest = 0.0;
     return SB_OK;
@@ -523,15 +525,15 @@ std::string X2Mount::traceFilePath(const char* fileName) const
 std::string X2Mount::traceFirstLine() const
 {
     std::string line = std::string("VORK trace of the VORK X2 plugin ") + VORK_VERSION_TEXT + ", " +
-                       VORK::setupFor(controller.mountType()).name + " mount";
+                       area::Link::setupFor(controller.link.mountType()).name + " mount";
     if (facade)
     {
         char utc[64] = {};
         facade->utInISO8601(utc, sizeof utc);
         utc[sizeof utc - 1] = '\0';
         line += std::string("; TheSkyX's time ") + utc + "; TheSkyX's site latitude " +
-                VORK::fixedText(facade->latitude(), 6) + ", longitude " + VORK::fixedText(-facade->longitude(), 6) +
-                " (east), time zone " + VORK::fixedText(facade->timeZone(), 2) + " h";
+                codec::fixedText(facade->latitude(), 6) + ", longitude " + codec::fixedText(-facade->longitude(), 6) +
+                " (east), time zone " + codec::fixedText(facade->timeZone(), 2) + " h";
     }
     return line;
 }

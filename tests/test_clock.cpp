@@ -43,7 +43,7 @@ protected:
     {
         facade.setLocalDateTime(dateTime);
         port.clearEvents();
-        EXPECT_EQ(vork.syncTime(), 0);
+        EXPECT_EQ(vork.clock.syncTime(), 0);
         const std::vector<std::string> written = port.writes();
         EXPECT_EQ(written.size(), 2u);
         return written.empty() ? std::string() : written.front();
@@ -53,7 +53,7 @@ protected:
     {
         facade.setLocalDateTime(dateTime);
         port.clearEvents();
-        EXPECT_EQ(vork.syncDate(), 0);
+        EXPECT_EQ(vork.clock.syncDate(), 0);
         const std::vector<std::string> written = port.writes();
         EXPECT_EQ(written.size(), 2u);
         return written.empty() ? std::string() : written.front();
@@ -164,8 +164,8 @@ TEST_F(ClockTest, AnImpossibleHostClockIsNotWritten)
     {
         facade.setLocalDateTime(reading);
         port.clearEvents();
-        EXPECT_EQ(vork.syncTime(), VORK_OUT_OF_RANGE);
-        EXPECT_EQ(vork.syncDate(), VORK_OUT_OF_RANGE);
+        EXPECT_EQ(vork.clock.syncTime(), VORK_OUT_OF_RANGE);
+        EXPECT_EQ(vork.clock.syncDate(), VORK_OUT_OF_RANGE);
         EXPECT_THAT(port.writes(), ::testing::IsEmpty());
     }
 }
@@ -188,8 +188,8 @@ TEST_F(ClockTest, FailedFormatQueriesKeepTheFormsLearnedBefore)
 
     bool twentyFourHours = true;
     bool dayFirst = true;
-    EXPECT_EQ(vork.getLocalTimeFormat(twentyFourHours), 42);
-    EXPECT_EQ(vork.getDateFormat(dayFirst), 43);
+    EXPECT_EQ(vork.clock.getLocalTimeFormat(twentyFourHours), 42);
+    EXPECT_EQ(vork.clock.getDateFormat(dayFirst), 43);
     EXPECT_TRUE(twentyFourHours);
     EXPECT_TRUE(dayFirst);
 
@@ -216,7 +216,7 @@ TEST_P(TimeFormatReplyTest, IsTwentyFourHoursWhenTheReplyNamesIt)
 {
     port.queueReply("!TGlf;", GetParam().reply);
     bool twentyFourHours = !GetParam().expected;
-    EXPECT_EQ(vork.getLocalTimeFormat(twentyFourHours), 0);
+    EXPECT_EQ(vork.clock.getLocalTimeFormat(twentyFourHours), 0);
     EXPECT_EQ(twentyFourHours, GetParam().expected);
     EXPECT_THAT(port.writes(), ElementsAre("!TGlf;"));
 }
@@ -234,7 +234,7 @@ TEST_P(DateFormatReplyTest, IsDayFirstWhenTheReplyNamesIt)
 {
     port.queueReply("!TGdf;", GetParam().reply);
     bool dayFirst = !GetParam().expected;
-    EXPECT_EQ(vork.getDateFormat(dayFirst), 0);
+    EXPECT_EQ(vork.clock.getDateFormat(dayFirst), 0);
     EXPECT_EQ(dayFirst, GetParam().expected);
     EXPECT_THAT(port.writes(), ElementsAre("!TGdf;"));
 }
@@ -252,7 +252,7 @@ TEST_P(SetOnceReplyTest, IsSetWhenTheReplySaysYes)
 {
     port.queueReply("!ACst;", GetParam().reply);
     bool setOnce = !GetParam().expected;
-    EXPECT_EQ(vork.checkSiteTimeDateSetOnce(setOnce), 0);
+    EXPECT_EQ(vork.clock.checkSiteTimeDateSetOnce(setOnce), 0);
     EXPECT_EQ(setOnce, GetParam().expected);
     EXPECT_THAT(port.writes(), ElementsAre("!ACst;"));
 }
@@ -266,7 +266,7 @@ TEST_F(ClockTest, FailedSetOnceQueryReportsNotSet)
 {
     port.failWrite("!ACst;", 42);
     bool setOnce = true;
-    EXPECT_EQ(vork.checkSiteTimeDateSetOnce(setOnce), 42);
+    EXPECT_EQ(vork.clock.checkSiteTimeDateSetOnce(setOnce), 42);
     EXPECT_FALSE(setOnce);
 }
 
@@ -276,7 +276,7 @@ TEST_F(ClockTest, TimeIsReadBackEvenWhenSettingItFailed)
     facade.setLocalDateTime(at(2024, 3, 5, 21, 7, 3.25));
     port.failWrite("!TSst21:07:03.25;", 42);
 
-    EXPECT_EQ(vork.syncTime(), 42);
+    EXPECT_EQ(vork.clock.syncTime(), 42);
     EXPECT_THAT(port.writes(), ElementsAre("!TSst21:07:03.25;", "!TGdf;", "!TGst;"));
     EXPECT_EQ(facade.callCount("localDateTime"), 1);
 }
@@ -287,7 +287,7 @@ TEST_F(ClockTest, DateIsReadBackEvenWhenSettingItFailed)
     facade.setLocalDateTime(at(2024, 3, 5, 21, 7, 3.25));
     port.failWrite("!TSsd05/03/24;", 42);
 
-    EXPECT_EQ(vork.syncDate(), 42);
+    EXPECT_EQ(vork.clock.syncDate(), 42);
     EXPECT_THAT(port.writes(), ElementsAre("!TSsd05/03/24;", "!TGdf;", "!TGsd;"));
     EXPECT_EQ(facade.callCount("localDateTime"), 1);
 }
@@ -296,8 +296,8 @@ TEST_F(ClockTest, FailedReadBackDoesNotFailTheSetting)
 {
     port.failWrite("!TGst;", 42);
     port.failWrite("!TGsd;", 43);
-    EXPECT_EQ(vork.syncTime(), 0);
-    EXPECT_EQ(vork.syncDate(), 0);
+    EXPECT_EQ(vork.clock.syncTime(), 0);
+    EXPECT_EQ(vork.clock.syncDate(), 0);
 }
 
 TEST_F(ClockTest, StandardTimeAndDateAreTheReplies)
@@ -306,8 +306,8 @@ TEST_F(ClockTest, StandardTimeAndDateAreTheReplies)
     port.queueReply("!TGsd;", "03/05/24;");
     std::string timeText = "stale";
     std::string dateText = "stale";
-    EXPECT_EQ(vork.getStandardTime(timeText), 0);
-    EXPECT_EQ(vork.getStandardDate(dateText), 0);
+    EXPECT_EQ(vork.clock.getStandardTime(timeText), 0);
+    EXPECT_EQ(vork.clock.getStandardDate(dateText), 0);
     EXPECT_EQ(timeText, "21:07:03");
     EXPECT_EQ(dateText, "03/05/24");
 }
@@ -318,8 +318,8 @@ TEST_F(ClockTest, FailedStandardTimeAndDateQueriesLeaveTheTexts)
     port.failWrite("!TGsd;", 43);
     std::string timeText = "before";
     std::string dateText = "before";
-    EXPECT_EQ(vork.getStandardTime(timeText), 42);
-    EXPECT_EQ(vork.getStandardDate(dateText), 43);
+    EXPECT_EQ(vork.clock.getStandardTime(timeText), 42);
+    EXPECT_EQ(vork.clock.getStandardDate(dateText), 43);
     EXPECT_EQ(timeText, "before");
     EXPECT_EQ(dateText, "before");
 }

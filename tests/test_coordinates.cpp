@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "controller/vork.h"
+#include "controller/number_text.h"
+#include "controller/sexagesimal.h"
 
 #include "support/comma_locale.h"
 
@@ -28,7 +29,7 @@ class RaToTextTest : public ::testing::TestWithParam<RaTextCase>
 TEST_P(RaToTextTest, WritesHoursMinutesAndTenthsOfSeconds)
 {
     std::string text = "stale";
-    VORK::convertRaToHHMMSSt(GetParam().hours, text);
+    codec::convertRaToHHMMSSt(GetParam().hours, text);
     EXPECT_EQ(text, GetParam().text);
 }
 
@@ -61,7 +62,7 @@ TEST_P(DegreesToTextTest, WritesSignAndWholeDegreesMinutesSeconds)
 {
     std::string text = "stale";
     char sign = '?';
-    VORK::convertDecDegToDDMMSS(GetParam().degrees, text, sign);
+    codec::convertDecDegToDDMMSS(GetParam().degrees, text, sign);
     EXPECT_EQ(sign, GetParam().sign);
     EXPECT_EQ(text, GetParam().text);
 }
@@ -96,7 +97,7 @@ class TextToRaTest : public ::testing::TestWithParam<TextToAngleCase>
 TEST_P(TextToRaTest, ReadsHoursMinutesSeconds)
 {
     double hours = 99.0;
-    EXPECT_EQ(VORK::convertHHMMSStToRa(GetParam().text, hours), GetParam().expectedResult);
+    EXPECT_EQ(codec::convertHHMMSStToRa(GetParam().text, hours), GetParam().expectedResult);
     EXPECT_NEAR(hours, GetParam().expected, 1e-12);
 }
 
@@ -117,7 +118,7 @@ class TextToDegreesTest : public ::testing::TestWithParam<TextToAngleCase>
 TEST_P(TextToDegreesTest, ReadsSignedDegreesMinutesSeconds)
 {
     double degrees = 99.0;
-    EXPECT_EQ(VORK::convertDDMMSSToDecDeg(GetParam().text, degrees), GetParam().expectedResult);
+    EXPECT_EQ(codec::convertDDMMSSToDecDeg(GetParam().text, degrees), GetParam().expectedResult);
     EXPECT_NEAR(degrees, GetParam().expected, 1e-12);
 }
 
@@ -138,7 +139,7 @@ class TextToDegreesWithoutNumberTest : public ::testing::TestWithParam<std::stri
 TEST_P(TextToDegreesWithoutNumberTest, FailsAndGivesZero)
 {
     double degrees = 99.0;
-    EXPECT_NE(VORK::convertDDMMSSToDecDeg(GetParam(), degrees), 0);
+    EXPECT_NE(codec::convertDDMMSSToDecDeg(GetParam(), degrees), 0);
     EXPECT_EQ(degrees, 0.0);
 }
 
@@ -150,9 +151,9 @@ TEST(CoordinateTextRoundTrip, RaTextDenotesTheInputToTheTenthOfASecond)
     for (double hours = 0.0; hours < 24.0; hours += 0.01379)
     {
         std::string text;
-        VORK::convertRaToHHMMSSt(hours, text);
+        codec::convertRaToHHMMSSt(hours, text);
         double readBack = -1.0;
-        ASSERT_EQ(VORK::convertHHMMSStToRa(text, readBack), 0) << text;
+        ASSERT_EQ(codec::convertHHMMSStToRa(text, readBack), 0) << text;
         EXPECT_NEAR(readBack, hours, 0.05 / 3600 + 1e-9) << text;
     }
 }
@@ -163,9 +164,9 @@ TEST(CoordinateTextRoundTrip, DegreesTextDenotesTheInputToTheSecond)
     {
         std::string text;
         char sign = '?';
-        VORK::convertDecDegToDDMMSS(degrees, text, sign);
+        codec::convertDecDegToDDMMSS(degrees, text, sign);
         double readBack = 999.0;
-        ASSERT_EQ(VORK::convertDDMMSSToDecDeg(std::string(1, sign) + text, readBack), 0) << sign << text;
+        ASSERT_EQ(codec::convertDDMMSSToDecDeg(std::string(1, sign) + text, readBack), 0) << sign << text;
         EXPECT_NEAR(readBack, degrees, 0.5 / 3600 + 1e-9) << sign << text;
     }
 }
@@ -177,15 +178,15 @@ TEST(CoordinateTextsUnderDecimalComma, AreWrittenAndReadWithAPoint)
         GTEST_SKIP() << "no locale with a decimal comma is installed";
 
     std::string text;
-    VORK::convertRaToHHMMSSt(5.5832, text);
+    codec::convertRaToHHMMSSt(5.5832, text);
     EXPECT_EQ(text, "05:34:59.5");
 
     double hours = 0.0;
-    EXPECT_EQ(VORK::convertHHMMSStToRa("05:34:59.5", hours), 0);
+    EXPECT_EQ(codec::convertHHMMSStToRa("05:34:59.5", hours), 0);
     EXPECT_NEAR(hours, 5.0 + 34.0 / 60 + 59.5 / 3600, 1e-12);
 
     double degrees = 0.0;
-    EXPECT_EQ(VORK::convertDDMMSSToDecDeg("-12:30:00.5", degrees), 0);
+    EXPECT_EQ(codec::convertDDMMSSToDecDeg("-12:30:00.5", degrees), 0);
     EXPECT_NEAR(degrees, -(12.5 + 0.5 / 3600), 1e-12);
 }
 

@@ -202,7 +202,7 @@ TEST(LinkWriteFailureTest, ModeEntryFailingAtOnceIsRetriedAfterAPollNotInABurst)
     const auto attempts = std::count(written.begin(), written.end(), "\xB1");
     EXPECT_GT(attempts, 2);
     // Each attempt waits at least one poll, so three seconds hold no more than this many.
-    EXPECT_LE(attempts, 3500 / VORK::kPollIntervalMs);
+    EXPECT_LE(attempts, 3500 / Transport::kPollIntervalMs);
     EXPECT_FALSE(mount->isLinked());
 }
 

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "licensedinterfaces/mountdriverinterface.h"
 #include "support/controller_test.h"
 
 using ::testing::ElementsAre;
@@ -34,11 +35,11 @@ class MoveTest : public ControllerTestWithParam<MoveCase>
 TEST_P(MoveTest, SelectsTheRateMovesAndStopsTheAxis)
 {
     const MoveCase& move = GetParam();
-    EXPECT_EQ(vork.startOpenSlew(direction(move.direction), move.rate), 0);
+    EXPECT_EQ(vork.motion.startOpenSlew(direction(move.direction), move.rate), 0);
     EXPECT_EQ(port.writes(), move.startCommands);
 
     port.clearEvents();
-    EXPECT_EQ(vork.stopOpenLoopMove(), 0);
+    EXPECT_EQ(vork.motion.stopOpenLoopMove(), 0);
     EXPECT_THAT(port.writes(), ElementsAre(move.stopCommand));
 }
 
@@ -53,12 +54,12 @@ INSTANTIATE_TEST_SUITE_P(Moves, MoveTest,
 TEST(RateNames, AreTheFiveViewVelocitiesAndSlew)
 {
     VORK vork;
-    EXPECT_EQ(vork.getNbSlewRates(), 5);
+    EXPECT_EQ(vork.motion.getNbSlewRates(), 5);
     std::vector<std::string> names;
-    for (int index = 0; index < vork.getNbSlewRates(); ++index)
+    for (int index = 0; index < vork.motion.getNbSlewRates(); ++index)
     {
         std::string name;
-        EXPECT_EQ(vork.getRateName(index, name), 0);
+        EXPECT_EQ(vork.motion.getRateName(index, name), 0);
         names.push_back(name);
     }
     EXPECT_THAT(names, ElementsAre("ViewVel 1", "ViewVel 2", "ViewVel 3", "ViewVel 4", "Slew"));
@@ -70,7 +71,7 @@ TEST(RateNames, IndexOutsideTheListIsRefused)
     for (int index : {5, -1, 1000})
     {
         std::string name = "before";
-        EXPECT_EQ(vork.getRateName(index, name), 6) << index;
+        EXPECT_EQ(vork.motion.getRateName(index, name), 6) << index;
         EXPECT_EQ(name, "before");
     }
 }
@@ -80,21 +81,21 @@ using MotionTest = ControllerTest;
 TEST_F(MotionTest, FailedRateSelectionStillMoves)
 {
     port.failWrite("!KScv2;", 42);
-    EXPECT_EQ(vork.startOpenSlew(direction(2), 1), 0);
+    EXPECT_EQ(vork.motion.startOpenSlew(direction(2), 1), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!KCsl;", "!KScv2;", "!KSpl100;"));
 }
 
 TEST_F(MotionTest, FailedMoveCommandIsTheResult)
 {
     port.failWrite("!KSpd100;", 42);
-    EXPECT_EQ(vork.startOpenSlew(direction(1), 0), 42);
+    EXPECT_EQ(vork.motion.startOpenSlew(direction(1), 0), 42);
 }
 
 TEST_F(MotionTest, RateIndexOutsideTheListIsRefusedWithoutSending)
 {
     for (unsigned int rate : {5u, 99u, static_cast<unsigned int>(-1)})
     {
-        EXPECT_EQ(vork.startOpenSlew(direction(0), rate), 6) << rate;
+        EXPECT_EQ(vork.motion.startOpenSlew(direction(0), rate), 6) << rate;
     }
     EXPECT_THAT(port.writes(), IsEmpty());
 }
@@ -102,27 +103,27 @@ TEST_F(MotionTest, RateIndexOutsideTheListIsRefusedWithoutSending)
 TEST_F(MotionTest, DirectionOutsideTheFourOnlySelectsTheRate)
 {
     port.failWrite("!KSsl;", 42);
-    EXPECT_EQ(vork.startOpenSlew(direction(4), 4), 42);
-    EXPECT_EQ(vork.startOpenSlew(direction(7), 1), 0);
+    EXPECT_EQ(vork.motion.startOpenSlew(direction(4), 4), 42);
+    EXPECT_EQ(vork.motion.startOpenSlew(direction(7), 1), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!KSsl;", "!KCsl;", "!KScv2;"));
 
     port.clearEvents();
-    EXPECT_EQ(vork.stopOpenLoopMove(), 0);
+    EXPECT_EQ(vork.motion.stopOpenLoopMove(), 0);
     EXPECT_THAT(port.writes(), IsEmpty());
 }
 
 TEST_F(MotionTest, StopBeforeAnyStartSendsNothing)
 {
-    EXPECT_EQ(vork.stopOpenLoopMove(), 0);
+    EXPECT_EQ(vork.motion.stopOpenLoopMove(), 0);
     EXPECT_THAT(port.writes(), IsEmpty());
 }
 
 TEST_F(MotionTest, EveryStopRepeatsTheStopOfTheLastDirection)
 {
-    vork.startOpenSlew(direction(1), 0);
+    vork.motion.startOpenSlew(direction(1), 0);
     port.clearEvents();
-    EXPECT_EQ(vork.stopOpenLoopMove(), 0);
-    EXPECT_EQ(vork.stopOpenLoopMove(), 0);
+    EXPECT_EQ(vork.motion.stopOpenLoopMove(), 0);
+    EXPECT_EQ(vork.motion.stopOpenLoopMove(), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!XXud;", "!XXud;"));
 }
 
@@ -148,12 +149,12 @@ TEST_P(StopTest, StopsEachAxisStartedSinceTheLastStop)
     for (int start : GetParam().starts)
     {
         if (start < 0)
-            vork.stopOpenLoopMove();
+            vork.motion.stopOpenLoopMove();
         else
-            vork.startOpenSlew(direction(start), 0);
+            vork.motion.startOpenSlew(direction(start), 0);
     }
     port.clearEvents();
-    EXPECT_EQ(vork.stopOpenLoopMove(), 0);
+    EXPECT_EQ(vork.motion.stopOpenLoopMove(), 0);
     EXPECT_EQ(port.writes(), GetParam().stopWrites);
 }
 
@@ -169,19 +170,19 @@ INSTANTIATE_TEST_SUITE_P(Moves, StopTest,
 
 TEST_F(MotionTest, FailedStopOfOneAxisStillStopsTheOther)
 {
-    vork.startOpenSlew(direction(0), 0);
-    vork.startOpenSlew(direction(3), 0);
+    vork.motion.startOpenSlew(direction(0), 0);
+    vork.motion.startOpenSlew(direction(3), 0);
     port.failWrite("!XXud;", 42);
     port.clearEvents();
-    EXPECT_EQ(vork.stopOpenLoopMove(), 42);
+    EXPECT_EQ(vork.motion.stopOpenLoopMove(), 42);
     EXPECT_THAT(port.writes(), ElementsAre("!XXud;", "!XXlr;"));
 }
 
 TEST_F(MotionTest, FailedStopIsTheResult)
 {
-    vork.startOpenSlew(direction(3), 4);
+    vork.motion.startOpenSlew(direction(3), 4);
     port.failWrite("!XXlr;", 42);
-    EXPECT_EQ(vork.stopOpenLoopMove(), 42);
+    EXPECT_EQ(vork.motion.stopOpenLoopMove(), 42);
 }
 
 } // namespace

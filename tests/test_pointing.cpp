@@ -136,7 +136,7 @@ TEST_F(LineLeftoversTest, StatusMessagesWithoutEndFailThePositionInsteadOfHoldin
     const auto start = host.timebase.now();
     EXPECT_EQ(mount().raDec(ra, dec), 206);
     // The bound of the one exchange made: three reply timeouts.
-    EXPECT_LT(host.timebase.secondsSince(start), 3.0 + VORK::kPollIntervalMs / 1000.0);
+    EXPECT_LT(host.timebase.secondsSince(start), 3.0 + Transport::kPollIntervalMs / 1000.0);
     EXPECT_EQ(ra, 9.0);
     EXPECT_EQ(dec, 9.0);
 }
@@ -416,14 +416,14 @@ using RefractionSetTest = ControllerTest;
 // Not used by the host: the controller's refraction setting, sent only on an open link.
 TEST_F(RefractionSetTest, IsSentOnlyWhileConnected)
 {
-    EXPECT_EQ(vork.setRefractionCorrEnabled(true), VORK_NOT_CONNECTED);
+    EXPECT_EQ(vork.pointing.setRefractionCorrEnabled(true), VORK_NOT_CONNECTED);
     EXPECT_THAT(port.writes(), IsEmpty());
 
     scriptHealthyController(port);
     ASSERT_EQ(vork.Connect("/dev/ttyVORK"), 0);
     port.clearEvents();
-    EXPECT_EQ(vork.setRefractionCorrEnabled(true), 0);
-    EXPECT_EQ(vork.setRefractionCorrEnabled(false), 0);
+    EXPECT_EQ(vork.pointing.setRefractionCorrEnabled(true), 0);
+    EXPECT_EQ(vork.pointing.setRefractionCorrEnabled(false), 0);
     EXPECT_EQ(port.writes(), (std::vector<std::string>{"!PSreYes;", "!PSreNo;"}));
 }
 

@@ -127,7 +127,7 @@ TEST_P(SiteRefusalTest, StopsAtTheRefusedValue)
 {
     port.queueReply("!SGuu;", "1;");
     int site = 0;
-    ASSERT_EQ(vork.getUsingSiteNumber(site), 0);
+    ASSERT_EQ(vork.site.getUsingSiteNumber(site), 0);
     const std::string longitude = "!SSo171:03:32W;";
     const std::string latitude = "!SSa142:21:36N;";
     const std::string timeZone = "!SSz105:00W;";
@@ -136,7 +136,7 @@ TEST_P(SiteRefusalTest, StopsAtTheRefusedValue)
             port.setStandingReply(command, "Error: bad argument;");
     port.clearEvents();
 
-    EXPECT_EQ(vork.setSiteData(-71.059, 42.36, -5.0), VORK_REFUSED);
+    EXPECT_EQ(vork.site.setSiteData(-71.059, 42.36, -5.0), VORK_REFUSED);
     const std::vector<std::string> all{longitude, latitude, timeZone};
     EXPECT_EQ(port.writes(), std::vector<std::string>(all.begin(), all.begin() + GetParam().commandsSent));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "controller/sexagesimal.h"
 #include "support/host_call_test.h"
 
 using ::testing::ElementsAre;
@@ -55,8 +56,8 @@ class OverflowingCoordinateTest : public ::testing::TestWithParam<OverflowingCoo
 TEST_P(OverflowingCoordinateTest, FailsAndGivesZero)
 {
     double value = 1.0;
-    const int result = GetParam().declination ? VORK::convertDDMMSSToDecDeg(GetParam().text, value)
-                                              : VORK::convertHHMMSStToRa(GetParam().text, value);
+    const int result = GetParam().declination ? codec::convertDDMMSSToDecDeg(GetParam().text, value)
+                                              : codec::convertHHMMSStToRa(GetParam().text, value);
     EXPECT_EQ(result, VORK_NO_NUMBER);
     EXPECT_EQ(value, 0.0);
 }

@@ -17,7 +17,7 @@ protected:
     {
         port.queueReply("!SGuu;", std::to_string(number) + ";");
         int read = -1000;
-        ASSERT_EQ(vork.getUsingSiteNumber(read), 0);
+        ASSERT_EQ(vork.site.getUsingSiteNumber(read), 0);
         ASSERT_EQ(read, number);
         port.clearEvents();
     }
@@ -25,7 +25,7 @@ protected:
     std::vector<std::string> siteDataCommandsAfterSending(double longitude, double latitude, double timeZone)
     {
         port.clearEvents();
-        EXPECT_EQ(vork.setSiteData(longitude, latitude, timeZone), 0);
+        EXPECT_EQ(vork.site.setSiteData(longitude, latitude, timeZone), 0);
         return port.writes();
     }
 
@@ -33,7 +33,7 @@ protected:
     {
         port.clearEvents();
         std::string longitude, latitude, timeZone;
-        vork.getSiteData(longitude, latitude, timeZone);
+        vork.site.getSiteData(longitude, latitude, timeZone);
         return port.writes();
     }
 };
@@ -156,7 +156,7 @@ TEST_P(SiteNumberReplyTest, IsReadAndUsedByTheSiteCommands)
 {
     port.queueReply("!SGuu;", GetParam().reply);
     int number = -1000;
-    EXPECT_EQ(vork.getUsingSiteNumber(number), 0);
+    EXPECT_EQ(vork.site.getUsingSiteNumber(number), 0);
     EXPECT_EQ(number, GetParam().number);
 
     const std::string site = std::to_string(GetParam().number);
@@ -179,7 +179,7 @@ TEST_P(SiteNumberWithoutNumberTest, FailsAndKeepsTheSiteInUse)
     useSite(2);
     port.queueReply("!SGuu;", GetParam());
     int number = 7;
-    EXPECT_NE(vork.getUsingSiteNumber(number), 0);
+    EXPECT_NE(vork.site.getUsingSiteNumber(number), 0);
     EXPECT_EQ(number, 7);
     EXPECT_EQ(readCommands(), (std::vector<std::string>{"!SGo2;", "!SGa2;", "!SGz2;"}));
 }
@@ -191,7 +191,7 @@ TEST_F(SiteTest, FailedSiteNumberQueryKeepsTheSiteInUse)
     useSite(2);
     port.failWrite("!SGuu;", 42);
     int number = 7;
-    EXPECT_EQ(vork.getUsingSiteNumber(number), 42);
+    EXPECT_EQ(vork.site.getUsingSiteNumber(number), 42);
     EXPECT_EQ(number, 7);
     EXPECT_EQ(readCommands(), (std::vector<std::string>{"!SGo2;", "!SGa2;", "!SGz2;"}));
 }
@@ -199,8 +199,8 @@ TEST_F(SiteTest, FailedSiteNumberQueryKeepsTheSiteInUse)
 TEST_F(SiteTest, NothingIsSentForASiteNeverRead)
 {
     std::string longitude = "lon", latitude = "lat", timeZone = "tz";
-    EXPECT_NE(vork.setSiteData(-71.0589, 42.3601, -5), 0);
-    EXPECT_NE(vork.getSiteData(longitude, latitude, timeZone), 0);
+    EXPECT_NE(vork.site.setSiteData(-71.0589, 42.3601, -5), 0);
+    EXPECT_NE(vork.site.getSiteData(longitude, latitude, timeZone), 0);
     EXPECT_THAT(port.writes(), IsEmpty());
     EXPECT_EQ(longitude, "lon");
     EXPECT_EQ(latitude, "lat");
@@ -211,10 +211,10 @@ TEST_F(SiteTest, NothingIsSentWhileTheSiteNumberWasNeverAnsweredWithANumber)
 {
     port.queueReply("!SGuu;", "N/A;");
     int number = 0;
-    EXPECT_NE(vork.getUsingSiteNumber(number), 0);
+    EXPECT_NE(vork.site.getUsingSiteNumber(number), 0);
     port.clearEvents();
 
-    EXPECT_NE(vork.setSiteData(-71.0589, 42.3601, -5), 0);
+    EXPECT_NE(vork.site.setSiteData(-71.0589, 42.3601, -5), 0);
     EXPECT_THAT(port.writes(), IsEmpty());
 }
 
@@ -226,7 +226,7 @@ TEST_F(SiteTest, SiteDataIsTheControllersTexts)
     port.queueReply("!SGz1;", "-05:00;");
     std::string longitude, latitude, timeZone;
 
-    EXPECT_EQ(vork.getSiteData(longitude, latitude, timeZone), 0);
+    EXPECT_EQ(vork.site.getSiteData(longitude, latitude, timeZone), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!SGo1;", "!SGa1;", "!SGz1;"));
     EXPECT_EQ(longitude, "071*03:32");
     EXPECT_EQ(latitude, "+42*21:36");
@@ -241,7 +241,7 @@ TEST_F(SiteTest, OneFailedSiteQueryLeavesOnlyItsTextAndFailsTheRead)
     port.queueReply("!SGz1;", "-05:00;");
     std::string longitude, latitude = "before", timeZone;
 
-    EXPECT_NE(vork.getSiteData(longitude, latitude, timeZone), 0);
+    EXPECT_NE(vork.site.getSiteData(longitude, latitude, timeZone), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!SGo1;", "!SGa1;", "!SGz1;"));
     EXPECT_EQ(longitude, "071*03:32");
     EXPECT_EQ(latitude, "before");
@@ -253,7 +253,7 @@ TEST_F(SiteTest, OneFailedSiteSettingStillSendsTheOthersAndFails)
     useSite(1);
     port.failWrite("!SSo171:03:32W;", 42);
 
-    EXPECT_NE(vork.setSiteData(-71.0589, 42.3601, -5), 0);
+    EXPECT_NE(vork.site.setSiteData(-71.0589, 42.3601, -5), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!SSo171:03:32W;", "!SSa142:21:36N;", "!SSz105:00W;"));
 }
 
@@ -263,7 +263,7 @@ TEST_F(SiteTest, SiteNameIsAskedForTheSiteInUse)
     port.queueReply("!SGun1;", "Home;");
     std::string name;
 
-    EXPECT_EQ(vork.getSiteName(name), 0);
+    EXPECT_EQ(vork.site.getSiteName(name), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!SGuu;", "!SGun1;"));
     EXPECT_EQ(name, "Home");
 }
@@ -274,7 +274,7 @@ TEST_F(SiteTest, FailedSiteNumberQueryAsksNoName)
     port.failWrite("!SGuu;", 42);
     std::string name = "before";
 
-    EXPECT_EQ(vork.getSiteName(name), 42);
+    EXPECT_EQ(vork.site.getSiteName(name), 42);
     EXPECT_THAT(port.writes(), ElementsAre("!SGuu;"));
     EXPECT_EQ(name, "before");
     EXPECT_EQ(readCommands(), (std::vector<std::string>{"!SGo2;", "!SGa2;", "!SGz2;"}));
@@ -285,7 +285,7 @@ TEST_F(SiteTest, SiteNumberWithoutNumberAsksNoName)
     port.queueReply("!SGuu;", "N/A;");
     std::string name = "before";
 
-    EXPECT_NE(vork.getSiteName(name), 0);
+    EXPECT_NE(vork.site.getSiteName(name), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!SGuu;"));
     EXPECT_EQ(name, "before");
 }
@@ -295,21 +295,21 @@ TEST_F(SiteTest, SiteQueriesWithAGivenNumber)
     port.queueReply("!SGun5;", "Field;");
     port.queueReply("!SGo5;", "010*00:00;");
     std::string name, longitude;
-    EXPECT_EQ(vork.getUsingSiteName(5, name), 0);
-    EXPECT_EQ(vork.getSiteLongitude(5, longitude), 0);
+    EXPECT_EQ(vork.site.getUsingSiteName(5, name), 0);
+    EXPECT_EQ(vork.site.getSiteLongitude(5, longitude), 0);
     EXPECT_EQ(name, "Field");
     EXPECT_EQ(longitude, "010*00:00");
 
     port.failWrite("!SGun6;", 42);
-    EXPECT_EQ(vork.getUsingSiteName(6, name), 42);
+    EXPECT_EQ(vork.site.getUsingSiteName(6, name), 42);
     EXPECT_EQ(name, "Field");
 }
 
 TEST_F(SiteTest, SiteSettingsWithAGivenNumber)
 {
-    EXPECT_EQ(vork.setSiteLongitude(12, "010:00:00E"), 0);
-    EXPECT_EQ(vork.setSiteLatitude(12, "45:00:00N"), 0);
-    EXPECT_EQ(vork.setSiteTimezone(12, "01:00E"), 0);
+    EXPECT_EQ(vork.site.setSiteLongitude(12, "010:00:00E"), 0);
+    EXPECT_EQ(vork.site.setSiteLatitude(12, "45:00:00N"), 0);
+    EXPECT_EQ(vork.site.setSiteTimezone(12, "01:00E"), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!SSo12010:00:00E;", "!SSa1245:00:00N;", "!SSz1201:00E;"));
 }
 

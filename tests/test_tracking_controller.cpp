@@ -31,7 +31,7 @@ class TrackingSelectionTest : public ControllerTestWithParam<SelectionCase>
 TEST_P(TrackingSelectionTest, SendsTheCommandsOfTheMode)
 {
     const SelectionCase& selection = GetParam();
-    EXPECT_EQ(vork.setTrackingRates(selection.trackingOn, selection.sidereal, selection.raOffset, selection.decOffset),
+    EXPECT_EQ(vork.tracking.setTrackingRates(selection.trackingOn, selection.sidereal, selection.raOffset, selection.decOffset),
               0);
     EXPECT_EQ(port.writes(), selection.commands);
 }
@@ -63,8 +63,8 @@ class OffsetTextTest : public ControllerTestWithParam<OffsetTextCase>
 
 TEST_P(OffsetTextTest, IsFixedPointWithTwoDecimals)
 {
-    EXPECT_EQ(vork.setCustomTRateOffsetRA(GetParam().offset), 0);
-    EXPECT_EQ(vork.setCustomTRateOffsetDec(GetParam().offset), 0);
+    EXPECT_EQ(vork.tracking.setCustomTRateOffsetRA(GetParam().offset), 0);
+    EXPECT_EQ(vork.tracking.setCustomTRateOffsetDec(GetParam().offset), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!RSor" + GetParam().text + ";", "!RSod" + GetParam().text + ";"));
 }
 
@@ -81,14 +81,14 @@ using TrackingTest = ControllerTest;
 TEST_F(TrackingTest, FailedRaOffsetStillSendsDecOffsetButNotTheMode)
 {
     port.failWrite("!RSor15.00;", 42);
-    EXPECT_NE(vork.setTrackingRates(true, false, 15, -45), 0);
+    EXPECT_NE(vork.tracking.setTrackingRates(true, false, 15, -45), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!RSor15.00;", "!RSod-45.00;"));
 }
 
 TEST_F(TrackingTest, FailedDecOffsetDoesNotSendTheMode)
 {
     port.failWrite("!RSod-45.00;", 42);
-    EXPECT_NE(vork.setTrackingRates(true, false, 15, -45), 0);
+    EXPECT_NE(vork.tracking.setTrackingRates(true, false, 15, -45), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!RSor15.00;", "!RSod-45.00;"));
 }
 
@@ -97,9 +97,9 @@ TEST_F(TrackingTest, FailedModeCommandIsTheResult)
     port.failWrite("!RStrCustom;", 42);
     port.failWrite("!RStrSidereal;", 43);
     port.failWrite("!RStrDrift;", 44);
-    EXPECT_EQ(vork.setTrackingRates(true, false, 0, 0), 42);
-    EXPECT_EQ(vork.setTrackingRates(true, true, 0, 0), 43);
-    EXPECT_EQ(vork.setTrackingRates(false, true, 0, 0), 44);
+    EXPECT_EQ(vork.tracking.setTrackingRates(true, false, 0, 0), 42);
+    EXPECT_EQ(vork.tracking.setTrackingRates(true, true, 0, 0), 43);
+    EXPECT_EQ(vork.tracking.setTrackingRates(false, true, 0, 0), 44);
 }
 
 struct TrackReplyCase
@@ -124,7 +124,7 @@ TEST_P(TrackingStateReplyTest, IsOffExactlyWhenTheReplySaysDrift)
     port.queueReply("!RGod;", "0.00;");
     bool trackingOn = !GetParam().trackingOn;
     double raOffset = 0, decOffset = 0;
-    EXPECT_EQ(vork.getTrackRates(trackingOn, raOffset, decOffset), 0);
+    EXPECT_EQ(vork.tracking.getTrackRates(trackingOn, raOffset, decOffset), 0);
     EXPECT_EQ(trackingOn, GetParam().trackingOn);
     EXPECT_THAT(port.writes(), ElementsAre("!RGtr;", "!RGor;", "!RGod;"));
 }
@@ -142,7 +142,7 @@ TEST_F(TrackingTest, OffsetsAreReadInSinglePrecision)
     bool trackingOn = false;
     double raOffset = 0, decOffset = 0;
 
-    EXPECT_EQ(vork.getTrackRates(trackingOn, raOffset, decOffset), 0);
+    EXPECT_EQ(vork.tracking.getTrackRates(trackingOn, raOffset, decOffset), 0);
     EXPECT_TRUE(trackingOn);
     EXPECT_EQ(raOffset, static_cast<double>(15.04f));
     EXPECT_EQ(raOffset, 15.0399999618530273);
@@ -169,8 +169,8 @@ TEST_P(OffsetReplyTest, ReadsTheLeadingNumber)
     port.queueReply("!RGor;", GetParam().reply);
     port.queueReply("!RGod;", GetParam().reply);
     double raOffset = 99, decOffset = 99;
-    EXPECT_EQ(vork.getCustomTRateOffsetRA(raOffset), 0);
-    EXPECT_EQ(vork.getCustomTRateOffsetDec(decOffset), 0);
+    EXPECT_EQ(vork.tracking.getCustomTRateOffsetRA(raOffset), 0);
+    EXPECT_EQ(vork.tracking.getCustomTRateOffsetDec(decOffset), 0);
     EXPECT_EQ(raOffset, GetParam().offset);
     EXPECT_EQ(decOffset, GetParam().offset);
 }
@@ -190,8 +190,8 @@ TEST_P(OffsetWithoutNumberTest, FailsAndKeepsTheOffsets)
     port.queueReply("!RGor;", GetParam());
     port.queueReply("!RGod;", GetParam());
     double raOffset = 7, decOffset = 8;
-    EXPECT_NE(vork.getCustomTRateOffsetRA(raOffset), 0);
-    EXPECT_NE(vork.getCustomTRateOffsetDec(decOffset), 0);
+    EXPECT_NE(vork.tracking.getCustomTRateOffsetRA(raOffset), 0);
+    EXPECT_NE(vork.tracking.getCustomTRateOffsetDec(decOffset), 0);
     EXPECT_EQ(raOffset, 7);
     EXPECT_EQ(decOffset, 8);
 }
@@ -206,7 +206,7 @@ TEST_F(TrackingTest, FailedOffsetReadKeepsItsOffsetAndFailsTheReadBack)
     bool trackingOn = true;
     double raOffset = 7, decOffset = 8;
 
-    EXPECT_NE(vork.getTrackRates(trackingOn, raOffset, decOffset), 0);
+    EXPECT_NE(vork.tracking.getTrackRates(trackingOn, raOffset, decOffset), 0);
     EXPECT_FALSE(trackingOn);
     EXPECT_EQ(raOffset, 7);
     EXPECT_EQ(decOffset, 2.5);
@@ -220,7 +220,7 @@ TEST_F(TrackingTest, FailedStateQueryStillReadsBothOffsets)
     bool trackingOn = false;
     double raOffset = 0, decOffset = 0;
 
-    EXPECT_NE(vork.getTrackRates(trackingOn, raOffset, decOffset), 0);
+    EXPECT_NE(vork.tracking.getTrackRates(trackingOn, raOffset, decOffset), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!RGtr;", "!RGor;", "!RGod;"));
     // Left as it was: no reply was read.
     EXPECT_FALSE(trackingOn);
@@ -236,7 +236,7 @@ TEST_F(TrackingTest, OffsetReplyWithoutNumberFailsTheReadBack)
     bool trackingOn = false;
     double raOffset = 7, decOffset = 8;
 
-    EXPECT_NE(vork.getTrackRates(trackingOn, raOffset, decOffset), 0);
+    EXPECT_NE(vork.tracking.getTrackRates(trackingOn, raOffset, decOffset), 0);
     EXPECT_EQ(raOffset, 7);
     EXPECT_EQ(decOffset, 2.5);
 }
@@ -247,12 +247,12 @@ TEST_F(TrackingTest, OffsetsUseAPointUnderADecimalComma)
     if (!commaLocale.active())
         GTEST_SKIP() << "no locale with a decimal comma is installed";
 
-    EXPECT_EQ(vork.setTrackingRates(true, false, 1800, -0.5), 0);
+    EXPECT_EQ(vork.tracking.setTrackingRates(true, false, 1800, -0.5), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!RSor1800.00;", "!RSod-0.50;", "!RStrCustom;"));
 
     port.queueReply("!RGor;", "15.04;");
     double raOffset = 0;
-    EXPECT_EQ(vork.getCustomTRateOffsetRA(raOffset), 0);
+    EXPECT_EQ(vork.tracking.getCustomTRateOffsetRA(raOffset), 0);
     EXPECT_EQ(raOffset, static_cast<double>(15.04f));
 }
 

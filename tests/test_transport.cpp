@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/number_text.h"
 #include "support/controller_test.h"
 
 using namespace std::string_literals;
@@ -11,7 +12,7 @@ using ::testing::IsEmpty;
 namespace
 {
 
-constexpr int kTimeoutMs = VORK::kReplyTimeoutMs;
+constexpr int kTimeoutMs = Transport::kReplyTimeoutMs;
 
 struct AnswerCase
 {
@@ -36,7 +37,7 @@ TEST_P(TransportAnswerTest, GivesTheReplyTextAndResult)
     port.queueReply("!AGas;", FakeSerialPort::Response::inPieces(answer.pieces));
 
     std::string reply = "stale";
-    EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), answer.expectedResult);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!AGas;", reply, kTimeoutMs), answer.expectedResult);
     EXPECT_EQ(reply, answer.expectedReply);
     EXPECT_THAT(port.writes(), ElementsAre("!AGas;"));
 }
@@ -79,7 +80,7 @@ TEST_P(TransportStatusTest, SkipsAStatusMessageBeforeTheAnswer)
     port.queueReply("!AGak;", FakeSerialPort::Response::inPieces({std::string(1, GetParam()) + "status;", "No;"}));
 
     std::string reply;
-    EXPECT_EQ(vork.VORKSendCommand("!AGak;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!AGak;", reply, kTimeoutMs), 0);
     EXPECT_EQ(reply, "No");
 }
 
@@ -98,8 +99,8 @@ using TransportTest = ControllerTest;
 TEST_F(TransportTest, WritesTheCommandBytesAsTheyAreThenFlushes)
 {
     std::string reply;
-    vork.VORKSendCommand("\xB1", reply, kTimeoutMs);
-    vork.VORKSendCommand("!KSpu100;", reply, kTimeoutMs);
+    vork.transport.VORKSendCommand("\xB1", reply, kTimeoutMs);
+    vork.transport.VORKSendCommand("!KSpu100;", reply, kTimeoutMs);
 
     EXPECT_THAT(port.eventSummary(), ElementsAre("write \xB1", "flush", "write !KSpu100;", "flush"));
 }
@@ -110,14 +111,14 @@ TEST_F(TransportTest, SilentLineGivesUpAfterFortyPolls)
 
     std::string reply = "stale";
     const auto start = timebase.now();
-    const int result = vork.VORKSendCommand("!AGas;", reply, kTimeoutMs);
+    const int result = vork.transport.VORKSendCommand("!AGas;", reply, kTimeoutMs);
     const double elapsed = timebase.secondsSince(start);
 
     EXPECT_EQ(result, 5);
     EXPECT_EQ(reply, "");
     // One poll clears the line before the write, forty wait for the reply: a sleep between each two.
     EXPECT_EQ(port.pollCount(), 41);
-    EXPECT_DOUBLE_EQ(elapsed, 39 * VORK::kPollIntervalMs / 1000.0);
+    EXPECT_DOUBLE_EQ(elapsed, 39 * Transport::kPollIntervalMs / 1000.0);
 }
 
 TEST_F(TransportTest, PartialReplyThenSilenceKeepsThePartialText)
@@ -125,7 +126,7 @@ TEST_F(TransportTest, PartialReplyThenSilenceKeepsThePartialText)
     port.queueReply("!AGak;", "Ye");
 
     std::string reply;
-    EXPECT_EQ(vork.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
     EXPECT_EQ(reply, "Ye");
 }
 
@@ -134,7 +135,7 @@ TEST_F(TransportTest, SemicolonAloneThenSilenceIsATimeoutWithEmptyReply)
     port.queueReply("!AGak;", ";");
 
     std::string reply;
-    EXPECT_EQ(vork.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
     EXPECT_EQ(reply, "");
 }
 
@@ -142,14 +143,14 @@ TEST_F(TransportTest, TimeoutLimitsSilenceNotTheWholeReply)
 {
     port.setDefaultReply(FakeSerialPort::Response::silence());
     // Each piece 600 ms after the one before; the first poll clears the line.
-    constexpr int kPollsApart = 600 / VORK::kPollIntervalMs;
+    constexpr int kPollsApart = 600 / Transport::kPollIntervalMs;
     port.deliverAtPoll(1 + kPollsApart, "Ye");
     port.deliverAtPoll(1 + 2 * kPollsApart, "s");
     port.deliverAtPoll(1 + 3 * kPollsApart, ";");
 
     std::string reply;
     const auto start = timebase.now();
-    const int result = vork.VORKSendCommand("!AGak;", reply, kTimeoutMs);
+    const int result = vork.transport.VORKSendCommand("!AGak;", reply, kTimeoutMs);
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(reply, "Yes");
@@ -161,11 +162,11 @@ TEST_F(TransportTest, ReplyBeyondTheBufferIsRefusedAndTheRestIsNoLaterAnswer)
     port.queueReply("!GGgr;", FakeSerialPort::Response::inPieces({kThousandBytes, std::string(30, 'b')}));
 
     std::string reply;
-    EXPECT_EQ(vork.VORKSendCommand("!GGgr;", reply, kTimeoutMs), 209);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!GGgr;", reply, kTimeoutMs), 209);
     EXPECT_EQ(reply, kThousandBytes);
     EXPECT_EQ(port.bytesOnLine(), 30u);
 
-    EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
     EXPECT_EQ(reply, "OK");
 }
 
@@ -174,11 +175,11 @@ TEST_F(TransportTest, MoreThanTheBufferWaitingAtOnceReadsNothingAndIsClearedByTh
     port.queueReply("!GGgr;", std::string(1030, 'x') + ";");
 
     std::string reply;
-    EXPECT_EQ(vork.VORKSendCommand("!GGgr;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!GGgr;", reply, kTimeoutMs), 5);
     EXPECT_EQ(reply, "");
     EXPECT_EQ(port.bytesOnLine(), 1031u);
 
-    EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
     EXPECT_EQ(reply, "OK");
     EXPECT_THAT(port.violations(), IsEmpty());
 }
@@ -205,7 +206,7 @@ TEST_P(StaleBytesTest, AreDroppedBeforeTheCommandIsWritten)
     port.queueReply("!CGde;", "+45:00:00;");
 
     std::string reply;
-    EXPECT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!CGde;", reply, kTimeoutMs), 0);
     EXPECT_EQ(reply, "+45:00:00");
     EXPECT_EQ(port.bytesOnLine(), 0u);
     EXPECT_THAT(port.violations(), IsEmpty());
@@ -232,11 +233,11 @@ TEST_F(TransportTest, ReplyArrivingJustAfterItsExchangeTimedOutIsNoAnswerToTheNe
     port.queueReply("!CGde;", "+45:00:00;");
 
     std::string reply;
-    ASSERT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
+    ASSERT_EQ(vork.transport.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
     // The late reply reaches the line while the next exchange is about to write.
     port.deliverAtPoll(2, "03:30:00.0;");
 
-    EXPECT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 0);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!CGde;", reply, kTimeoutMs), 0);
     EXPECT_EQ(reply, "+45:00:00");
     EXPECT_THAT(port.writes(), ElementsAre("!CGra;", "!CGde;"));
 }
@@ -244,20 +245,20 @@ TEST_F(TransportTest, ReplyArrivingJustAfterItsExchangeTimedOutIsNoAnswerToTheNe
 TEST_F(TransportTest, OnlyAFailedExchangeMakesTheNextOneWaitForQuiet)
 {
     std::string reply;
-    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    ASSERT_EQ(vork.transport.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
     int pollsBefore = port.pollCount();
-    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    ASSERT_EQ(vork.transport.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
     // One poll clears the line, one finds the reply.
     EXPECT_EQ(port.pollCount() - pollsBefore, 2);
 
     port.queueReply("!AGak;", FakeSerialPort::Response::silence());
-    ASSERT_EQ(vork.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
+    ASSERT_EQ(vork.transport.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
     pollsBefore = port.pollCount();
-    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    ASSERT_EQ(vork.transport.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
     // And those of the quiet waits before the write and after the answer.
-    EXPECT_EQ(port.pollCount() - pollsBefore, 2 + 2 * VORK::kSettleQuietMs / VORK::kPollIntervalMs);
+    EXPECT_EQ(port.pollCount() - pollsBefore, 2 + 2 * Transport::kSettleQuietMs / Transport::kPollIntervalMs);
     pollsBefore = port.pollCount();
-    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    ASSERT_EQ(vork.transport.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
     EXPECT_EQ(port.pollCount() - pollsBefore, 2);
 }
 
@@ -268,12 +269,12 @@ TEST_F(TransportTest, AfterAFailureTheQuietWaitsGrowWithTheSlowestAnswer)
     std::string reply;
     port.queueReply("!AGas;", FakeSerialPort::Response::silence());
     port.deliverAtPoll(9, "Complete;");
-    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    ASSERT_EQ(vork.transport.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
     port.queueReply("!AGak;", FakeSerialPort::Response::silence());
-    ASSERT_EQ(vork.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
+    ASSERT_EQ(vork.transport.VORKSendCommand("!AGak;", reply, kTimeoutMs), 5);
 
     const int pollsBefore = port.pollCount();
-    ASSERT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
+    ASSERT_EQ(vork.transport.VORKSendCommand("!AGas;", reply, kTimeoutMs), 0);
     // The answer took 7 polls (175 ms): each wait lasts 14 polls or more, where a quick controller's lasts 4.
     EXPECT_GE(port.pollCount() - pollsBefore, 2 + 2 * 14);
 }
@@ -282,10 +283,10 @@ TEST_F(TransportTest, AfterAFailureAnAnswerTheLineNeverFallsQuietBehindFailsAtTh
 {
     port.queueReply("!CGde;", FakeSerialPort::Response::silence());
     std::string reply;
-    ASSERT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 5);
+    ASSERT_EQ(vork.transport.VORKSendCommand("!CGde;", reply, kTimeoutMs), 5);
 
     port.streamUnprompted("\x9AStatus;", 2);
-    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
 }
 
 struct AnswersAfterAFailureCase
@@ -311,8 +312,8 @@ TEST_P(AnswersAfterAFailureTest, TheLastAnswerAloneCounts)
     port.queueReply("!CGra;", FakeSerialPort::Response::inPieces(GetParam().pieces));
 
     std::string reply;
-    ASSERT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs), 5);
-    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), GetParam().result);
+    ASSERT_EQ(vork.transport.VORKSendCommand("!CGde;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!CGra;", reply, kTimeoutMs), GetParam().result);
     EXPECT_EQ(reply, GetParam().answer);
 }
 
@@ -338,12 +339,12 @@ TEST_F(TransportTest, StatusMessagesWithoutEndFailTheExchangeAtItsDeadline)
 
     std::string reply;
     const auto start = timebase.now();
-    const int result = vork.VORKSendCommand("!CGra;", reply, kTimeoutMs);
+    const int result = vork.transport.VORKSendCommand("!CGra;", reply, kTimeoutMs);
 
     EXPECT_EQ(result, 5);
     // Ends, rather than runs as long as the stream: the deadline is three reply timeouts, checked at each poll.
     EXPECT_GE(timebase.secondsSince(start), 3.0);
-    EXPECT_LT(timebase.secondsSince(start), 3.0 + VORK::kPollIntervalMs / 1000.0);
+    EXPECT_LT(timebase.secondsSince(start), 3.0 + Transport::kPollIntervalMs / 1000.0);
 }
 
 TEST_F(TransportTest, ALineThatNeverEmptiesFailsTheExchangeAtItsDeadline)
@@ -352,9 +353,9 @@ TEST_F(TransportTest, ALineThatNeverEmptiesFailsTheExchangeAtItsDeadline)
 
     std::string reply;
     const auto start = timebase.now();
-    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!CGra;", reply, kTimeoutMs), 5);
     EXPECT_GE(timebase.secondsSince(start), 3.0);
-    EXPECT_LT(timebase.secondsSince(start), 3.0 + VORK::kPollIntervalMs / 1000.0);
+    EXPECT_LT(timebase.secondsSince(start), 3.0 + Transport::kPollIntervalMs / 1000.0);
     EXPECT_THAT(port.violations(), IsEmpty());
 }
 
@@ -363,7 +364,7 @@ TEST_F(TransportTest, FailedWriteIsReturnedWithoutReading)
     port.failWrite("!AGas;", 1);
 
     std::string reply = "stale";
-    EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 1);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!AGas;", reply, kTimeoutMs), 1);
     EXPECT_EQ(reply, "");
     // Only the poll that clears the line before the write.
     EXPECT_EQ(port.pollCount(), 1);
@@ -375,7 +376,7 @@ TEST_F(TransportTest, FailedReadEndsTheExchangeWithItsCode)
     port.failReads(12);
 
     std::string reply = "stale";
-    EXPECT_EQ(vork.VORKSendCommand("!AGas;", reply, kTimeoutMs), 12);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!AGas;", reply, kTimeoutMs), 12);
     EXPECT_EQ(reply, "");
     EXPECT_EQ(port.pollCount(), 2);
 }
@@ -410,13 +411,13 @@ TEST_P(TrimTest, RemovesCharactersOfTheSetFromTheEnds)
     switch (trimCase.operation)
     {
     case TrimCase::Right:
-        result = &VORK::rtrim(text, trimCase.characters);
+        result = &codec::rtrim(text, trimCase.characters);
         break;
     case TrimCase::Left:
-        result = &VORK::ltrim(text, trimCase.characters);
+        result = &codec::ltrim(text, trimCase.characters);
         break;
     case TrimCase::Both:
-        result = &VORK::trim(text, trimCase.characters);
+        result = &codec::trim(text, trimCase.characters);
         break;
     }
     EXPECT_EQ(text, trimCase.expected);
@@ -453,7 +454,7 @@ TEST_P(ParseFieldsTest, SplitsAtTheSeparator)
 {
     const FieldsCase& fieldsCase = GetParam();
     std::vector<std::string> fields = {"left", "over"};
-    EXPECT_EQ(VORK::parseFields(fieldsCase.text, fields, ':'), fieldsCase.expectedResult);
+    EXPECT_EQ(codec::parseFields(fieldsCase.text, fields, ':'), fieldsCase.expectedResult);
     EXPECT_EQ(fields, fieldsCase.fields);
 }
 
@@ -496,7 +497,7 @@ TEST_P(ReplyFormTest, TakesOnlyAReplyOfTheCommandsForm)
     port.queueReply(testCase.command, FakeSerialPort::Response::inPieces(testCase.pieces));
 
     std::string reply;
-    EXPECT_EQ(vork.VORKSendCommand(testCase.command, reply, kTimeoutMs, testCase.form), testCase.expectedResult);
+    EXPECT_EQ(vork.transport.VORKSendCommand(testCase.command, reply, kTimeoutMs, testCase.form), testCase.expectedResult);
     if (testCase.expectedResult == 0)
     {
         EXPECT_EQ(reply, testCase.expectedReply);
@@ -598,10 +599,10 @@ protected:
     {
         port.queueReply("!TGdf;", "dd/mm/yy;");
         bool dayFirst = false;
-        ASSERT_EQ(vork.getDateFormat(dayFirst), 0);
+        ASSERT_EQ(vork.clock.getDateFormat(dayFirst), 0);
         port.queueReply("!CGde;", FakeSerialPort::Response::silence());
         std::string reply;
-        ASSERT_EQ(vork.VORKSendCommand("!CGde;", reply, kTimeoutMs, ReplyForm::signedDegrees()), VORK_TIMEOUT);
+        ASSERT_EQ(vork.transport.VORKSendCommand("!CGde;", reply, kTimeoutMs, ReplyForm::signedDegrees()), VORK_TIMEOUT);
         port.clearEvents();
     }
 };
@@ -614,14 +615,14 @@ TEST_F(LineInStepTest, AfterAFailureTheKnownAnswerComesBackBeforeTheNextCommand)
     port.queueReply("!CGra;", "03:30:00.0;");
 
     std::string reply;
-    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
     EXPECT_EQ(reply, "03:30:00.0");
     EXPECT_THAT(port.writes(), ElementsAre("!TGdf;", "!CGra;"));
 
     // In step again: the next command is sent alone.
     port.clearEvents();
     port.queueReply("!CGra;", "03:30:01.0;");
-    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
     EXPECT_THAT(port.writes(), ElementsAre("!CGra;"));
 }
 
@@ -631,7 +632,7 @@ TEST_F(LineInStepTest, TheKnownAnswerMayComeInOnePieceBehindALateOne)
     port.queueReply("!CGra;", "03:30:00.0;");
 
     std::string reply;
-    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), 0);
     EXPECT_EQ(reply, "03:30:00.0");
 }
 
@@ -640,7 +641,7 @@ TEST_F(LineInStepTest, WithoutTheKnownAnswerTheCommandIsNotSent)
     port.queueReply("!TGdf;", "+12:15:00;");
 
     std::string reply;
-    EXPECT_EQ(vork.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), VORK_TIMEOUT);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!CGra;", reply, kTimeoutMs, ReplyForm::hours()), VORK_TIMEOUT);
     EXPECT_THAT(port.writes(), ElementsAre("!TGdf;"));
 }
 
@@ -651,7 +652,7 @@ TEST_F(LineInStepTest, ALateKnownAnswerIsNoText)
     port.queueReply("!HGsm;", FakeSerialPort::Response::inPieces({"dd/mm/yy;", "VORK-SIM;"}));
 
     std::string reply;
-    EXPECT_EQ(vork.VORKSendCommand("!HGsm;", reply, kTimeoutMs, ReplyForm::text()), 0);
+    EXPECT_EQ(vork.transport.VORKSendCommand("!HGsm;", reply, kTimeoutMs, ReplyForm::text()), 0);
     EXPECT_EQ(reply, "VORK-SIM");
 }
 

@@ -1,6 +1,10 @@
-#include "controller/vork.h"
+#include "controller/sexagesimal.h"
 
 #include <cmath>
+#include <vector>
+
+#include "controller/number_text.h"
+#include "controller/result.h"
 
 namespace
 {
@@ -9,9 +13,31 @@ double wholePart(double value)
 {
     return std::trunc(value) + 0.0;
 }
+// The leading numbers of the first three ":" fields of a sexagesimal text: 0, the
+// code of parseFields, or VORK_FEW_FIELDS. A field with no number reads as 0
+// unless numbersRequired, which then gives VORK_NO_NUMBER.
+int readSexagesimal(const std::string& text, double (&values)[3], bool numbersRequired)
+{
+    std::vector<std::string> fields;
+    const int result = codec::parseFields(text, fields, ':');
+    if (result != 0)
+        return result;
+    if (fields.size() < 3)
+        return VORK_FEW_FIELDS;
+    for (int i = 0; i < 3; ++i)
+    {
+        values[i] = 0.0;
+        if (!codec::readLeadingNumber(fields[static_cast<std::size_t>(i)], values[i]) && numbersRequired)
+            return VORK_NO_NUMBER;
+    }
+    return VORK_OK;
+}
 } // namespace
 
-void VORK::convertRaToHHMMSSt(double ra, std::string& text)
+namespace codec
+{
+
+void convertRaToHHMMSSt(double ra, std::string& text)
 {
     text.clear();
     const double hours = wholePart(ra);
@@ -21,7 +47,7 @@ void VORK::convertRaToHHMMSSt(double ra, std::string& text)
     text = fixedText(hours, 0, 2) + ":" + fixedText(wholeMinutes, 0, 2) + ":" + fixedText(seconds, 1, 4);
 }
 
-void VORK::convertDecDegToDDMMSS(double degrees, std::string& text, char& sign)
+void convertDecDegToDDMMSS(double degrees, std::string& text, char& sign)
 {
     sign = degrees < 0.0 ? '-' : '+';
     const double angle = std::fabs(degrees);
@@ -34,24 +60,7 @@ void VORK::convertDecDegToDDMMSS(double degrees, std::string& text, char& sign)
     text = fixedText(wholeDegrees, 0, 2) + ":" + fixedText(wholeMinutes, 0, 2) + ":" + fixedText(wholeSeconds, 0, 2);
 }
 
-int VORK::readSexagesimal(const std::string& text, double (&values)[3], bool numbersRequired)
-{
-    std::vector<std::string> fields;
-    const int result = parseFields(text, fields, ':');
-    if (result != 0)
-        return result;
-    if (fields.size() < 3)
-        return VORK_FEW_FIELDS;
-    for (int i = 0; i < 3; ++i)
-    {
-        values[i] = 0.0;
-        if (!readLeadingNumber(fields[static_cast<std::size_t>(i)], values[i]) && numbersRequired)
-            return VORK_NO_NUMBER;
-    }
-    return VORK_OK;
-}
-
-int VORK::convertHHMMSStToRa(std::string text, double& ra)
+int convertHHMMSStToRa(std::string text, double& ra)
 {
     ra = 0.0;
     double values[3];
@@ -68,7 +77,7 @@ int VORK::convertHHMMSStToRa(std::string text, double& ra)
     return VORK_OK;
 }
 
-int VORK::convertDDMMSSToDecDeg(std::string text, double& degrees)
+int convertDDMMSSToDecDeg(std::string text, double& degrees)
 {
     degrees = 0.0;
     double values[3];
@@ -90,3 +99,4 @@ int VORK::convertDDMMSSToDecDeg(std::string text, double& degrees)
     }
     return VORK_OK;
 }
+} // namespace codec
