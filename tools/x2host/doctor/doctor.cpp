@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "astro.h"
 #include "controller/catalogue.h"
@@ -97,7 +98,8 @@ std::string rawText(const Exchange& exchange)
     const std::string text = escaped(exchange.command) + " ";
     if (exchange.reply.empty())
         return text + "(no reply)";
-    return text + escaped(exchange.reply) + (exchange.answered ? "" : " (incomplete)");
+    const bool ended = exchange.answered || exchange.reply.back() == ';';
+    return text + escaped(exchange.reply) + (ended ? "" : " (incomplete)");
 }
 
 // The controller's date and time, read in the forms it reported.
@@ -175,16 +177,16 @@ private:
         return report.rows.back();
     }
 
-    // Asks and keeps the exchange with the row; a copy, as the row's next exchange may move the kept ones.
-    Exchange ask(Row& target, const std::string& text)
+    // Keeps the exchange with the row and returns a copy, as the row's next exchange may move the kept ones.
+    static Exchange keep(Row& target, Exchange exchange)
     {
-        target.exchanges.push_back(line.ask(text));
+        target.exchanges.push_back(std::move(exchange));
         return target.exchanges.back();
     }
 
     Exchange ask(Row& target, const Command& command, std::string_view argument = {})
     {
-        return ask(target, commandText(command, argument));
+        return keep(target, line.ask(command, argument));
     }
 
     static bool unanswered(Row& target, const Exchange& exchange)
@@ -192,15 +194,15 @@ private:
         if (exchange.answered)
             return false;
         target.verdict = Verdict::failed;
-        target.detail = exchange.reply.empty() ? "no reply within 1 s" : "the reply did not end";
+        target.detail = exchange.failure;
         return true;
     }
 
     void commandMode()
     {
         Row& mode = row("command mode");
-        const Exchange& entry = ask(mode, std::string(1, kModeEntryByte));
-        if (!entry.reply.empty() && static_cast<unsigned char>(entry.reply[0]) == 0x8F)
+        const Exchange& entry = keep(mode, line.enterCommandMode());
+        if (acknowledgesModeEntry(entry))
         {
             mode.detail = "entered (0x8F)";
             return;
@@ -643,7 +645,8 @@ Report examine(PosixSerialPort& port, const std::string& portName, const HostFac
     Report report;
     report.port = portName;
     Row opened{"port", Verdict::ok, "", {}};
-    if (port.open(portName.c_str(), 19200, SerXInterface::B_NOPARITY, "-DTR_CONTROL 1") != 0)
+    ControllerLine line(port);
+    if (line.open(portName) != 0)
     {
         opened.verdict = Verdict::failed;
         opened.detail = port.lastError() + "; nothing was sent";
@@ -652,9 +655,8 @@ Report examine(PosixSerialPort& port, const std::string& portName, const HostFac
     }
     opened.detail = "opened at 19200 baud, no parity, DTR raised, as the driver opens it";
     report.rows.push_back(opened);
-    ControllerLine line(port);
     Examination(line, facade, report).run();
-    port.close();
+    line.close();
     return report;
 }
 
