@@ -11,7 +11,7 @@ int Link::openPort(const char* portName)
 {
     // A relink opens the port afresh; a failed open must not leave the old one open behind it.
     transport.closePort();
-    return transport.openPort(portName) == VORK_OK ? VORK_OK : 200;
+    return transport.openPort(portName) == VORK_OK ? VORK_OK : VORK_PORT_NOT_OPENED;
 }
 
 int Link::enterCommandMode()
@@ -22,7 +22,7 @@ int Link::enterCommandMode()
         if (transport.secondsSince(start) > kModeEntryLimitSeconds)
         {
             transport.closePort();
-            return 215;
+            return VORK_NO_COMMAND_MODE;
         }
     }
     return VORK_OK;
@@ -62,7 +62,7 @@ int Link::kelmEnter()
     // A controller that answers, even with a refusal, is in command mode. The reply is asked too: a
     // serial port's own failure code is passed on and may have the same number.
     const bool refused = notificationsOff == VORK_REFUSED && Transport::isRefusal(reply);
-    return modeEntry | (refused ? VORK_OK : notificationsOff);
+    return firstFailure({modeEntry, refused ? VORK_OK : notificationsOff});
 }
 
 int Link::setAsyncUpdateEnabled(bool enabled)

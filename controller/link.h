@@ -23,14 +23,13 @@ class Link
 public:
     explicit Link(Transport& line) : transport(line) {}
 
-    // Opens the port afresh: 0, or 200 when it cannot be opened.
+    // Opens the port afresh: 0, or VORK_PORT_NOT_OPENED.
     int openPort(const char* portName);
-    // Enters command mode, trying again for a few seconds: 0, or 215 with the port closed.
+    // Enters command mode, trying again for a few seconds: 0, or VORK_NO_COMMAND_MODE with the port closed.
     int enterCommandMode();
     // Sets the controller up for the mount type; the results of its commands are not asked.
     void configure();
 
-    // The names below (and their spelling) are the ones the controller's documentation gives.
     int kelmEnter();
     int setAsyncUpdateEnabled(bool enabled);
     int disablePacketSeqChecking();

@@ -81,7 +81,7 @@ int Site::setSiteData(double longitude, double latitude, double timeZone)
     if (latitudeResult == VORK_REFUSED)
         return latitudeResult;
     const int timeZoneResult = setSiteTimezone(siteNumber, timeZoneText);
-    return longitudeResult | latitudeResult | timeZoneResult;
+    return firstFailure({longitudeResult, latitudeResult, timeZoneResult});
 }
 
 int Site::setSiteLongitude(int number, std::string longitudeText)
@@ -106,7 +106,7 @@ int Site::getSiteData(std::string& longitudeText, std::string& latitudeText, std
     const int longitudeResult = getSiteLongitude(siteNumber, longitudeText);
     const int latitudeResult = getSiteLatitude(siteNumber, latitudeText);
     const int timeZoneResult = getSiteTZ(siteNumber, timeZoneText);
-    return longitudeResult | latitudeResult | timeZoneResult;
+    return firstFailure({longitudeResult, latitudeResult, timeZoneResult});
 }
 
 int Site::getSiteLongitude(int number, std::string& longitudeText)

@@ -22,7 +22,7 @@ int Tracking::setTrackingRates(bool trackingOn, bool sidereal, double raOffset, 
     const int decResult = setCustomTRateOffsetDec(decOffset);
     // Keep the mode as it was unless both offsets reached the controller.
     if (raResult != 0 || decResult != 0)
-        return raResult | decResult;
+        return firstFailure({raResult, decResult});
     return transport.sendCommand(commands::setTrackingMode, "Custom");
 }
 
@@ -45,7 +45,7 @@ int Tracking::getTrackRates(bool& trackingOn, double& raOffset, double& decOffse
     const int modeResult = getTrackingMode(trackingOn);
     const int raResult = getCustomTRateOffsetRA(raOffset);
     const int decResult = getCustomTRateOffsetDec(decOffset);
-    return modeResult | raResult | decResult;
+    return firstFailure({modeResult, raResult, decResult});
 }
 
 int Tracking::getTrackingMode(bool& trackingOn)

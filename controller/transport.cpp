@@ -326,6 +326,7 @@ std::string Transport::takeLinkLossReason()
 
 int Transport::markLineOutOfStep(int code)
 {
+    noteFailure(code, false);
     lineUnsettled = true;
     return code;
 }
@@ -455,7 +456,28 @@ int Transport::VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_p
 
 int Transport::send(const Command& command, std::string& reply, std::string_view argument)
 {
-    return VORKSendCommand(commandText(command, argument), reply, kReplyTimeoutMs, command.reply);
+    lastCommand = &command;
+    const int result = VORKSendCommand(commandText(command, argument), reply, kReplyTimeoutMs, command.reply);
+    if (result != VORK_OK)
+        noteFailure(result, true);
+    return result;
+}
+
+void Transport::noteFailure(int result, bool inExchange)
+{
+    if (firstFailedCommand || !lastCommand)
+        return;
+    firstFailedCommand = lastCommand;
+    firstFailure = result;
+    firstFailureInExchange = inExchange;
+}
+
+std::string Transport::failedCommandText() const
+{
+    if (!firstFailedCommand)
+        return {};
+    return std::string(firstFailedCommand->code) + " (" + std::string(firstFailedCommand->meaning) +
+           ") failed: " + (firstFailureInExchange ? exchangeResultText(firstFailure) : resultText(firstFailure));
 }
 
 int Transport::sendCommand(const Command& command, std::string_view argument)

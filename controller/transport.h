@@ -76,7 +76,6 @@ public:
     // The date-format answer of this link: that query answered with it again shows the line in step.
     void setLineCheckAnswer(const std::string& answer) { lineCheckAnswer = answer; }
 
-    // The two operations keep the names the controller's documentation gives them.
     // Without a form the reply is not read: any single reply within the timeout answers.
     int VORKSendCommand(std::string command, std::string& reply, int timeoutMs, ReplyForm form = {});
     int VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_point deadline);
@@ -91,6 +90,9 @@ public:
     int sendNumberQuery(const Command& command, double& value);
     // A reply that cannot answer its command shows the line out of step with the commands.
     int markLineOutOfStep(int code);
+    // Which command failed first since forgetFailedCommand, and why; empty when none did.
+    std::string failedCommandText() const;
+    void forgetFailedCommand() { firstFailedCommand = nullptr; }
     // A reading that ends a wait or moves the mount (decides() is true) may be a stray reply of the
     // same form: it stands once the line check behind it shows nothing came before its known answer;
     // otherwise read is called again on the line shown in step, a few times at most.
@@ -122,6 +124,8 @@ private:
     // Takes off the line what is waiting before a command is written; after a failed
     // exchange also waits for the line to stay quiet. answerDiscarded tells whether an answer was among it.
     int clearLine(int timeoutMs, Clock::time_point deadline, bool waitForQuiet, bool* answerDiscarded = nullptr);
+    // The last command sent failed with result, in its exchange or in reading its reply.
+    void noteFailure(int result, bool inExchange);
 
     SerXInterface* serialPort = nullptr;
     Timebase* timebase;
@@ -134,6 +138,10 @@ private:
     int failedLineChecks = 0;
     bool lost = false;
     std::string linkLossReason;
+    const Command* lastCommand = nullptr;
+    const Command* firstFailedCommand = nullptr;
+    int firstFailure = VORK_OK;
+    bool firstFailureInExchange = false;
 };
 
 template <typename Read, typename Decides> int Transport::confirmReading(Read read, Decides decides)

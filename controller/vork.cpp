@@ -27,7 +27,7 @@ int VORK::Connect(const char* portName)
     if (clock.setUpOnLink() != VORK_OK)
     {
         transport.closePort();
-        return 206;
+        return VORK_CLOCK_STATE_UNKNOWN;
     }
 
     // Unknown park state: no tracking that could move the mount off its park position.
@@ -44,7 +44,7 @@ int VORK::Connect(const char* portName)
 
     // The controller restarted or went away during the link: the port is closed already.
     if (transport.linkLost())
-        return 206;
+        return VORK_LINK_LOST;
     park.forgetLimits();
     return VORK_OK;
 }

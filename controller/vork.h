@@ -19,6 +19,8 @@ class SleeperInterface;
 
 // The VORK telescope controller at the other end of the serial line: the transport, each area's
 // operations on top of it, and the link's sequence that goes through several areas.
+// Operation names that look odd (VORKSendCommand, Connect, Abort, setAlignementType, getSiteTZ) are
+// the driver's documented interface, kept letter for letter.
 class VORK
 {
 public:

@@ -37,26 +37,29 @@ int X2Mount::execModalSettingsDialog(void)
     if (!dialog)
         return ERR_POINTER;
 
-    ControllerLock lock(*this);
-    if (linkEstablished)
-    {
-        fillSettingsDialog(*dialog);
-    }
-    else
-    {
-        for (const char* control : {"time_date", "siteName", "longitude", "latitude", "timezone"})
-            dialog->setText(control, "");
-        setControlsEnabled(*dialog, false);
-    }
-    dialog->setText("alignmentType", alignmentText(controller.link.mountType()).c_str());
-    dialog->setChecked(kTraceCheckBox, traceChosen() ? 1 : 0);
-    dialog->setText("tracePath", traceStateText().c_str());
-    // The buttons act at once; OK keeps the trace choice, Cancel leaves it as it was.
-    bool pressedOK = false;
-    const int result = ui->exec(pressedOK);
-    if (result == SB_OK && pressedOK)
-        chooseTrace(dialog->isChecked(kTraceCheckBox) != 0);
-    return result;
+    return underLock(
+        [&]
+        {
+            if (linkEstablished)
+            {
+                fillSettingsDialog(*dialog);
+            }
+            else
+            {
+                for (const char* control : {"time_date", "siteName", "longitude", "latitude", "timezone"})
+                    dialog->setText(control, "");
+                setControlsEnabled(*dialog, false);
+            }
+            dialog->setText("alignmentType", alignmentText(controller.link.mountType()).c_str());
+            dialog->setChecked(kTraceCheckBox, traceChosen() ? 1 : 0);
+            dialog->setText("tracePath", traceStateText().c_str());
+            // The buttons act at once; OK keeps the trace choice, Cancel leaves it as it was.
+            bool pressedOK = false;
+            const int result = ui->exec(pressedOK);
+            if (result == SB_OK && pressedOK)
+                chooseTrace(dialog->isChecked(kTraceCheckBox) != 0);
+            return result;
+        });
 }
 
 void X2Mount::fillSettingsDialog(X2GUIExchangeInterface& dialog)
@@ -89,7 +92,7 @@ int X2Mount::readClockText(std::string& text)
     const int timeResult = controller.clock.getStandardTime(timeText);
     const int dateResult = controller.clock.getStandardDate(dateText);
     if (timeResult != 0 || dateResult != 0)
-        return timeResult | dateResult;
+        return firstFailure({timeResult, dateResult});
     text = dateText + " - " + timeText;
     return SB_OK;
 }

@@ -2,6 +2,7 @@
 #include "vork_version.h"
 
 #include "controller/number_text.h"
+#include "controller/result.h"
 
 #include <cstring>
 #include <string>
@@ -26,6 +27,22 @@ MountTypeInterface::Type mountTypeFromSelection(const char* selection)
     if (text.find("Equatorial") != std::string::npos)
         return MountTypeInterface::Asymmetrical_Equatorial;
     return MountTypeInterface::AltAz;
+}
+
+// The host's code for a link that failed: the port, the controller's command mode, or anything after.
+int linkFailureCode(int result)
+{
+    switch (result)
+    {
+    case VORK_OK:
+        return SB_OK;
+    case VORK_PORT_NOT_OPENED:
+        return ERR_COMMNOLINK;
+    case VORK_NO_COMMAND_MODE:
+        return ERR_NOLINK;
+    default:
+        return ERR_CMDFAILED;
+    }
 }
 } // namespace
 
@@ -102,14 +119,23 @@ int X2Mount::queryAbstraction(const char* pszName, void** ppVal)
 
 template <typename Operation> int X2Mount::controllerCall(Operation operation, const char* failureLogLine) const
 {
-    if (!linkEstablished)
-        return ERR_NOLINK;
-    ControllerLock lock(*this);
-    if (operation() == 0)
-        return SB_OK;
-    if (failureLogLine)
-        log(failureLogLine);
-    return ERR_CMDFAILED;
+    return linkedAnswer(ERR_NOLINK,
+                        [&]
+                        {
+                            controller.transport.forgetFailedCommand();
+                            const int result = operation();
+                            if (result == 0)
+                                return SB_OK;
+                            if (failureLogLine)
+                                log((failureLogLine + failureText(result)).c_str());
+                            return ERR_CMDFAILED;
+                        });
+}
+
+std::string X2Mount::failureText(int result) const
+{
+    const std::string commandFailure = controller.transport.failedCommandText();
+    return ": " + (commandFailure.empty() ? resultText(result) : commandFailure);
 }
 
 void X2Mount::endLinkTheControllerLost() const
@@ -131,28 +157,34 @@ void X2Mount::log(const char* line) const
 
 int X2Mount::establishLink(void)
 {
-    ControllerLock lock(*this);
-    // One byte more than a name may have shows a name that was cut to fit.
-    char port[DRIVER_MAX_STRING + 1];
-    portNameOnToCharPtr(port, sizeof port);
-    // A cut name is another path: refuse it, and leave no earlier link open behind the refusal.
-    if (std::strlen(port) >= DRIVER_MAX_STRING)
-    {
-        controller.Disconnect();
-        linkEstablished = false;
-        return ERR_COMMNOLINK;
-    }
-    const int result = controller.Connect(port);
-    linkEstablished = result == 0;
-    return result;
+    return underLock(
+        [this]
+        {
+            // One byte more than a name may have shows a name that was cut to fit.
+            char port[DRIVER_MAX_STRING + 1];
+            portNameOnToCharPtr(port, sizeof port);
+            // A cut name is another path: refuse it, and leave no earlier link open behind the refusal.
+            if (std::strlen(port) >= DRIVER_MAX_STRING)
+            {
+                controller.Disconnect();
+                linkEstablished = false;
+                return ERR_COMMNOLINK;
+            }
+            const int result = controller.Connect(port);
+            linkEstablished = result == 0;
+            return linkFailureCode(result);
+        });
 }
 
 int X2Mount::terminateLink(void)
 {
-    ControllerLock lock(*this);
-    const int result = controller.Disconnect();
-    linkEstablished = false;
-    return result;
+    return underLock(
+        [this]
+        {
+            const int result = controller.Disconnect();
+            linkEstablished = false;
+            return result;
+        });
 }
 
 bool X2Mount::isLinked(void) const
@@ -180,9 +212,13 @@ void X2Mount::deviceText(BasicStringInterface& str, const char* notLinkedText, O
         str = notLinkedText;
         return;
     }
-    ControllerLock lock(*this);
-    std::string text;
-    query(text);
+    const std::string text = underLock(
+        [&]
+        {
+            std::string answer;
+            query(answer);
+            return answer;
+        });
     str = text.c_str();
 }
 
@@ -203,7 +239,8 @@ void X2Mount::deviceInfoDetailedDescription(BasicStringInterface& str) const
 
 void X2Mount::deviceInfoFirmwareVersion(BasicStringInterface& str)
 {
-    deviceText(str, "Not connected", [this](std::string& text) { return controller.information.getFirmwareVersion(text); });
+    deviceText(str, "Not connected",
+               [this](std::string& text) { return controller.information.getFirmwareVersion(text); });
 }
 
 void X2Mount::deviceInfoModel(BasicStringInterface& str)
@@ -250,21 +287,23 @@ int X2Mount::syncMount(const double& ra, const double& dec)
 
 bool X2Mount::isSynced(void)
 {
-    if (!linkEstablished)
-        return false;
-    ControllerLock lock(*this);
-    controller.link.isAligned(synced);
-    return synced;
+    return linkedAnswer(false,
+                        [this]
+                        {
+                            controller.link.isAligned(synced);
+                            return synced;
+                        });
 }
 
 bool X2Mount::needsRefactionAdjustments(void)
 {
-    if (!linkEstablished)
-        return false;
-    ControllerLock lock(*this);
-    bool enabled = true;
-    controller.pointing.getRefractionCorrEnabled(enabled);
-    return !enabled;
+    return linkedAnswer(false,
+                        [this]
+                        {
+                            bool enabled = true;
+                            controller.pointing.getRefractionCorrEnabled(enabled);
+                            return !enabled;
+                        });
 }
 
 // Tracking
@@ -276,7 +315,7 @@ int X2Mount::setTrackingRates(const bool& bTrackingOn, const bool& bIgnoreRates,
         [&]
         {
             return controller.tracking.setTrackingRates(bTrackingOn, bIgnoreRates, dRaRateArcSecPerSec * 3600.0,
-                                               dDecRateArcSecPerSec * 3600.0);
+                                                        dDecRateArcSecPerSec * 3600.0);
         });
 }
 
@@ -332,8 +371,7 @@ int X2Mount::endOpenLoopMove(void)
 
 int X2Mount::rateCountOpenLoopMove(void) const
 {
-    X2MutexLocker lock(mutex);
-    return controller.motion.getNbSlewRates();
+    return underLock([this] { return controller.motion.getNbSlewRates(); });
 }
 
 int X2Mount::rateNameFromIndexOpenLoopMove(const int& nZeroBasedIndex, char* pszOut, const int& nOutMaxSize)
@@ -359,33 +397,36 @@ int X2Mount::rateIndexOpenLoopMove(void)
 
 bool X2Mount::isParked(void)
 {
-    if (!linkEstablished)
-        return false;
-    ControllerLock lock(*this);
-    bool atPark = false;
-    if (controller.link.getAtPark(atPark) != 0 || !atPark)
-        return false;
-    bool tracking = false;
-    double raOffset = 0.0;
-    double decOffset = 0.0;
-    if (controller.tracking.getTrackRates(tracking, raOffset, decOffset) != 0)
-        return false;
-    return !tracking;
+    return linkedAnswer(false,
+                        [this]
+                        {
+                            bool atPark = false;
+                            if (controller.link.getAtPark(atPark) != 0 || !atPark)
+                                return false;
+                            bool tracking = false;
+                            double raOffset = 0.0;
+                            double decOffset = 0.0;
+                            if (controller.tracking.getTrackRates(tracking, raOffset, decOffset) != 0)
+                                return false;
+                            return !tracking;
+                        });
 }
 
 int X2Mount::startPark(const double& dAz, const double& dAlt)
 {
-    if (!linkEstablished)
-        return ERR_NOLINK;
-    ControllerLock lock(*this);
-    if (!facade)
-        return ERR_CMDFAILED;
-    double ra = 0.0;
-    double dec = 0.0;
-    const int conversion = facade->HzToEq(dAz, dAlt, ra, dec);
-    if (conversion != 0)
-        return conversion;
-    return controller.park.gotoPark(ra, dec) == 0 ? SB_OK : ERR_CMDFAILED;
+    return linkedAnswer(ERR_NOLINK,
+                        [&]
+                        {
+                            if (!facade)
+                                return ERR_CMDFAILED;
+                            double ra = 0.0;
+                            double dec = 0.0;
+                            // The host's own conversion code goes back to it unchanged.
+                            const int conversion = facade->HzToEq(dAz, dAlt, ra, dec);
+                            if (conversion != 0)
+                                return conversion;
+                            return controller.park.gotoPark(ra, dec) == 0 ? SB_OK : ERR_CMDFAILED;
+                        });
 }
 
 int X2Mount::isCompletePark(bool& bComplete) const
@@ -433,13 +474,14 @@ double X2Mount::flipHourAngle()
 
 int X2Mount::gemLimits(double& dHoursEast, double& dHoursWest)
 {
-    if (!linkEstablished)
-        return ERR_NOLINK;
-    ControllerLock lock(*this);
-    controller.park.getLimits(dHoursEast, dHoursWest);
-    dHoursEast = 0.0;
-    dHoursWest = 0.0;
-    return SB_OK;
+    return linkedAnswer(ERR_NOLINK,
+                        [&]
+                        {
+                            controller.park.getLimits(dHoursEast, dHoursWest);
+                            dHoursEast = 0.0;
+                            dHoursWest = 0.0;
+                            return SB_OK;
+                        });
 }
 
 // Serial port

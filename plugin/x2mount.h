@@ -150,10 +150,18 @@ public:
     void setTimebase(VORK::Timebase* timebase) { controller.setTimebase(timebase); }
 
 private:
-    // Link check, host lock, one controller operation, result mapping.
+    // Every host call that uses the controller goes through one of these three.
+    // The host lock over operation, whose answer it returns.
+    template <typename Operation> auto underLock(Operation operation) const;
+    // Without a link, notLinked; else operation under the host lock, for an answer that is no result code.
+    template <typename Answer, typename Operation> Answer linkedAnswer(Answer notLinked, Operation operation) const;
+    // Link check, host lock, one controller operation, its result mapped to the host's codes; a failure
+    // is logged, after failureLogLine, with the command that failed and why, when the call names a line.
     template <typename Operation> int controllerCall(Operation operation, const char* failureLogLine = nullptr) const;
     template <typename Operation>
     void deviceText(BasicStringInterface& str, const char* notLinkedText, Operation query) const;
+    // Which command failed and why, after a controller operation gave result.
+    std::string failureText(int result) const;
     // The host lock over a use of the controller. A link the controller lost meanwhile ends with it.
     class ControllerLock
     {
@@ -203,5 +211,18 @@ private:
     bool synced = false;
     std::atomic<int> openLoopRateIndex{0};
 };
+
+template <typename Operation> auto X2Mount::underLock(Operation operation) const
+{
+    ControllerLock lock(*this);
+    return operation();
+}
+
+template <typename Answer, typename Operation> Answer X2Mount::linkedAnswer(Answer notLinked, Operation operation) const
+{
+    if (!linkEstablished)
+        return notLinked;
+    return underLock(operation);
+}
 
 #endif

@@ -226,7 +226,13 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
     expectEveryCommandWhole(writtenBefore, receivedBefore);
     EXPECT_GT(statusNumber(status(), "GGgr"), 0);
     // Each refused move, and nothing else, is logged.
-    EXPECT_EQ(live.logger->lines(), std::vector<std::string>(refusedMoves, "startOpenLoopMove ERROR"));
+    const std::vector<std::string> lines = live.logger->lines();
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(refusedMoves));
+    for (const std::string& line : lines)
+    {
+        EXPECT_EQ(line.rfind("startOpenLoopMove ERROR: ", 0), 0u) << line;
+        EXPECT_NE(line.find(" failed: VORK_REFUSED: "), std::string::npos) << line;
+    }
 }
 
 // A link that takes seconds holds the lock all along; isLinked and the calls that check the

@@ -224,7 +224,13 @@ TEST_F(LineFaults, ARefusedTargetSendsNoGotoAndARefusedGotoIsNoSlew)
         EXPECT_EQ(statusNumber(state, "GTrn") - gotosBefore, std::string(refused) == "!GTrn;" ? 1 : 0);
         expectPositionRead();
     }
-    EXPECT_EQ(live.logger->lines(), (std::vector<std::string>{"startSlewTo ERROR", "startSlewTo ERROR"}));
+    // Each line names the command the controller refused.
+    const std::vector<std::string> lines = live.logger->lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("startSlewTo ERROR: CStr (sets the target's right ascension) failed: VORK_REFUSED", 0), 0u)
+        << lines[0];
+    EXPECT_EQ(lines[1].rfind("startSlewTo ERROR: GTrn (starts the goto to the target) failed: VORK_REFUSED", 0), 0u)
+        << lines[1];
 }
 
 // A stray reply of the decision's own form, 40 ms before the controller's answer, never ends a goto
@@ -444,8 +450,8 @@ TEST_F(LineFaults, ThePortDisappearingWhileLinkedFailsEachCallPromptlyThenEndsTh
     }
     const std::vector<std::string> lines = live.logger->lines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "startSlewTo ERROR");
-    EXPECT_EQ(lines[1], "startOpenLoopMove ERROR");
+    EXPECT_EQ(lines[0].rfind("startSlewTo ERROR: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("startOpenLoopMove ERROR: ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("VORK link lost: the controller has not answered in step for 3 calls in a row", 0), 0u)
         << lines[2];
     EXPECT_EQ(openDescriptorCount(), unlinkedDescriptors);

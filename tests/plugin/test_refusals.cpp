@@ -103,7 +103,9 @@ TEST_F(LinkedHostCallTest, ARefusedGotoIsLoggedAndNotReportedArrived)
 {
     port().setStandingReply("!GTrn;", "Error: parked;");
     EXPECT_EQ(mount().startSlewTo(5.5, 10.0), 206);
-    EXPECT_THAT(logLines(), ::testing::ElementsAre("startSlewTo ERROR"));
+    EXPECT_THAT(logLines(), ::testing::ElementsAre(::testing::AllOf(
+                                ::testing::StartsWith("startSlewTo ERROR: GTrn ("),
+                                ::testing::EndsWith(" failed: VORK_REFUSED: the controller refused the command"))));
 }
 
 struct SiteRefusalCase

@@ -29,7 +29,10 @@ TEST_P(UnsendableTargetTest, GotoAndSyncFailBeforeAnyCommand)
     EXPECT_EQ(mount().startSlewTo(target.ra, target.dec), ERR_CMDFAILED);
     EXPECT_EQ(mount().syncMount(target.ra, target.dec), ERR_CMDFAILED);
     EXPECT_THAT(writes(), IsEmpty());
-    EXPECT_THAT(logLines(), ElementsAre("startSlewTo ERROR"));
+    // Nothing went out: the log tells why the target was not sent.
+    EXPECT_THAT(logLines(),
+                ElementsAre(::testing::AnyOf(::testing::StartsWith("startSlewTo ERROR: VORK_NOT_FINITE: "),
+                                             ::testing::StartsWith("startSlewTo ERROR: VORK_OUT_OF_RANGE: "))));
 }
 
 INSTANTIATE_TEST_SUITE_P(NotFinite, UnsendableTargetTest,

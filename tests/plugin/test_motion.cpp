@@ -6,6 +6,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 namespace
 {
@@ -73,7 +74,7 @@ TEST_F(HostMotionTest, FailedMoveCommandGives206AndLogsAndKeepsTheRateIndex)
     port().failWrite("!KSpl100;", 5);
     EXPECT_EQ(mount().startOpenLoopMove(direction(2), 1), 206);
     EXPECT_THAT(writes(), ElementsAre("!KCsl;", "!KScv2;", "!KSpl100;"));
-    EXPECT_THAT(logLines(), ElementsAre("startOpenLoopMove ERROR"));
+    EXPECT_THAT(logLines(), ElementsAre(StartsWith("startOpenLoopMove ERROR: KSpl (")));
     EXPECT_EQ(mount().rateIndexOpenLoopMove(), 1);
 }
 
@@ -82,7 +83,7 @@ TEST_F(HostMotionTest, FailedRateSelectionWithoutDirectionIsTheResult)
     port().failWrite("!KScv1;", 5);
     EXPECT_EQ(mount().startOpenLoopMove(direction(4), 0), 206);
     EXPECT_THAT(writes(), ElementsAre("!KCsl;", "!KScv1;"));
-    EXPECT_THAT(logLines(), ElementsAre("startOpenLoopMove ERROR"));
+    EXPECT_THAT(logLines(), ElementsAre(StartsWith("startOpenLoopMove ERROR: KScv (")));
 }
 
 class HostRateIndexOutOfRangeTest : public LinkedHostCallTestWithParam<int>
@@ -93,7 +94,7 @@ TEST_P(HostRateIndexOutOfRangeTest, SendsNothingGives206AndKeepsTheIndex)
 {
     EXPECT_EQ(mount().startOpenLoopMove(direction(0), GetParam()), 206);
     EXPECT_THAT(writes(), IsEmpty());
-    EXPECT_THAT(logLines(), ElementsAre("startOpenLoopMove ERROR"));
+    EXPECT_THAT(logLines(), ElementsAre(StartsWith("startOpenLoopMove ERROR: VORK_BAD_RATE_INDEX: ")));
     EXPECT_EQ(mount().rateIndexOpenLoopMove(), GetParam());
 }
 
@@ -106,7 +107,7 @@ TEST_F(HostMotionTest, FailedStopGives206AndLogs)
     startAfresh();
     EXPECT_EQ(mount().endOpenLoopMove(), 206);
     EXPECT_THAT(writes(), ElementsAre("!XXud;"));
-    EXPECT_THAT(logLines(), ElementsAre("endOpenLoopMove ERROR"));
+    EXPECT_THAT(logLines(), ElementsAre(StartsWith("endOpenLoopMove ERROR: XXud (")));
 }
 
 TEST_F(HostMotionTest, StopBeforeAnyStartSendsNothing)

@@ -6,8 +6,11 @@
 #include "support/host_test.h"
 #include "support/observed_services.h"
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 namespace
 {
@@ -185,6 +188,8 @@ struct FailingCommandCase
     const char* name;
     const char* failingCommand;
     std::vector<std::string> commands;
+    // The code the host's log names as the command that failed.
+    const char* loggedCode;
 };
 
 using FailingGotoTest = PointingTestWithParam<FailingCommandCase>;
@@ -196,16 +201,19 @@ TEST_P(FailingGotoTest, Gives206AndLogs)
     EXPECT_EQ(mount().startSlewTo(kTargetRa, kTargetDec), 206);
 
     EXPECT_EQ(writes(), GetParam().commands);
-    EXPECT_THAT(logLines(), ElementsAre("startSlewTo ERROR"));
+    EXPECT_THAT(logLines(),
+                ElementsAre(AllOf(StartsWith(std::string("startSlewTo ERROR: ") + GetParam().loggedCode + " ("),
+                                  EndsWith(") failed: serial port error 1"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, FailingGotoTest,
     ::testing::Values(
-        FailingCommandCase{"AlignmentQuery", "!AGas;", {"!AGas;"}},
-        FailingCommandCase{"RaTarget", kRaTargetCommand, {"!AGas;", kRaTargetCommand, "!TGdf;", kDecTargetCommand}},
-        FailingCommandCase{"DecTarget", kDecTargetCommand, {"!AGas;", kRaTargetCommand, kDecTargetCommand}},
-        FailingCommandCase{"Goto", "!GTrn;", {"!AGas;", kRaTargetCommand, kDecTargetCommand, "!GTrn;"}}),
+        FailingCommandCase{"AlignmentQuery", "!AGas;", {"!AGas;"}, "AGas"},
+        FailingCommandCase{
+            "RaTarget", kRaTargetCommand, {"!AGas;", kRaTargetCommand, "!TGdf;", kDecTargetCommand}, "CStr"},
+        FailingCommandCase{"DecTarget", kDecTargetCommand, {"!AGas;", kRaTargetCommand, kDecTargetCommand}, "CStd"},
+        FailingCommandCase{"Goto", "!GTrn;", {"!AGas;", kRaTargetCommand, kDecTargetCommand, "!GTrn;"}, "GTrn"}),
     caseName<FailingCommandCase>);
 
 TEST(FailingGotoWithoutLoggerTest, Gives206)
