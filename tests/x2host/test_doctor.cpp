@@ -266,11 +266,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Silence", FakeSerialPort::Response::silence(), commands::model, "", "", false, "no reply within 1 s"},
         LineCase{"TheCommandsEchoAlone", "!HGsm;", commands::model, "", "", false, "no reply within 1 s"},
         LineCase{"Unended", "VORK", commands::model, "", "VORK", false, "the reply did not end"},
-        LineCase{"NotOfItsForm", "Greenwich;", commands::siteInUse, "", "Greenwich;", false, "not of its form"},
+        LineCase{"NotOfItsForm", "Greenwich;", commands::siteInUse, "", "Greenwich;", false,
+                 "the driver takes no answer: VORK_OUT_OF_STEP: "},
         LineCase{"TooLong", FakeSerialPort::Response::inPieces({kHalfKilobyte, kHalfKilobyte, "#;"}), commands::model,
-                 "", kHalfKilobyte + kHalfKilobyte, false, "longer than the driver reads (1024 bytes)"},
-        LineCase{"AbortPiece", "\xA5;", commands::raPosition, "", "\xA5;", false, "abort piece (0xA5)"},
-        LineCase{"PortFailure", "15.0;", commands::softLimitEast, "", "", false, "the port failed with code 77", 77}),
+                 "", kHalfKilobyte + kHalfKilobyte, false, "the driver takes no answer: VORK_REPLY_TOO_LONG: "},
+        LineCase{"AbortPiece", "\xA5;", commands::raPosition, "", "\xA5;", false,
+                 "the driver takes no answer: VORK_ABORT_PIECE: "},
+        LineCase{"PortFailure", "15.0;", commands::softLimitEast, "", "", false,
+                 "the driver takes no answer: serial port error 77", 77}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(DoctorLine, TheModeEntryIsAcknowledgedByItsSingleByte)

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "controller/result.h"
+
 namespace doctor
 {
 ControllerLine::ControllerLine(SerXInterface& port, Transport::Timebase* timebase)
@@ -46,25 +48,10 @@ Exchange ControllerLine::outcome(std::string command, int result, std::string re
         exchange.reply += ';';
     if (exchange.answered)
         return exchange;
-    switch (result)
-    {
-    case VORK_TIMEOUT:
+    if (result == VORK_TIMEOUT)
         exchange.failure = exchange.reply.empty() ? "no reply within 1 s" : "the reply did not end";
-        break;
-    case VORK_OUT_OF_STEP:
-        exchange.failure = "a reply the driver does not take for an answer to this command (not of its form)";
-        break;
-    case VORK_REPLY_TOO_LONG:
-        exchange.failure =
-            "the reply is longer than the driver reads (" + std::to_string(Transport::kReceiveBufferSize) + " bytes)";
-        break;
-    case VORK_ABORT_PIECE:
-        exchange.failure = "the controller sent an abort piece (0xA5) for a reply";
-        break;
-    default:
-        exchange.failure = "the port failed with code " + std::to_string(result);
-        break;
-    }
+    else
+        exchange.failure = "the driver takes no answer: " + exchangeResultText(result);
     return exchange;
 }
 } // namespace doctor
