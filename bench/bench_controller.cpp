@@ -11,6 +11,7 @@
 #include "allocation_counter.h"
 #include "controller/sexagesimal.h"
 #include "controller/vork.h"
+#include "fakes/fake_serial_port.h"
 #include "plugin/traced_serial_port.h"
 #include "facade.h"
 #include "licensedinterfaces/serxinterface.h"
@@ -18,54 +19,13 @@
 
 namespace
 {
+const std::string longReply = std::string(Transport::kReceiveBufferSize - 1, '#') + ";";
+
 struct Answer
 {
-    std::string_view command;
-    std::string_view reply;
+    const char* command;
+    std::string reply;
 };
-
-// Every write puts the whole reply to that command on the line at once.
-class ReadyPort : public SerXInterface
-{
-public:
-    ReadyPort(const Answer* answerTable, std::size_t answerCount) : answers(answerTable), count(answerCount) {}
-
-    int open(const char*, const unsigned long&, const Parity&, const char*) override { return 0; }
-    int close() override { return 0; }
-    bool isConnected(void) const override { return true; }
-    int flushTx(void) override { return 0; }
-    int purgeTxRx(void) override { return 0; }
-    int waitForBytesRx(const int&, const int&) override { return 0; }
-    int writeFile(void* lpBuf, const unsigned long& dwTot, unsigned long& Rote) override
-    {
-        const std::string_view command(static_cast<const char*>(lpBuf), dwTot);
-        pending = "OK;";
-        for (std::size_t i = 0; i < count; ++i)
-            if (answers[i].command == command)
-                pending = answers[i].reply;
-        Rote = dwTot;
-        return 0;
-    }
-    int bytesWaitingRx(int& nBytesWaiting) override
-    {
-        nBytesWaiting = static_cast<int>(pending.size());
-        return 0;
-    }
-    int readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red, const unsigned long&) override
-    {
-        Red = std::min<unsigned long>(dwTot, pending.size());
-        std::memcpy(lpBuf, pending.data(), Red);
-        pending.remove_prefix(Red);
-        return 0;
-    }
-
-private:
-    const Answer* answers;
-    std::size_t count;
-    std::string_view pending;
-};
-
-const std::string longReply = std::string(Transport::kReceiveBufferSize - 1, '#') + ";";
 
 const Answer answers[] = {
     {"!AGas;", "Complete;"},   {"!HGsm;", longReply},
@@ -81,35 +41,41 @@ double fixedClock()
     return 1709672823.25;
 }
 
+// Every write puts the whole reply to that command on the line at once ("OK;" to any other).
 struct Controller
 {
-    Controller() : port(answers, std::size(answers)), facade(Site{}, "/tmp/", {}, fixedClock)
+    Controller() : facade(Site{}, "/tmp/", {}, fixedClock)
     {
+        for (const Answer& answer : answers)
+            port.setStandingReply(answer.command, answer.reply);
+        port.recordEvents(false);
         vork.setSerialPort(&port);
         vork.setFacade(&facade);
     }
 
-    ReadyPort port;
+    FakeSerialPort port;
     HostFacade facade;
     VORK vork;
 };
 
-// Runs call once per iteration and reports the heap allocations per call.
-template <typename Call> void measure(benchmark::State& state, int exchanges, Call call)
+// Runs call once per iteration and reports the heap allocations and the exchanges on the port (if any) per call.
+template <typename Call> void measure(benchmark::State& state, const FakeSerialPort* port, Call call)
 {
+    const int exchangesBefore = port ? port->exchangeCount() : 0;
     const std::uint64_t before = allocationCount();
     for (auto _ : state)
         call();
     state.counters[counter::allocations] =
         benchmark::Counter(static_cast<double>(allocationCount() - before), benchmark::Counter::kAvgIterations);
-    if (exchanges > 0)
-        state.counters[counter::exchanges] = exchanges;
+    if (port)
+        state.counters[counter::exchanges] = benchmark::Counter(
+            static_cast<double>(port->exchangeCount() - exchangesBefore), benchmark::Counter::kAvgIterations);
 }
 
 void sendCommand(benchmark::State& state, const char* command)
 {
     Controller controller;
-    measure(state, 1,
+    measure(state, &controller.port,
             [&]
             {
                 std::string reply;
@@ -140,7 +106,7 @@ void sendTracedCommand(benchmark::State& state, const char* command)
             return;
         }
         controller.vork.setSerialPort(&traced);
-        measure(state, 1,
+        measure(state, &controller.port,
                 [&]
                 {
                     std::string reply;
@@ -171,7 +137,7 @@ void registerAll()
         [](benchmark::State& state)
         {
             Controller controller;
-            measure(state, 1,
+            measure(state, &controller.port,
                     [&]
                     {
                         std::string fault;
@@ -184,7 +150,7 @@ void registerAll()
         {
             Controller controller;
             double ra = 5.5832;
-            measure(state, 2,
+            measure(state, &controller.port,
                     [&]
                     {
                         benchmark::DoNotOptimize(ra);
@@ -197,7 +163,7 @@ void registerAll()
         {
             std::string text;
             double ra = 5.5832;
-            measure(state, 0,
+            measure(state, nullptr,
                     [&]
                     {
                         benchmark::DoNotOptimize(ra);
@@ -211,7 +177,7 @@ void registerAll()
             std::string text;
             char sign = '+';
             double dec = -12.5;
-            measure(state, 0,
+            measure(state, nullptr,
                     [&]
                     {
                         benchmark::DoNotOptimize(dec);
@@ -224,7 +190,7 @@ void registerAll()
         {
             const std::string text = "05:34:59.5";
             double ra = 0.0;
-            measure(state, 0,
+            measure(state, nullptr,
                     [&]
                     {
                         benchmark::DoNotOptimize(codec::convertHHMMSStToRa(text, ra));
@@ -236,7 +202,7 @@ void registerAll()
         {
             const std::string text = "-12:30:00";
             double dec = 0.0;
-            measure(state, 0,
+            measure(state, nullptr,
                     [&]
                     {
                         benchmark::DoNotOptimize(codec::convertDDMMSSToDecDeg(text, dec));
@@ -249,7 +215,7 @@ void registerAll()
         {
             Controller controller;
             double ra = 0.0, dec = 0.0;
-            measure(state, 2,
+            measure(state, &controller.port,
                     [&]
                     {
                         benchmark::DoNotOptimize(controller.vork.pointing.getRaAndDec(ra, dec));
@@ -260,20 +226,20 @@ void registerAll()
         [](benchmark::State& state)
         {
             Controller controller;
-            measure(state, 2, [&] { benchmark::DoNotOptimize(controller.vork.clock.syncTime()); });
+            measure(state, &controller.port, [&] { benchmark::DoNotOptimize(controller.vork.clock.syncTime()); });
         });
     add("syncDate: date text and read-back (fake port)",
         [](benchmark::State& state)
         {
             Controller controller;
-            measure(state, 2, [&] { benchmark::DoNotOptimize(controller.vork.clock.syncDate()); });
+            measure(state, &controller.port, [&] { benchmark::DoNotOptimize(controller.vork.clock.syncDate()); });
         });
     add("setCustomTRateOffsetRA: offset text (fake port)",
         [](benchmark::State& state)
         {
             Controller controller;
             double offset = 54.144;
-            measure(state, 1,
+            measure(state, &controller.port,
                     [&]
                     {
                         benchmark::DoNotOptimize(offset);
@@ -286,7 +252,7 @@ void registerAll()
             Controller controller;
             bool tracking = false;
             double ra = 0.0, dec = 0.0;
-            measure(state, 3,
+            measure(state, &controller.port,
                     [&]
                     {
                         benchmark::DoNotOptimize(controller.vork.tracking.getTrackRates(tracking, ra, dec));

@@ -1,7 +1,6 @@
 // How long each host call blocks against vorksim on a pseudo-terminal paced at
 // 19200 baud, through the host's real serial port, next to the least time the
 // protocol allows.
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
+#include "fakes/fake_serial_port.h"
 #include "facade.h"
 #include "plugin/x2mount.h"
 #include "serial_port.h"
@@ -28,77 +28,18 @@ constexpr double kBaudRate = 19200.0;
 constexpr double kPollMs = Transport::kPollIntervalMs;
 constexpr double kGotoSettleSeconds = 2.05;
 
-// The host's serial port, counting the bytes of each exchange (a write and the reads after it).
-class CountingPort : public SerXInterface
+// Each exchange ends at the first poll after its last byte (and the controller's delay); the polls
+// come every 25 ms after the write.
+double lowerBoundMs(const FakeSerialPort& port, double controllerDelayMs)
 {
-public:
-    void reset()
+    double total = 0.0;
+    for (const unsigned long bytes : port.exchangeBytes())
     {
-        exchangeCount = 0;
-        totalBytes = 0;
+        const double wireMs = static_cast<double>(bytes) * kBitsPerByte / kBaudRate * 1000.0;
+        total += std::ceil((wireMs + controllerDelayMs) / kPollMs - 1e-9) * kPollMs;
     }
-    int exchanges() const { return exchangeCount; }
-    unsigned long bytes() const { return totalBytes; }
-
-    // Each exchange ends at the first poll after its last byte (and the controller's
-    // delay); the polls come every 25 ms after the write.
-    double lowerBoundMs(double controllerDelayMs) const
-    {
-        double total = 0.0;
-        for (int i = 0; i < exchangeCount && i < static_cast<int>(exchangeBytes.size()); ++i)
-        {
-            const double wireMs =
-                static_cast<double>(exchangeBytes[static_cast<std::size_t>(i)]) * kBitsPerByte / kBaudRate * 1000.0;
-            total += std::ceil((wireMs + controllerDelayMs) / kPollMs - 1e-9) * kPollMs;
-        }
-        return total;
-    }
-
-    int open(const char* pszPort, const unsigned long& dwBaudRate, const Parity& parity,
-             const char* pszSession) override
-    {
-        return line.open(pszPort, dwBaudRate, parity, pszSession);
-    }
-    int close() override { return line.close(); }
-    bool isConnected(void) const override { return line.isConnected(); }
-    int flushTx(void) override { return line.flushTx(); }
-    int purgeTxRx(void) override { return line.purgeTxRx(); }
-    int waitForBytesRx(const int& nNumber, const int& nTimeOutMilli) override
-    {
-        return line.waitForBytesRx(nNumber, nTimeOutMilli);
-    }
-    int readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red, const unsigned long& dwTimeOut) override
-    {
-        const int result = line.readFile(lpBuf, dwTot, Red, dwTimeOut);
-        count(Red, false);
-        return result;
-    }
-    int writeFile(void* lpBuf, const unsigned long& dwTot, unsigned long& Rote) override
-    {
-        const int result = line.writeFile(lpBuf, dwTot, Rote);
-        count(Rote, true);
-        return result;
-    }
-    int bytesWaitingRx(int& nBytesWaiting) override { return line.bytesWaitingRx(nBytesWaiting); }
-
-private:
-    void count(unsigned long moved, bool startsExchange)
-    {
-        if (startsExchange)
-            ++exchangeCount;
-        totalBytes += moved;
-        if (exchangeCount > 0 && exchangeCount <= static_cast<int>(exchangeBytes.size()))
-        {
-            unsigned long& bytes = exchangeBytes[static_cast<std::size_t>(exchangeCount - 1)];
-            bytes = startsExchange ? moved : bytes + moved;
-        }
-    }
-
-    PosixSerialPort line{false};
-    std::array<unsigned long, 64> exchangeBytes{};
-    int exchangeCount = 0;
-    unsigned long totalBytes = 0;
-};
+    return total;
+}
 
 // The driver object with the host's real services, linked to vorksim --pace.
 class HostSession
@@ -134,7 +75,8 @@ public:
     }
 
     X2Mount* mount = nullptr;
-    CountingPort* port = nullptr;
+    // In front of the real port, counting the bytes of each exchange (a write and the reads after it).
+    FakeSerialPort* port = nullptr;
     std::chrono::steady_clock::time_point lastGotoStart;
 
 private:
@@ -145,7 +87,9 @@ private:
                                       error))
             return nullptr;
         const std::string folder = session->simulator.folder() + "/";
-        session->port = new CountingPort;
+        session->port = new FakeSerialPort;
+        session->port->relayTo(&session->line);
+        session->port->recordEvents(false);
         auto* settings = new SettingsStore(folder + "settings.ini");
         if (traced)
             settings->writeInt("VORKMount", "TraceExchanges", 1);
@@ -162,6 +106,7 @@ private:
     }
 
     Simulator simulator;
+    PosixSerialPort line{false};
 };
 
 double threadCpuSeconds()
@@ -190,7 +135,7 @@ void hostCall(benchmark::State& state, Prepare prepare, Call call, double contro
             state.SkipWithError(error.c_str());
             break;
         }
-        session->port->reset();
+        session->port->clearEvents();
         const std::uint64_t allocationsBefore = allocationCount();
         const double cpuBefore = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
@@ -204,9 +149,9 @@ void hostCall(benchmark::State& state, Prepare prepare, Call call, double contro
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        state.counters[counter::exchanges] = session->port->exchanges();
-        state.counters[counter::bytes] = static_cast<double>(session->port->bytes());
-        state.counters[counter::lowerBoundMs] = session->port->lowerBoundMs(controllerDelayMs);
+        state.counters[counter::exchanges] = session->port->exchangeCount();
+        state.counters[counter::bytes] = static_cast<double>(session->port->bytesMoved());
+        state.counters[counter::lowerBoundMs] = lowerBoundMs(*session->port, controllerDelayMs);
         state.counters[counter::cpuMs] = cpu * 1e3;
         state.counters[counter::allocations] = static_cast<double>(allocations);
     }

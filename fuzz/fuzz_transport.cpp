@@ -7,11 +7,11 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "controller/vork.h"
-#include "licensedinterfaces/serxinterface.h"
 
 #include "fuzzed_host.h"
 
@@ -29,25 +29,23 @@ bool rarely(FuzzedDataProvider& input)
     return input.ConsumeIntegral<std::uint8_t>() >= 0xF0;
 }
 
-class FuzzedPort : public SerXInterface
+// The fake port's line with the fuzzer's choices on top: how much of a write goes out, what arrives
+// and when, how much of it a read gives (or claims to give) and every result code.
+class FuzzedPort : public FakeSerialPort
 {
 public:
-    FuzzedPort(FuzzedDataProvider& input, VirtualTimebase& timebase) : input(input), timebase(timebase) {}
+    FuzzedPort(FuzzedDataProvider& input, VirtualTimebase& timebase) : input(input), timebase(timebase)
+    {
+        setDefaultReply(Response::silence());
+        takeLineTimeFrom(&timebase);
+    }
 
     std::set<int> portCodes;
-    std::string written;
     bool writeFailed = false;
-
-    int open(const char*, const unsigned long&, const Parity&, const char*) override { return 0; }
-    int close() override { return 0; }
-    bool isConnected(void) const override { return true; }
-    int flushTx(void) override { return 0; }
-    int purgeTxRx(void) override { return 0; }
-    int waitForBytesRx(const int&, const int&) override { return 0; }
 
     int writeFile(void* lpBuf, const unsigned long& dwTot, unsigned long& Rote) override
     {
-        written.assign(static_cast<const char*>(lpBuf), dwTot);
+        FakeSerialPort::writeFile(lpBuf, dwTot, Rote);
         Rote = input.ConsumeBool() ? dwTot : input.ConsumeIntegralInRange<unsigned long>(0, dwTot);
         const int code = rarely(input) ? input.ConsumeIntegral<int>() : 0;
         portCodes.insert(code);
@@ -60,37 +58,38 @@ public:
         fuzzCheck(!writeFailed, "no reception after a failed write");
         // The line: an arriving piece, or silence now and then; a used-up input ends with a complete reply
         // that answers (an empty one would be skipped like a status message).
-        if (pending.empty())
+        if (bytesOnLine() == 0)
         {
             if (input.remaining_bytes() == 0)
-                pending = "0;";
+                deliver("0;");
             else if (silentPolls < kMaxSilentPolls && rarely(input))
                 ++silentPolls;
             else if (input.ConsumeBool())
-                pending = input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(1, 1100));
+                deliver(input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(1, 1100)));
             else // a run of one byte, so that short inputs make long replies
-                pending.assign(input.ConsumeIntegralInRange<std::size_t>(1, 1100),
-                               static_cast<char>(input.ConsumeIntegral<std::uint8_t>()));
+                deliver(std::string(input.ConsumeIntegralInRange<std::size_t>(1, 1100),
+                                    static_cast<char>(input.ConsumeIntegral<std::uint8_t>())));
         }
-        announced = pending.size();
-        nBytesWaiting = static_cast<int>(announced);
+        FakeSerialPort::bytesWaitingRx(nBytesWaiting);
+        announced = static_cast<std::size_t>(nBytesWaiting);
         return input.ConsumeBool() ? 0 : input.ConsumeIntegral<int>();
     }
 
-    int readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red, const unsigned long&) override
+    int readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red, const unsigned long& dwTimeOut) override
     {
         fuzzCheck(dwTot <= announced, "no read past the bytes waiting");
-        std::size_t count = std::min<std::size_t>(
-            dwTot, input.ConsumeBool() ? input.ConsumeIntegralInRange<std::size_t>(0, dwTot) : dwTot);
+        unsigned long count = std::min<unsigned long>(
+            dwTot, input.ConsumeBool() ? input.ConsumeIntegralInRange<unsigned long>(0, dwTot) : dwTot);
         // A read that delivers nothing is a silent poll too.
         if (count == 0 && dwTot > 0 && silentPolls++ >= kMaxSilentPolls)
             count = 1;
-        std::memcpy(lpBuf, pending.data(), count);
-        pending.erase(0, count);
+        FakeSerialPort::readFile(lpBuf, count, Red, dwTimeOut);
         announced = 0;
         // Now and then a port that reports more than it was asked for.
-        Red = count + (rarely(input) ? input.ConsumeIntegralInRange<unsigned long>(1, kMaxOverReport) : 0);
-        timebase.carryBytes(Red);
+        const unsigned long overReported =
+            rarely(input) ? input.ConsumeIntegralInRange<unsigned long>(1, kMaxOverReport) : 0;
+        Red += overReported;
+        timebase.carryBytes(overReported);
         const int code = rarely(input) ? input.ConsumeIntegral<int>() : 0;
         portCodes.insert(code);
         return code;
@@ -99,7 +98,6 @@ public:
 private:
     FuzzedDataProvider& input;
     VirtualTimebase& timebase;
-    std::string pending;
     std::size_t announced = 0;
     int silentPolls = 0;
 };
@@ -128,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzCheck(timebase.elapsed() <= deadline + lastStep, "the exchange ends at its deadline");
 
     // A line that never empties fails the exchange at its deadline before anything is written.
-    fuzzCheck(port.written == command || (result == 5 && port.written.empty()),
+    const std::vector<std::string> written = port.writes();
+    fuzzCheck((!written.empty() && written.back() == command) || (result == 5 && written.empty()),
               "the command written whole, or not at all");
     fuzzCheck(result == 0 || result == 3 || result == 5 || result == 209 || result == VORK_OUT_OF_STEP ||
                   result == VORK_REFUSED || port.portCodes.count(result) != 0,

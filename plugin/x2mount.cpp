@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "controller/bounded_copy.h"
+
 namespace
 {
 constexpr const char* kSettingsSection = "VORKMount";
@@ -41,15 +43,6 @@ int linkFailureCode(int result)
     default:
         return ERR_CMDFAILED;
     }
-}
-
-// Copies text into a host buffer of the given size, always terminated.
-void copyBounded(char* buffer, int size, const char* text)
-{
-    if (!buffer || size < 1)
-        return;
-    std::strncpy(buffer, text, static_cast<std::size_t>(size));
-    buffer[size - 1] = '\0';
 }
 } // namespace
 
@@ -391,7 +384,7 @@ int X2Mount::rateNameFromIndexOpenLoopMove(const int& nZeroBasedIndex, char* psz
     }
     // Zero bytes fill the rest, as a bounded copy of the whole size would.
     std::memset(pszOut, 0, static_cast<std::size_t>(nOutMaxSize));
-    copyBounded(pszOut, nOutMaxSize, name.c_str());
+    copyBounded(name, pszOut, nOutMaxSize);
     return SB_OK;
 }
 
@@ -606,7 +599,7 @@ void X2Mount::portNameOnToCharPtr(char* pszPort, const int& nMaxSize) const
 {
     if (!pszPort || nMaxSize < 1)
         return;
-    copyBounded(pszPort, nMaxSize, kDefaultPortName);
+    copyBounded(kDefaultPortName, pszPort, nMaxSize);
     if (settingsStore)
     {
         const std::string fallback = pszPort;

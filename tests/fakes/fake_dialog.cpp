@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "fakes/bounded_copy.h"
+#include "controller/bounded_copy.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <locale>
 #include <sstream>
 
-#include "fakes/bounded_copy.h"
+#include "controller/bounded_copy.h"
 
 namespace
 {

@@ -10,6 +10,8 @@
 FakeSerialPort::FakeSerialPort() : defaultReply("OK;")
 {
     eventLog.reserve(64);
+    lineBytes.reserve(kLineCapacity);
+    pieceEnds.reserve(16);
 }
 
 void FakeSerialPort::queueReply(const std::string& command, Response response)
@@ -48,11 +50,10 @@ void FakeSerialPort::setOpenResult(int code)
     openResult = code;
 }
 
-void FakeSerialPort::deliver(std::string piece)
+void FakeSerialPort::deliver(std::string_view piece)
 {
     std::lock_guard<std::mutex> guard(stateMutex);
-    if (!piece.empty())
-        line.push_back(std::move(piece));
+    putOnLine(piece);
 }
 
 void FakeSerialPort::watchMutex(const FakeMutex* mutex)
@@ -65,6 +66,18 @@ void FakeSerialPort::takeLineTimeFrom(VirtualTimebase* timebase)
 {
     std::lock_guard<std::mutex> guard(stateMutex);
     lineTimebase = timebase;
+}
+
+void FakeSerialPort::relayTo(SerXInterface* line)
+{
+    std::lock_guard<std::mutex> guard(stateMutex);
+    relayedLine = line;
+}
+
+void FakeSerialPort::recordEvents(bool on)
+{
+    std::lock_guard<std::mutex> guard(stateMutex);
+    recording = on;
 }
 
 std::vector<FakeSerialPort::Event> FakeSerialPort::events() const
@@ -120,10 +133,7 @@ int FakeSerialPort::pollCount() const
 std::size_t FakeSerialPort::bytesOnLine() const
 {
     std::lock_guard<std::mutex> guard(stateMutex);
-    std::size_t count = 0;
-    for (const std::string& piece : line)
-        count += piece.size();
-    return count - readOffset;
+    return lineBytes.size() - readOffset;
 }
 
 std::vector<std::string> FakeSerialPort::violations() const
@@ -138,83 +148,123 @@ bool FakeSerialPort::isOpen() const
     return portOpen;
 }
 
+int FakeSerialPort::exchangeCount() const
+{
+    std::lock_guard<std::mutex> guard(stateMutex);
+    return exchanges;
+}
+
+std::vector<unsigned long> FakeSerialPort::exchangeBytes() const
+{
+    std::lock_guard<std::mutex> guard(stateMutex);
+    const std::size_t kept = std::min<std::size_t>(static_cast<std::size_t>(exchanges), exchangeSizes.size());
+    return std::vector<unsigned long>(exchangeSizes.begin(), exchangeSizes.begin() + kept);
+}
+
+unsigned long FakeSerialPort::bytesMoved() const
+{
+    std::lock_guard<std::mutex> guard(stateMutex);
+    return movedBytes;
+}
+
 void FakeSerialPort::clearEvents()
 {
     std::lock_guard<std::mutex> guard(stateMutex);
     eventLog.clear();
+    exchanges = 0;
+    movedBytes = 0;
     polls = 0;
 }
 
 int FakeSerialPort::open(const char* pszPort, const unsigned long& dwBaudRate, const Parity& parity,
                          const char* pszSession)
 {
+    const int result = relayedLine ? relayedLine->open(pszPort, dwBaudRate, parity, pszSession) : openResult;
     std::lock_guard<std::mutex> guard(stateMutex);
-    Event event;
-    event.kind = EventKind::Open;
-    event.bytes = pszPort ? pszPort : "";
-    event.baudRate = dwBaudRate;
-    event.parity = parity;
-    event.options = pszSession ? pszSession : "";
-    eventLog.push_back(std::move(event));
-    if (openResult == 0)
+    if (recording)
+    {
+        Event event;
+        event.kind = EventKind::Open;
+        event.bytes = pszPort ? pszPort : "";
+        event.baudRate = dwBaudRate;
+        event.parity = parity;
+        event.options = pszSession ? pszSession : "";
+        eventLog.push_back(std::move(event));
+    }
+    if (result == 0)
         portOpen = true;
-    return openResult;
+    return result;
 }
 
 int FakeSerialPort::close()
 {
+    const int result = relayedLine ? relayedLine->close() : 0;
     std::lock_guard<std::mutex> guard(stateMutex);
     record(EventKind::Close);
     portOpen = false;
-    return 0;
+    return result;
 }
 
 bool FakeSerialPort::isConnected(void) const
 {
+    if (relayedLine)
+        return relayedLine->isConnected();
     std::lock_guard<std::mutex> guard(stateMutex);
     return portOpen;
 }
 
 int FakeSerialPort::flushTx(void)
 {
+    const int result = relayedLine ? relayedLine->flushTx() : 0;
     std::lock_guard<std::mutex> guard(stateMutex);
     record(EventKind::Flush);
-    return 0;
+    return result;
 }
 
 int FakeSerialPort::purgeTxRx(void)
 {
+    const int result = relayedLine ? relayedLine->purgeTxRx() : 0;
     std::lock_guard<std::mutex> guard(stateMutex);
     record(EventKind::Purge);
-    return 0;
+    return result;
 }
 
-int FakeSerialPort::waitForBytesRx(const int&, const int&)
+int FakeSerialPort::waitForBytesRx(const int& nNumber, const int& nTimeOutMilli)
 {
-    return 0;
+    return relayedLine ? relayedLine->waitForBytesRx(nNumber, nTimeOutMilli) : 0;
 }
 
-int FakeSerialPort::readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red, const unsigned long&)
+int FakeSerialPort::readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red, const unsigned long& dwTimeOut)
 {
+    if (relayedLine)
+    {
+        const int result = relayedLine->readFile(lpBuf, dwTot, Red, dwTimeOut);
+        std::lock_guard<std::mutex> guard(stateMutex);
+        countExchangeBytes(Red, false);
+        return result;
+    }
     std::lock_guard<std::mutex> guard(stateMutex);
     Red = 0;
     if (readFailure != 0)
         return readFailure;
-    const std::size_t waiting = line.empty() ? 0 : line.front().size() - readOffset;
+    const std::size_t waiting = waitingInFrontPiece();
     if (dwTot > waiting)
         readViolations.push_back("asked to read " + std::to_string(dwTot) + " bytes with " + std::to_string(waiting) +
                                  " waiting");
     const std::size_t count = std::min<std::size_t>(dwTot, waiting);
     if (count == 0)
         return 0;
-    std::memcpy(lpBuf, line.front().data() + readOffset, count);
+    std::memcpy(lpBuf, lineBytes.data() + readOffset, count);
     readOffset += count;
-    if (readOffset == line.front().size())
+    if (readOffset == pieceEnds[frontPiece] && ++frontPiece == pieceEnds.size())
     {
-        line.pop_front();
+        lineBytes.clear();
+        pieceEnds.clear();
+        frontPiece = 0;
         readOffset = 0;
     }
     Red = count;
+    countExchangeBytes(Red, false);
     if (lineTimebase)
         lineTimebase->carryBytes(count);
     return 0;
@@ -222,17 +272,28 @@ int FakeSerialPort::readFile(void* lpBuf, const unsigned long dwTot, unsigned lo
 
 int FakeSerialPort::writeFile(void* lpBuf, const unsigned long& dwTot, unsigned long& Rote)
 {
+    const std::string_view command(static_cast<const char*>(lpBuf), dwTot);
+    if (relayedLine)
+    {
+        const int result = relayedLine->writeFile(lpBuf, dwTot, Rote);
+        std::lock_guard<std::mutex> guard(stateMutex);
+        record(EventKind::Write, command);
+        countExchangeBytes(Rote, true);
+        return result;
+    }
     std::lock_guard<std::mutex> guard(stateMutex);
-    const std::string command(static_cast<const char*>(lpBuf), dwTot);
     record(EventKind::Write, command);
-    eventLog.back().mutexHeld = watchedMutex && watchedMutex->isHeldByCurrentThread();
+    if (recording)
+        eventLog.back().mutexHeld = watchedMutex && watchedMutex->isHeldByCurrentThread();
     const auto failure = writeFailures.find(command);
     if (failure != writeFailures.end() && failure->second != 0)
     {
         Rote = 0;
+        countExchangeBytes(0, true);
         return failure->second;
     }
     Rote = dwTot;
+    countExchangeBytes(Rote, true);
     lineUpResponseTo(command);
     return 0;
 }
@@ -252,19 +313,21 @@ void FakeSerialPort::streamUnprompted(std::string piece, int everyNthPoll)
 
 int FakeSerialPort::bytesWaitingRx(int& nBytesWaiting)
 {
+    if (relayedLine)
+        return relayedLine->bytesWaitingRx(nBytesWaiting);
     std::lock_guard<std::mutex> guard(stateMutex);
     ++polls;
     const auto [first, last] = scheduledPieces.equal_range(polls);
     for (auto scheduled = first; scheduled != last; ++scheduled)
-        line.push_back(scheduled->second);
+        putOnLine(scheduled->second);
     scheduledPieces.erase(first, last);
-    if (streamInterval > 0 && line.empty() && polls % streamInterval == 0)
-        line.push_back(streamPiece);
-    nBytesWaiting = line.empty() ? 0 : static_cast<int>(line.front().size() - readOffset);
+    if (streamInterval > 0 && lineEmpty() && polls % streamInterval == 0)
+        putOnLine(streamPiece);
+    nBytesWaiting = static_cast<int>(waitingInFrontPiece());
     return 0;
 }
 
-void FakeSerialPort::lineUpResponseTo(const std::string& command)
+void FakeSerialPort::lineUpResponseTo(std::string_view command)
 {
     const auto queued = queuedReplies.find(command);
     const bool fromQueue = queued != queuedReplies.end() && !queued->second.empty();
@@ -273,16 +336,41 @@ void FakeSerialPort::lineUpResponseTo(const std::string& command)
                                : standing != standingReplies.end() ? standing->second
                                                                    : defaultReply;
     for (const std::string& piece : response.pieces)
-        if (!piece.empty())
-            line.push_back(piece);
+        putOnLine(piece);
     if (fromQueue)
         queued->second.pop_front();
 }
 
-void FakeSerialPort::record(EventKind kind, std::string bytes)
+void FakeSerialPort::putOnLine(std::string_view piece)
 {
+    if (piece.empty())
+        return;
+    lineBytes.append(piece);
+    pieceEnds.push_back(lineBytes.size());
+}
+
+std::size_t FakeSerialPort::waitingInFrontPiece() const
+{
+    return lineEmpty() ? 0 : pieceEnds[frontPiece] - readOffset;
+}
+
+void FakeSerialPort::record(EventKind kind, std::string_view bytes)
+{
+    if (!recording)
+        return;
     Event event;
     event.kind = kind;
-    event.bytes = std::move(bytes);
+    event.bytes = bytes;
     eventLog.push_back(std::move(event));
+}
+
+void FakeSerialPort::countExchangeBytes(unsigned long moved, bool startsExchange)
+{
+    movedBytes += moved;
+    if (startsExchange)
+        ++exchanges;
+    if (exchanges == 0 || static_cast<std::size_t>(exchanges) > exchangeSizes.size())
+        return;
+    unsigned long& bytes = exchangeSizes[static_cast<std::size_t>(exchanges - 1)];
+    bytes = startsExchange ? moved : bytes + moved;
 }

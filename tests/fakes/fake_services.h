@@ -12,7 +12,7 @@
 #include "licensedinterfaces/sleeperinterface.h"
 #include "licensedinterfaces/tickcountinterface.h"
 
-#include "fakes/bounded_copy.h"
+#include "controller/bounded_copy.h"
 #include "fakes/deletion_log.h"
 
 // The host's settings store, kept in memory.

@@ -3,9 +3,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "doctor/doctor.h"
 #include "facade.h"
+#include "fakes/fake_serial_port.h"
+#include "fakes/virtual_timebase.h"
 
 namespace
 {
@@ -208,6 +211,96 @@ TEST(DoctorReport, UnjudgedRowsDoNotFailIt)
         report.rows.push_back({"park", failing, "", {}});
         EXPECT_FALSE(report.passes());
         report.rows.pop_back();
+    }
+}
+
+// What the controller puts on the line after a command, and what doctor's row shows of it.
+struct LineCase
+{
+    const char* name;
+    FakeSerialPort::Response response;
+    const Command& command;
+    const char* argument;
+    std::string reply;
+    bool answered;
+    const char* failure;
+    int writeFailure = 0;
+};
+
+class DoctorLineTest : public ::testing::TestWithParam<LineCase>
+{
+};
+
+TEST_P(DoctorLineTest, TakesAnAnswerAsTheDriverDoes)
+{
+    const LineCase& line = GetParam();
+    const std::string command = commandText(line.command, line.argument);
+    FakeSerialPort port;
+    VirtualTimebase timebase(VirtualTimebase::Users::OneThread);
+    port.takeLineTimeFrom(&timebase);
+    port.setStandingReply(command, line.response);
+    port.failWrite(command, line.writeFailure);
+    doctor::ControllerLine controller(port, &timebase);
+    ASSERT_EQ(controller.open("/dev/fake"), 0);
+
+    const doctor::Exchange exchange = controller.ask(line.command, line.argument);
+
+    EXPECT_EQ(port.writes(), std::vector<std::string>{command});
+    EXPECT_EQ(exchange.command, command);
+    EXPECT_EQ(exchange.reply, line.reply);
+    EXPECT_EQ(exchange.answered, line.answered);
+    EXPECT_TRUE(has(exchange.failure, line.failure)) << exchange.failure;
+    EXPECT_EQ(exchange.failure.empty(), line.answered) << exchange.failure;
+}
+
+const std::string kHalfKilobyte(512, '#');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DoctorLineTest,
+    ::testing::Values(
+        LineCase{"Answer", "Greenwich;", commands::siteName, "1", "Greenwich;", true, ""},
+        LineCase{"AfterAStatusMessage", FakeSerialPort::Response::inPieces({"\x9Aslewing;", "Greenwich;"}),
+                 commands::siteName, "1", "Greenwich;", true, ""},
+        LineCase{"PaddedAndEndedByALineEnd", "12hr%%;\r\n", commands::timeFormat, "", "12hr;", true, ""},
+        LineCase{"Refusal", "Error: no such site;", commands::siteName, "7", "Error: no such site;", true, ""},
+        LineCase{"Silence", FakeSerialPort::Response::silence(), commands::model, "", "", false, "no reply within 1 s"},
+        LineCase{"TheCommandsEchoAlone", "!HGsm;", commands::model, "", "", false, "no reply within 1 s"},
+        LineCase{"Unended", "VORK", commands::model, "", "VORK", false, "the reply did not end"},
+        LineCase{"NotOfItsForm", "Greenwich;", commands::siteInUse, "", "Greenwich;", false,
+                 "the driver takes no answer: VORK_OUT_OF_STEP: "},
+        LineCase{"TooLong", FakeSerialPort::Response::inPieces({kHalfKilobyte, kHalfKilobyte, "#;"}), commands::model,
+                 "", kHalfKilobyte + kHalfKilobyte, false, "the driver takes no answer: VORK_REPLY_TOO_LONG: "},
+        LineCase{"AbortPiece", "\xA5;", commands::raPosition, "", "\xA5;", false,
+                 "the driver takes no answer: VORK_ABORT_PIECE: "},
+        LineCase{"PortFailure", "15.0;", commands::softLimitEast, "", "", false,
+                 "the driver takes no answer: serial port error 77", 77}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+TEST(DoctorLine, TheModeEntryIsAcknowledgedByItsSingleByte)
+{
+    const struct
+    {
+        FakeSerialPort::Response response;
+        std::string reply;
+        bool answered;
+        bool acknowledged;
+    } cases[] = {{"\x8F", "\x8F", true, true},
+                 {"OK;", "OK;", true, false},
+                 {FakeSerialPort::Response::silence(), "", false, false}};
+    for (const auto& entry : cases)
+    {
+        FakeSerialPort port;
+        VirtualTimebase timebase(VirtualTimebase::Users::OneThread);
+        port.setStandingReply(std::string(1, kModeEntryByte), entry.response);
+        doctor::ControllerLine controller(port, &timebase);
+        ASSERT_EQ(controller.open("/dev/fake"), 0);
+
+        const doctor::Exchange exchange = controller.enterCommandMode();
+
+        EXPECT_EQ(exchange.command, std::string(1, kModeEntryByte));
+        EXPECT_EQ(exchange.reply, entry.reply);
+        EXPECT_EQ(exchange.answered, entry.answered) << entry.reply;
+        EXPECT_EQ(doctor::acknowledgesModeEntry(exchange), entry.acknowledged) << entry.reply;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "controller/bounded_copy.h"
 #include "text.h"
 
 namespace

@@ -8,6 +8,7 @@
 
 #include "astro.h"
 #include "licensedinterfaces/sberrorx.h"
+#include "controller/bounded_copy.h"
 #include "text.h"
 
 namespace

@@ -1,7 +1,5 @@
 #include "settings_store.h"
 
-#include "text.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+
+#include "controller/bounded_copy.h"
 
 namespace
 {

@@ -240,15 +240,6 @@ std::string describeResult(int code)
     return std::to_string(code) + ": a code the host does not know";
 }
 
-void copyBounded(const std::string& value, char* out, int size)
-{
-    if (!out || size <= 0)
-        return;
-    const std::size_t length = std::min(value.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(out, value.data(), length);
-    out[length] = '\0';
-}
-
 namespace
 {
 // The length of the printable UTF-8 character at text[at], or 0 for a byte to escape.

@@ -26,9 +26,6 @@ bool splitCommands(const std::string& line, std::vector<std::vector<std::string>
 // not UTF-8 become <XX> in hexadecimal, as in the trace.
 std::string printableText(const std::string& text);
 
-// Copies value into a host buffer of the given size, always terminated; nothing for a size below 1.
-void copyBounded(const std::string& value, char* out, int size);
-
 // "215 ERR_NOLINK: ..." for a host code.
 std::string describeResult(int code);
 

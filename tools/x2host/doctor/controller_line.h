@@ -2,6 +2,10 @@
 #define X2HOST_DOCTOR_CONTROLLER_LINE_H
 
 #include <string>
+#include <string_view>
+
+#include "controller/catalogue.h"
+#include "controller/transport.h"
 
 class SerXInterface;
 
@@ -11,25 +15,39 @@ namespace doctor
 struct Exchange
 {
     std::string command;
-    // The answer as received, its final ";" included; status messages before it are left out.
+    // The answer as the driver takes it, with its final ";" (the mode entry's is the single byte 0x8F);
+    // when the driver took no answer, what was received of one.
     std::string reply;
-    // A whole answer came: one ending in ";", or the single byte of the mode entry.
+    // The driver took an answer (a refusal among them).
     bool answered = false;
+    // When it took none, why: for the row.
+    std::string failure;
 };
 
-// Talks to a VORK controller the way the driver does, one command at a time: the answer ends in
-// ";" (the mode entry's may be the single byte 0x8F), status messages before it are skipped, and
-// a second of silence or three seconds in all end the wait.
+// The controller's answer to the mode-entry byte.
+constexpr unsigned char kModeAcknowledge = 0x8F;
+
+inline bool acknowledgesModeEntry(const Exchange& exchange)
+{
+    return !exchange.reply.empty() && static_cast<unsigned char>(exchange.reply[0]) == kModeAcknowledge;
+}
+
+// Talks to a VORK controller through the driver's own transport, one command at a time, each
+// answer checked against the form the catalogue gives its command.
 class ControllerLine
 {
 public:
-    explicit ControllerLine(SerXInterface& port) : port(port) {}
-    Exchange ask(const std::string& command);
+    // Null keeps the steady clock.
+    explicit ControllerLine(SerXInterface& port, Transport::Timebase* timebase = nullptr);
+    // Opens the port as the driver does: 0, or the port's code.
+    int open(const std::string& portName);
+    void close();
+    Exchange enterCommandMode();
+    Exchange ask(const Command& command, std::string_view argument = {});
 
 private:
-    // What waits on the line before a command belongs to no answer of it.
-    void drain();
-    SerXInterface& port;
+    Exchange outcome(std::string command, int result, std::string reply);
+    Transport transport;
 };
 } // namespace doctor
 

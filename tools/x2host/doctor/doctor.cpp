@@ -5,8 +5,11 @@
 #include <ctime>
 #include <optional>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "astro.h"
+#include "controller/catalogue.h"
 #include "controller/line_trace.h"
 #include "conform_report.h"
 #include "facade.h"
@@ -95,7 +98,8 @@ std::string rawText(const Exchange& exchange)
     const std::string text = escaped(exchange.command) + " ";
     if (exchange.reply.empty())
         return text + "(no reply)";
-    return text + escaped(exchange.reply) + (exchange.answered ? "" : " (incomplete)");
+    const bool ended = exchange.answered || exchange.reply.back() == ';';
+    return text + escaped(exchange.reply) + (ended ? "" : " (incomplete)");
 }
 
 // The controller's date and time, read in the forms it reported.
@@ -152,8 +156,8 @@ public:
         commandMode();
         if (silent)
             return;
-        answerRow("model", "!HGsm;");
-        answerRow("firmware", "!HGfv;");
+        answerRow("model", commands::model);
+        answerRow("firmware", commands::firmwareVersion);
         timeFormat();
         dateFormat();
         dateAndTime();
@@ -173,11 +177,16 @@ private:
         return report.rows.back();
     }
 
-    // Asks and keeps the exchange with the row; a copy, as the row's next exchange may move the kept ones.
-    Exchange ask(Row& target, const std::string& command)
+    // Keeps the exchange with the row and returns a copy, as the row's next exchange may move the kept ones.
+    static Exchange keep(Row& target, Exchange exchange)
     {
-        target.exchanges.push_back(line.ask(command));
+        target.exchanges.push_back(std::move(exchange));
         return target.exchanges.back();
+    }
+
+    Exchange ask(Row& target, const Command& command, std::string_view argument = {})
+    {
+        return keep(target, line.ask(command, argument));
     }
 
     static bool unanswered(Row& target, const Exchange& exchange)
@@ -185,15 +194,15 @@ private:
         if (exchange.answered)
             return false;
         target.verdict = Verdict::failed;
-        target.detail = exchange.reply.empty() ? "no reply within 1 s" : "the reply did not end";
+        target.detail = exchange.failure;
         return true;
     }
 
     void commandMode()
     {
         Row& mode = row("command mode");
-        const Exchange& entry = ask(mode, "\xB1");
-        if (!entry.reply.empty() && static_cast<unsigned char>(entry.reply[0]) == 0x8F)
+        const Exchange& entry = keep(mode, line.enterCommandMode());
+        if (acknowledgesModeEntry(entry))
         {
             mode.detail = "entered (0x8F)";
             return;
@@ -204,7 +213,7 @@ private:
                                             "controller is on this port, set to 19200 baud";
         // A controller that answers nothing at all is not asked the rest.
         Row& model = row("model");
-        const Exchange& probe = ask(model, "!HGsm;");
+        const Exchange& probe = ask(model, commands::model);
         if (!probe.reply.empty())
         {
             report.rows.pop_back();
@@ -216,7 +225,7 @@ private:
                        "(is it on, on this port, at 19200 baud?)";
     }
 
-    void answerRow(const std::string& name, const std::string& command)
+    void answerRow(const std::string& name, const Command& command)
     {
         Row& target = row(name);
         const Exchange& exchange = ask(target, command);
@@ -234,7 +243,7 @@ private:
     struct ClockForm
     {
         const char* row;
-        const char* command;
+        const Command& command;
         const char* first;
         const char* second;
         const char* firstText;
@@ -265,13 +274,13 @@ private:
     void timeFormat()
     {
         // The time is read by its AM or PM, whichever form it is in.
-        clockForm({"time format", "!TGlf;", "24hr", "12hr", "24-hour", "12-hour",
+        clockForm({"time format", commands::timeFormat, "24hr", "12hr", "24-hour", "12-hour",
                    "the driver writes the time in the 12-hour form"});
     }
 
     void dateFormat()
     {
-        dateDayFirst = clockForm({"date format", "!TGdf;", "dd/mm/yy", "mm/dd/yy", "day first (dd/mm/yy)",
+        dateDayFirst = clockForm({"date format", commands::dateFormat, "dd/mm/yy", "mm/dd/yy", "day first (dd/mm/yy)",
                                   "month first (mm/dd/yy)", "the driver writes the date month first"});
     }
 
@@ -317,8 +326,8 @@ private:
     void dateAndTime()
     {
         Row& target = row("date and time");
-        const Exchange& date = ask(target, "!TGsd;");
-        const Exchange& time = ask(target, "!TGst;");
+        const Exchange& date = ask(target, commands::date);
+        const Exchange& time = ask(target, commands::time);
         const ComputerTime computer = computerTime();
         if (unanswered(target, date) || unanswered(target, time))
             return;
@@ -338,7 +347,7 @@ private:
     void site()
     {
         Row& target = row("site");
-        const Exchange& number = ask(target, "!SGuu;");
+        const Exchange& number = ask(target, commands::siteInUse);
         if (unanswered(target, number))
             return;
         int siteNumber = 0;
@@ -348,11 +357,11 @@ private:
             target.detail = std::string("the site number is not a number: ") + kBugReport;
             return;
         }
-        const std::string suffix = std::to_string(siteNumber) + ";";
-        const Exchange& name = ask(target, "!SGun" + suffix);
-        const Exchange& latitude = ask(target, "!SGa" + suffix);
-        const Exchange& longitude = ask(target, "!SGo" + suffix);
-        const Exchange& zone = ask(target, "!SGz" + suffix);
+        const std::string site = std::to_string(siteNumber);
+        const Exchange& name = ask(target, commands::siteName, site);
+        const Exchange& latitude = ask(target, commands::siteLatitude, site);
+        const Exchange& longitude = ask(target, commands::siteLongitude, site);
+        const Exchange& zone = ask(target, commands::siteTimeZone, site);
         for (const Exchange* exchange : {&name, &latitude, &longitude, &zone})
             if (unanswered(target, *exchange))
                 return;
@@ -402,7 +411,7 @@ private:
     }
 
     // A state the controller gives in one answer: ok when the answer says what the driver needs.
-    void stateRow(const char* name, const char* command, bool (*isOk)(const std::string&), const char* okText,
+    void stateRow(const char* name, const Command& command, bool (*isOk)(const std::string&), const char* okText,
                   const char* differsText)
     {
         Row& target = row(name);
@@ -417,7 +426,7 @@ private:
     void alignment()
     {
         stateRow(
-            "alignment", "!AGas;",
+            "alignment", commands::alignmentState,
             [](const std::string& text)
             { return contains(text, "Complete") && !contains(text, "NotAligned") && !contains(text, "Preliminary"); },
             "aligned", "not aligned: the driver does not start tracking on link; sync on a star first");
@@ -426,15 +435,15 @@ private:
     void park()
     {
         stateRow(
-            "park", "!AGak;", [](const std::string& text) { return !contains(text, "Yes"); }, "not parked",
+            "park", commands::atPark, [](const std::string& text) { return !contains(text, "Yes"); }, "not parked",
             "parked: gotos and moves are refused and tracking stays off until an unpark");
     }
 
     void position()
     {
         Row& target = row("position");
-        const Exchange& ra = ask(target, "!CGra;");
-        const Exchange& dec = ask(target, "!CGde;");
+        const Exchange& ra = ask(target, commands::raPosition);
+        const Exchange& dec = ask(target, commands::decPosition);
         if (unanswered(target, ra) || unanswered(target, dec))
             return;
         double hours = 0, degrees = 0;
@@ -452,9 +461,9 @@ private:
     void tracking()
     {
         Row& target = row("tracking");
-        const Exchange& mode = ask(target, "!RGtr;");
-        const Exchange& raOffset = ask(target, "!RGor;");
-        const Exchange& decOffset = ask(target, "!RGod;");
+        const Exchange& mode = ask(target, commands::trackingMode);
+        const Exchange& raOffset = ask(target, commands::raRateOffset);
+        const Exchange& decOffset = ask(target, commands::decRateOffset);
         if (unanswered(target, mode) || unanswered(target, raOffset) || unanswered(target, decOffset))
             return;
         const std::string text = answerText(mode);
@@ -479,8 +488,8 @@ private:
     void softLimits()
     {
         Row& target = row("soft limits");
-        const Exchange& east = ask(target, "!NGle;");
-        const Exchange& west = ask(target, "!NGlw;");
+        const Exchange& east = ask(target, commands::softLimitEast);
+        const Exchange& west = ask(target, commands::softLimitWest);
         if (unanswered(target, east) || unanswered(target, west))
             return;
         double eastDegrees = 0, westDegrees = 0;
@@ -636,7 +645,8 @@ Report examine(PosixSerialPort& port, const std::string& portName, const HostFac
     Report report;
     report.port = portName;
     Row opened{"port", Verdict::ok, "", {}};
-    if (port.open(portName.c_str(), 19200, SerXInterface::B_NOPARITY, "-DTR_CONTROL 1") != 0)
+    ControllerLine line(port);
+    if (line.open(portName) != 0)
     {
         opened.verdict = Verdict::failed;
         opened.detail = port.lastError() + "; nothing was sent";
@@ -645,9 +655,8 @@ Report examine(PosixSerialPort& port, const std::string& portName, const HostFac
     }
     opened.detail = "opened at 19200 baud, no parity, DTR raised, as the driver opens it";
     report.rows.push_back(opened);
-    ControllerLine line(port);
     Examination(line, facade, report).run();
-    port.close();
+    line.close();
     return report;
 }
 
