@@ -52,8 +52,21 @@ struct Command
     std::string_view sentBy;
 };
 
+// The bytes of the line besides commands and their replies.
 // The byte that puts the controller into command mode; it answers with its mode acknowledgement.
 inline constexpr char kModeEntryByte = '\xB1';
+inline constexpr unsigned char kModeAcknowledgeByte = 0x8F;
+// A reply piece beginning with it says the command was aborted.
+inline constexpr unsigned char kAbortPieceByte = 0xA5;
+// The first bytes of the status messages the controller sends unasked; they are no answer.
+inline constexpr unsigned char kStatusMessageBytes[] = {0x9A, 0x9B, 0x9C, 0x9D, 0x9F};
+inline constexpr bool isStatusMessage(unsigned char first)
+{
+    for (const unsigned char statusByte : kStatusMessageBytes)
+        if (first == statusByte)
+            return true;
+    return false;
+}
 
 namespace commands
 {

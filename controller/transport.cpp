@@ -12,14 +12,6 @@
 
 namespace
 {
-constexpr unsigned char kModeAcknowledge = 0x8F;
-constexpr unsigned char kAbortPiece = 0xA5;
-
-bool isStatusMessage(unsigned char first)
-{
-    return first == 0x9A || first == 0x9B || first == 0x9C || first == 0x9D || first == 0x9F;
-}
-
 // Some controllers end each reply with CR LF: line-end bytes around a ";" are white space.
 bool isLineEnd(char c)
 {
@@ -189,7 +181,7 @@ int Transport::exchange(std::string& command, std::string& reply, int timeoutMs,
 int Transport::answerIn(const std::string& command, std::string& reception, ReplyForm form, bool lastOfSeveral,
                         int* answerCount) const
 {
-    if (!reception.empty() && static_cast<unsigned char>(reception[0]) == kModeAcknowledge)
+    if (!reception.empty() && static_cast<unsigned char>(reception[0]) == kModeAcknowledgeByte)
     {
         reception.erase(std::min(reception.find('\0'), reception.size()));
         codec::rtrim(reception, "%");
@@ -403,10 +395,10 @@ int Transport::VORKreadResponse(std::string& reply, int timeoutMs, Clock::time_p
                 readCount = static_cast<unsigned long>(waiting);
 
             const unsigned char first = static_cast<unsigned char>(buffer[received]);
-            if (readCount > 0 && (first == kModeAcknowledge || first == kAbortPiece))
+            if (readCount > 0 && (first == kModeAcknowledgeByte || first == kAbortPieceByte))
             {
                 received += readCount;
-                result = first == kModeAcknowledge ? VORK_OK : VORK_ABORT_PIECE;
+                result = first == kModeAcknowledgeByte ? VORK_OK : VORK_ABORT_PIECE;
                 break;
             }
             if (readResult != 0)

@@ -8,6 +8,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "controller/catalogue.h"
 #include "plugin/x2mount.h"
 
 #include "fakes/fake_facade.h"
@@ -72,7 +73,7 @@ private:
     static bool takenForAnAnswer(const std::string& piece)
     {
         const unsigned char first = static_cast<unsigned char>(piece[0]);
-        return first != ';' && first != 0 && (first < 0x9A || first > 0x9F || first == 0x9E);
+        return first != ';' && first != 0 && !isStatusMessage(first);
     }
 
     FuzzedDataProvider& input;

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <thread>
 
+#include "controller/catalogue.h"
 #include "licensedinterfaces/sberrorx.h"
 #include "services.h"
 #include "settings_store.h"
@@ -111,14 +112,6 @@ int CountingSerialPort::writeFile(void* lpBuf, const unsigned long& dwTot, unsig
         lastSent.pop_front();
     return result;
 }
-
-namespace
-{
-bool isStatusMessage(unsigned char first)
-{
-    return first == 0x9A || first == 0x9B || first == 0x9C || first == 0x9D || first == 0x9F;
-}
-} // namespace
 
 int CountingSerialPort::readFile(void* lpBuf, const unsigned long dwTot, unsigned long& Red,
                                  const unsigned long& dwTimeOut)

@@ -11,9 +11,6 @@
 namespace vorksim
 {
 
-// The answer to the mode-entry byte.
-constexpr unsigned char kModeEntryAnswer = 0x8F;
-
 // What the framer cut from the byte stream.
 struct Frame
 {

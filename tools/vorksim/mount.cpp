@@ -315,13 +315,16 @@ Reply Mount::execute(const std::string& command, double now)
 {
     advance(now);
     if (command.size() == 1 && command[0] == kModeEntryByte)
-        return Reply{std::string(1, static_cast<char>(kModeEntryAnswer)), Reply::Kind::Answer};
+        return Reply{std::string(1, static_cast<char>(kModeAcknowledgeByte)), Reply::Kind::Answer};
 
     std::string code = commandCode(command);
     std::string argument = command.substr(1 + code.size(), command.size() - 2 - code.size());
+    // Only what allCommands() lists is known: a command declared but left out of that list is
+    // refused, so the tests that run the driver against vorksim fail.
+    const Command* catalogued = findCommand(code);
     for (const Handling& entry : kHandlings)
     {
-        if (code != entry.command->code)
+        if (catalogued != entry.command)
             continue;
         const bool takesArgument = entry.command->argument.kind != ArgumentForm::Kind::None;
         if (!takesArgument && !argument.empty())

@@ -20,9 +20,7 @@ const char kMalformedReply[] = "#ERR#;";
 const char kGluedStatus[] = "\x9AStatus;";
 const char kUnpromptedText[] = "VORK ready;";
 const char kRefusedReply[] = "Error: refused;";
-const char kAbortPiece[] = "\xA5"
-                           "Aborted;";
-const int kStatusBytes[] = {0x9A, 0x9B, 0x9C, 0x9D, 0x9F};
+const std::string kAbortPiece = std::string(1, static_cast<char>(kAbortPieceByte)) + "Aborted;";
 
 std::string jsonString(const std::string& text)
 {
@@ -357,8 +355,8 @@ void Simulator::planReply(const std::string& command, LineOutput& output, double
         int first = statusMessages.firstByte;
         if (first == 0)
         {
-            first = kStatusBytes[nextStatusByte_];
-            nextStatusByte_ = (nextStatusByte_ + 1) % static_cast<int>(std::size(kStatusBytes));
+            first = kStatusMessageBytes[nextStatusByte_];
+            nextStatusByte_ = (nextStatusByte_ + 1) % static_cast<int>(std::size(kStatusMessageBytes));
         }
         output.pieces.push_back(Piece{withLineEnd(std::string(1, static_cast<char>(first)) + "Status;"), pause});
         pause = kStatusGap;

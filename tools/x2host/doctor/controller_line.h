@@ -24,12 +24,9 @@ struct Exchange
     std::string failure;
 };
 
-// The controller's answer to the mode-entry byte.
-constexpr unsigned char kModeAcknowledge = 0x8F;
-
 inline bool acknowledgesModeEntry(const Exchange& exchange)
 {
-    return !exchange.reply.empty() && static_cast<unsigned char>(exchange.reply[0]) == kModeAcknowledge;
+    return !exchange.reply.empty() && static_cast<unsigned char>(exchange.reply[0]) == kModeAcknowledgeByte;
 }
 
 // Talks to a VORK controller through the driver's own transport, one command at a time, each
