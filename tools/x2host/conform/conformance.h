@@ -21,26 +21,8 @@
 #include "conform/conform_report.h"
 #include "conform/deviations.h"
 #include "licensedinterfaces/mountdriverinterface.h"
+#include "mount_interfaces.h"
 #include "services.h"
-
-class AsymmetricalEquatorialInterface;
-class AsymmetricalEquatorialInterface2;
-class BeyondThePoleInterface;
-class GPSInterface;
-class HardwareModelOverrideInterface;
-class MultiConnectionDeviceInterface;
-class LinkFromUIThreadInterface;
-class ModalSettingsDialogInterface;
-class OpenLoopMoveInterface;
-class ParkInterface;
-class SerialPortParams2Interface;
-class SerXInterface;
-class SlewToInterface;
-class SymmetricalEquatorialInterface;
-class SyncMountInterface;
-class TrackingRatesInterface;
-class UnparkInterface;
-class X2GUIEventInterface;
 
 namespace conform
 {
@@ -123,7 +105,7 @@ struct Position
     double dec = 0;
 };
 
-class Conformance
+class Conformance : private MountInterfaces
 {
 public:
     Conformance(const ConformTarget& target, const Options& options, Deviations& deviations);
@@ -186,12 +168,6 @@ private:
     bool isLinked()
     {
         return watched("isLinked", [&] { return driver.isLinked(); });
-    }
-    template <typename Interface> Interface* lookUp(const char* identifier)
-    {
-        void* found = nullptr;
-        driver.queryAbstraction(identifier, &found);
-        return static_cast<Interface*>(found);
     }
     // A driver or device text; one that asks the controller is a standard call while linked.
     template <typename Getter> std::string text(const std::string& operation, Getter get, bool asksController)
@@ -283,24 +259,6 @@ private:
         const pid_t process = getpid();
     } watch;
     std::thread watcher;
-
-    SyncMountInterface* syncMount = nullptr;
-    SlewToInterface* slewTo = nullptr;
-    AsymmetricalEquatorialInterface* equatorial = nullptr;
-    AsymmetricalEquatorialInterface2* equatorial2 = nullptr;
-    SymmetricalEquatorialInterface* symmetrical = nullptr;
-    BeyondThePoleInterface* beyondThePole = nullptr;
-    LinkFromUIThreadInterface* linkFromUIThread = nullptr;
-    OpenLoopMoveInterface* openLoopMove = nullptr;
-    TrackingRatesInterface* trackingRates = nullptr;
-    ParkInterface* parkInterface = nullptr;
-    UnparkInterface* unparkInterface = nullptr;
-    ModalSettingsDialogInterface* settingsDialog = nullptr;
-    X2GUIEventInterface* guiEvents = nullptr;
-    SerialPortParams2Interface* serialParams = nullptr;
-    GPSInterface* gps = nullptr;
-    HardwareModelOverrideInterface* modelOverride = nullptr;
-    MultiConnectionDeviceInterface* multiConnection = nullptr;
 };
 } // namespace conform
 

@@ -36,23 +36,7 @@ void Conformance::probe()
     result(CheckId::unknownIdentifier, code == SB_OK && !unknown,
            "result " + codeText(code) + ", " + (unknown ? "not null" : "null"));
 
-    syncMount = lookUp<SyncMountInterface>(SyncMountInterface_Name);
-    slewTo = lookUp<SlewToInterface>(SlewToInterface_Name);
-    equatorial = lookUp<AsymmetricalEquatorialInterface>(AsymmetricalEquatorialInterface_Name);
-    equatorial2 = lookUp<AsymmetricalEquatorialInterface2>(AsymmetricalEquatorialInterface2_Name);
-    symmetrical = lookUp<SymmetricalEquatorialInterface>(SymmetricalEquatorialInterface_Name);
-    beyondThePole = lookUp<BeyondThePoleInterface>(BeyondThePoleInterface_Name);
-    linkFromUIThread = lookUp<LinkFromUIThreadInterface>(LinkFromUIThreadInterface_Name);
-    openLoopMove = lookUp<OpenLoopMoveInterface>(OpenLoopMoveInterface_Name);
-    trackingRates = lookUp<TrackingRatesInterface>(TrackingRatesInterface_Name);
-    parkInterface = lookUp<ParkInterface>(ParkInterface_Name);
-    unparkInterface = lookUp<UnparkInterface>(UnparkInterface_Name);
-    settingsDialog = lookUp<ModalSettingsDialogInterface>(ModalSettingsDialogInterface_Name);
-    guiEvents = lookUp<X2GUIEventInterface>(X2GUIEventInterface_Name);
-    serialParams = lookUp<SerialPortParams2Interface>(SerialPortParams2Interface_Name);
-    gps = lookUp<GPSInterface>(GPSInterface_Name);
-    modelOverride = lookUp<HardwareModelOverrideInterface>(HardwareModelOverrideInterface_Name);
-    multiConnection = lookUp<MultiConnectionDeviceInterface>(MultiConnectionDeviceInterface_Name);
+    queryFrom(driver);
 
     HostString pluginName;
     library.name(pluginName);
