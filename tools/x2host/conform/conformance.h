@@ -213,6 +213,10 @@ private:
     void dialogChecks(bool linked);
     void linkedDialogChecks() { dialogChecks(true); }
     void badArguments();
+    void badIdentifiers();
+    void badMoveArguments();
+    void badPositions();
+    void badSettingsEvents();
     void park();
     void unpark();
     void takeFound();
