@@ -312,6 +312,12 @@ TEST_P(ConformReadBacks, HoldAsTheSdkAsks)
 INSTANTIATE_TEST_SUITE_P(
     ConformOtherPlugins, ConformReadBacks,
     ::testing::Values(
+        // A dialog's own OK and Cancel as plain push buttons are not its buttons to disable.
+        ReadBackCase{"plain",
+                     0,
+                     {row("pass", "note", "buttons are disabled without a link", "disabled: none; enabled: none"),
+                      rowStartingSo("pass", "error", "custom offsets round-trip",
+                                    "set 0, read 0: tracking on, offsets 0.012500 -0.004000, read back after 0.")}},
         // Answers 0.5 s old: read again until they hold.
         ReadBackCase{"cached",
                      0,

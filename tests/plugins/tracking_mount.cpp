@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "tests/plugins/test_mount.h"
+#include "licensedinterfaces/modalsettingsdialoginterface.h"
+#include "licensedinterfaces/x2guiinterface.h"
 #include "syncmountinterface.h"
 #include "trackingratesinterface.h"
 
@@ -13,8 +15,12 @@ namespace
 // as a plug-in that polls its mount in the background; "offsets unsupported" refuses custom rates
 // with ERR_COMMANDNOTSUPPORTED; "offsets ignored" accepts them and tracks at sidereal; "drops dec
 // offset" accepts them and keeps only the one in right ascension; "always synced" answers isSynced
-// true, linked or not.
-class TrackingMount : public TestMount, public SyncMountInterface, public TrackingRatesInterface
+// true, linked or not. Its settings dialog closes with plain push buttons for OK and Cancel.
+class TrackingMount : public TestMount,
+                      public SyncMountInterface,
+                      public TrackingRatesInterface,
+                      public ModalSettingsDialogInterface,
+                      public X2GUIEventInterface
 {
 public:
     using TestMount::TestMount;
@@ -30,8 +36,31 @@ public:
             *ppVal = static_cast<SyncMountInterface*>(this);
         else if (std::strcmp(pszName, TrackingRatesInterface_Name) == 0)
             *ppVal = static_cast<TrackingRatesInterface*>(this);
+        else if (std::strcmp(pszName, ModalSettingsDialogInterface_Name) == 0)
+            *ppVal = static_cast<ModalSettingsDialogInterface*>(this);
+        else if (std::strcmp(pszName, X2GUIEventInterface_Name) == 0)
+            *ppVal = static_cast<X2GUIEventInterface*>(this);
         return SB_OK;
     }
+
+    int initModalSettingsDialog() override { return SB_OK; }
+    int execModalSettingsDialog() override
+    {
+        X2ModalUIUtil util(this, hostFacade());
+        X2GUIInterface* dialog = util.X2UI();
+        if (!dialog)
+            return ERR_POINTER;
+        if (const int loaded = dialog->loadUserInterface("tracking_mount.ui", deviceType(), 0))
+            return loaded;
+        X2GUIExchangeInterface* controls = util.X2DX();
+        if (!controls)
+            return ERR_POINTER;
+        if (isLinked())
+            controls->setText("model", "Tracking test mount");
+        bool pressedOK = false;
+        return dialog->exec(pressedOK);
+    }
+    void uiEvent(X2GUIExchangeInterface*, const char*) override {}
 
     int raDec(double& ra, double& dec, const bool&) override
     {
