@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tests/plugins/test_mount.h"
+#include "licensedinterfaces/gpsinterface.h"
 #include "licensedinterfaces/modalsettingsdialoginterface.h"
 #include "licensedinterfaces/x2guiinterface.h"
 #include "syncmountinterface.h"
@@ -15,12 +16,14 @@ namespace
 // as a plug-in that polls its mount in the background; "offsets unsupported" refuses custom rates
 // with ERR_COMMANDNOTSUPPORTED; "offsets ignored" accepts them and tracks at sidereal; "drops dec
 // offset" accepts them and keeps only the one in right ascension; "always synced" answers isSynced
-// true, linked or not. Its settings dialog closes with plain push buttons for OK and Cancel.
+// true, linked or not. Its settings dialog closes with plain push buttons for OK and Cancel. With
+// "gps" it offers a GPS that it says is absent ("gps linked": and linked all the same).
 class TrackingMount : public TestMount,
                       public SyncMountInterface,
                       public TrackingRatesInterface,
                       public ModalSettingsDialogInterface,
-                      public X2GUIEventInterface
+                      public X2GUIEventInterface,
+                      public GPSInterface
 {
 public:
     using TestMount::TestMount;
@@ -40,6 +43,8 @@ public:
             *ppVal = static_cast<ModalSettingsDialogInterface*>(this);
         else if (std::strcmp(pszName, X2GUIEventInterface_Name) == 0)
             *ppVal = static_cast<X2GUIEventInterface*>(this);
+        else if (std::strcmp(pszName, GPSInterface_Name) == 0 && selected("gps"))
+            *ppVal = static_cast<GPSInterface*>(this);
         return SB_OK;
     }
 
@@ -61,6 +66,19 @@ public:
         return dialog->exec(pressedOK);
     }
     void uiEvent(X2GUIExchangeInterface*, const char*) override {}
+
+    bool gpsExists() override { return false; }
+    int isGPSLinked(bool& bIsLinked) override
+    {
+        bIsLinked = selected("gps linked");
+        return SB_OK;
+    }
+    int gpsLongitude(double& dLong) override { return dLong = 0, ERR_COMMANDNOTSUPPORTED; }
+    int gpsLatitude(double& dLat) override { return dLat = 0, ERR_COMMANDNOTSUPPORTED; }
+    int gpsDate(int& mm, int& dd) override { return mm = dd = 0, ERR_COMMANDNOTSUPPORTED; }
+    int gpsTime(int& hh, int& min, double& s) override { return hh = min = 0, s = 0, ERR_COMMANDNOTSUPPORTED; }
+    int gpsYear(int& yy) override { return yy = 0, ERR_COMMANDNOTSUPPORTED; }
+    int gpsTimeZone(int& tz) override { return tz = 0, ERR_COMMANDNOTSUPPORTED; }
 
     int raDec(double& ra, double& dec, const bool&) override
     {
