@@ -341,6 +341,15 @@ INSTANTIATE_TEST_SUITE_P(
                           1,
                           {rowStartingSo("fail", "error", "custom offsets round-trip",
                                          "set 0, read 0: tracking on, offsets 0.012500 0.000000, still so after 2.")}},
+        TrackingMountCase{"slews",
+                          0,
+                          {row("pass", "error", "abort stops a slew",
+                               "slewing before the abort yes (isCompleteSlewTo), abort 0, moved 0.0\" in the 0.5 s "
+                               "after it")}},
+        TrackingMountCase{"slews abort ignored",
+                          1,
+                          {rowStartingSo("fail", "error", "abort stops a slew",
+                                         "slewing before the abort yes (isCompleteSlewTo), abort 0, moved ")}},
         TrackingMountCase{
             "gps",
             0,
