@@ -16,30 +16,13 @@
 
 #include <cstddef>
 #include "check_apart.h"
-#include "conform.h"
+#include "conform/conform.h"
+#include "conform/checks.h"
+#include "conform/conform_report.h"
 #include "conform/deviations.h"
-#include "conform_report.h"
 #include "licensedinterfaces/mountdriverinterface.h"
+#include "mount_interfaces.h"
 #include "services.h"
-
-class AsymmetricalEquatorialInterface;
-class AsymmetricalEquatorialInterface2;
-class BeyondThePoleInterface;
-class GPSInterface;
-class HardwareModelOverrideInterface;
-class MultiConnectionDeviceInterface;
-class LinkFromUIThreadInterface;
-class ModalSettingsDialogInterface;
-class OpenLoopMoveInterface;
-class ParkInterface;
-class SerialPortParams2Interface;
-class SerXInterface;
-class SlewToInterface;
-class SymmetricalEquatorialInterface;
-class SyncMountInterface;
-class TrackingRatesInterface;
-class UnparkInterface;
-class X2GUIEventInterface;
 
 namespace conform
 {
@@ -50,12 +33,8 @@ constexpr TimingClass fast = TimingClass::fast;
 constexpr TimingClass standard = TimingClass::standard;
 constexpr TimingClass extended = TimingClass::extended;
 
-// The plug-in's factory, called apart before the run.
-constexpr const char* factoryCheck = "the factory creates and deletes the driver";
-
-// A call that never returns, or a crash, ends the run with one of these checks failed.
-constexpr const char* hangCheck = "every call returns";
-constexpr const char* crashCheck = "no call crashes";
+// How long a read-back may take to show what was set.
+constexpr double readBackLimitSeconds = 2;
 
 // How far from the target a finished goto or sync may be.
 constexpr double arrivalToleranceDegrees = 0.01;
@@ -94,14 +73,37 @@ private:
     std::string json;
 };
 
-// The kind of finding a check makes, and why.
-struct FindingKind
+// One row of the report: a check, and for a family of rows the text that names this one.
+struct Row
 {
-    Severity severity;
-    std::string basis;
+    Row(CheckId id) : id(id) {}
+    Row(CheckId id, std::string detail) : id(id), detail(std::move(detail)) {}
+    std::string name() const { return check(id).row(detail); }
+
+    CheckId id;
+    std::string detail;
 };
-// Checks of no declared kind are errors without a reason; the tests keep every check declared.
-FindingKind findingKind(const std::string& name);
+
+// A report row of the check, with its category, severity and basis from the registry.
+CheckResult declaredResult(const Row& row, CategoryId current, Outcome outcome, const std::string& reason, bool broken);
+
+// What --only and --skip leave of a run: names of checks, of their rows or of categories.
+class Selection
+{
+public:
+    Selection(std::vector<std::string> only, std::vector<std::string> skipped);
+    // A name that is neither a check, a row of one nor a category, or empty.
+    std::string unknownName() const;
+    bool runs(CategoryId category) const;
+    bool shows(const CheckResult& row, const Check& declared) const;
+
+private:
+    std::vector<std::string> only;
+    std::vector<std::string> skipped;
+};
+
+// Whether vorksim tracks in the mode given ("Sidereal", "Custom", "Drift") at the host's offsets.
+bool simulatorTracks(const SimulatorStatus& mount, const std::string& mode, double ra, double dec);
 
 struct Position
 {
@@ -109,7 +111,7 @@ struct Position
     double dec = 0;
 };
 
-class Conformance
+class Conformance : private MountInterfaces
 {
 public:
     Conformance(const ConformTarget& target, const Options& options, Deviations& deviations);
@@ -153,31 +155,25 @@ private:
     void callStarts(const std::string& operation);
     void callEnds();
     void watchForHangs(Clock::time_point start);
-    [[noreturn]] void endRun(Clock::time_point start, const char* check, const std::string& reason);
+    [[noreturn]] void endRun(Clock::time_point start, CheckId check, const std::string& reason);
     void stopWatching();
     // Declared deviations, the timing checks and the order of the categories.
     void finish(ConformReport& finished);
 
     // A failure that the plug-in's declared deviations name is not applicable, with their reason;
     // a broken finding (a crash, a hang, a moving mount) stays a failure.
-    void result(const std::string& name, bool passed, const std::string& reason, bool broken = false);
-    void notApplicable(const std::string& name, const std::string& reason);
-    void add(const std::string& name, Outcome outcome, const std::string& reason, bool broken);
-    void notOffered(const std::string& name, const char* interfaceName);
+    void result(const Row& row, bool passed, const std::string& reason, bool broken = false);
+    void notApplicable(const Row& row, const std::string& reason);
+    void add(const Row& row, Outcome outcome, const std::string& reason, bool broken);
+    void notOffered(const Row& row, const char* interfaceName);
     // An answer equal to what the SDK's default body gives shows nothing of the plug-in.
-    void sdkDefault(const std::string& name, const std::string& answer);
-    bool needsMotion(const std::string& name, const char* what);
+    void sdkDefault(const Row& row, const std::string& answer);
+    bool needsMotion(const Row& row, const char* what);
 
     std::vector<std::string> answeredInterfaces(const std::string& operation);
     bool isLinked()
     {
         return watched("isLinked", [&] { return driver.isLinked(); });
-    }
-    template <typename Interface> Interface* lookUp(const char* identifier)
-    {
-        void* found = nullptr;
-        driver.queryAbstraction(identifier, &found);
-        return static_cast<Interface*>(found);
     }
     // A driver or device text; one that asks the controller is a standard call while linked.
     template <typename Getter> std::string text(const std::string& operation, Getter get, bool asksController)
@@ -195,10 +191,13 @@ private:
     bool status(SimulatorStatus& read);
     bool simulatorSays(const std::string& line);
     bool position(Position& where, std::string& why);
+    // Asks again until done() or about 2 s have passed, as a host that polls would, for a plug-in
+    // that caches its mount's state; how long it took, as the row says it.
+    std::string readBack(const std::function<bool()>& done);
     // Polls every 0.2 s until complete; false (with why) on an error or after the run's timeout.
     bool waitUntilComplete(const std::string& operation, const std::function<int(bool&)>& poll, std::string& why);
     // Runs a risky check in a child process, so that a crash or hang is reported rather than ending the run.
-    void isolated(const std::string& name, const std::function<Finding()>& check);
+    void isolated(const Row& row, const std::function<Finding()>& check);
 
     void probe();
     void mountType();
@@ -221,7 +220,12 @@ private:
     void modelOverrideChecks();
     void sharedDeviceChecks();
     void dialogChecks(bool linked);
+    void linkedDialogChecks() { dialogChecks(true); }
     void badArguments();
+    void badIdentifiers();
+    void badMoveArguments();
+    void badPositions();
+    void badSettingsEvents();
     void park();
     void unpark();
     void takeFound();
@@ -238,6 +242,7 @@ private:
     SerXInterface* port;
     const Options& options;
     Deviations& deviations;
+    const Selection selection;
     const bool motion;
     const Finding factory;
     bool abortable = false;
@@ -252,7 +257,7 @@ private:
         double trackingRa = 0;
         double trackingDec = 0;
     } found;
-    std::string category;
+    CategoryId category = CategoryId::probe;
     ConformReport report;
     // The timed call in progress, watched by a thread of its own.
     struct Watch
@@ -260,31 +265,13 @@ private:
         std::mutex mutex;
         std::condition_variable wake;
         std::string operation;
-        std::string category;
+        CategoryId category = CategoryId::probe;
         Clock::time_point since;
         bool active = false;
         bool stop = false;
         const pid_t process = getpid();
     } watch;
     std::thread watcher;
-
-    SyncMountInterface* syncMount = nullptr;
-    SlewToInterface* slewTo = nullptr;
-    AsymmetricalEquatorialInterface* equatorial = nullptr;
-    AsymmetricalEquatorialInterface2* equatorial2 = nullptr;
-    SymmetricalEquatorialInterface* symmetrical = nullptr;
-    BeyondThePoleInterface* beyondThePole = nullptr;
-    LinkFromUIThreadInterface* linkFromUIThread = nullptr;
-    OpenLoopMoveInterface* openLoopMove = nullptr;
-    TrackingRatesInterface* trackingRates = nullptr;
-    ParkInterface* parkInterface = nullptr;
-    UnparkInterface* unparkInterface = nullptr;
-    ModalSettingsDialogInterface* settingsDialog = nullptr;
-    X2GUIEventInterface* guiEvents = nullptr;
-    SerialPortParams2Interface* serialParams = nullptr;
-    GPSInterface* gps = nullptr;
-    HardwareModelOverrideInterface* modelOverride = nullptr;
-    MultiConnectionDeviceInterface* multiConnection = nullptr;
 };
 } // namespace conform
 

@@ -1,5 +1,6 @@
 #include "conform/conformance.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "licensedinterfaces/sberrorx.h"
@@ -7,25 +8,32 @@
 
 namespace conform
 {
+bool simulatorTracks(const SimulatorStatus& mount, const std::string& mode, double ra, double dec)
+{
+    // Offsets in controller units, 3600 times the host's, with two decimals.
+    constexpr double controllerScale = 3600;
+    return mount.text("tracking") == mode &&
+           (mode != "Custom" || (std::fabs(mount.number("offsetRa") - ra * controllerScale) < 0.01 &&
+                                 std::fabs(mount.number("offsetDec") - dec * controllerScale) < 0.01));
+}
+
 void Conformance::trackingChecks()
 {
-    category = "tracking";
+    category = CategoryId::tracking;
     if (!trackingRates)
     {
-        notOffered("tracking", "TrackingRatesInterface");
+        notOffered(CheckId::trackingOffered, "TrackingRatesInterface");
         return;
     }
     if (found.parked && !motion)
     {
-        notApplicable("tracking",
+        notApplicable(CheckId::trackingOffered,
                       "the mount is parked and tracking would take it off its park (only with --allow-motion)");
         return;
     }
-    // Host offsets are arcseconds per second; the controller keeps them 3600 times larger.
-    constexpr double controllerScale = 3600;
     struct Case
     {
-        const char* name;
+        CheckId check;
         std::function<int()> set;
         bool on;
         double ra;
@@ -34,17 +42,17 @@ void Conformance::trackingChecks()
     };
     const double customRa = 0.0125, customDec = -0.004;
     const Case cases[] = {
-        {"sidereal tracking on",
+        {CheckId::siderealTracking,
          [&] { return timed("siderealTrackingOn", standard, [&] { return trackingRates->siderealTrackingOn(); }); },
          true, 0, 0, "Sidereal"},
-        {"custom offsets round-trip",
+        {CheckId::customOffsets,
          [&]
          {
              return timed("setTrackingRates", standard,
                           [&] { return trackingRates->setTrackingRates(true, false, customRa, customDec); });
          },
          true, customRa, customDec, "Custom"},
-        {"tracking off (drift)",
+        {CheckId::trackingOff,
          [&] { return timed("trackingOff", standard, [&] { return trackingRates->trackingOff(); }); }, false, 0, 0,
          "Drift"},
     };
@@ -52,29 +60,45 @@ void Conformance::trackingChecks()
     for (const Case& test : cases)
     {
         const int set = test.set();
+        // The SDK's own answer for rates a mount cannot track at.
+        if (test.check == CheckId::customOffsets && set == ERR_COMMANDNOTSUPPORTED)
+        {
+            result(test.check, true, "set " + codeText(set) + ": refused as the SDK advises for rates not tracked");
+            continue;
+        }
         bool on = !test.on;
         double ra = -99, dec = -99;
-        const int read = timed("trackingRates", standard, [&] { return trackingRates->trackingRates(on, ra, dec); });
-        // Two decimals in controller units, read back in single precision.
-        const double tolerance = 0.006 / controllerScale;
-        bool passed = set == SB_OK && read == SB_OK && on == test.on;
-        if (test.on)
-            passed = passed && std::fabs(ra - test.ra) <= tolerance && std::fabs(dec - test.dec) <= tolerance;
-        std::string reason = "set " + codeText(set) + ", read " + codeText(read) + ": tracking " + (on ? "on" : "off") +
-                             (test.on ? ", offsets " + fixed(ra, 6) + " " + fixed(dec, 6) : "");
+        int read = SB_OK;
         SimulatorStatus mount;
-        if (status(mount))
+        bool simulated = false;
+        auto holds = [&]
         {
-            passed = passed && mount.text("tracking") == test.simulatorMode;
-            if (std::string(test.simulatorMode) == "Custom")
-                passed = passed && std::fabs(mount.number("offsetRa") - test.ra * controllerScale) < 0.01 &&
-                         std::fabs(mount.number("offsetDec") - test.dec * controllerScale) < 0.01;
+            bool matches = read == SB_OK && on == test.on;
+            if (test.on)
+            {
+                // A mount keeps rates at its own resolution: a small floor for rates near zero, and a
+                // part of the rate for one kept in single precision or a coarser unit.
+                auto near = [](double got, double wanted)
+                { return std::fabs(got - wanted) <= std::max(1e-4, 0.01 * std::fabs(wanted)); };
+                matches = matches && near(ra, test.ra) && near(dec, test.dec);
+            }
+            return matches && (!simulated || simulatorTracks(mount, test.simulatorMode, test.ra, test.dec));
+        };
+        const std::string took = readBack(
+            [&]
+            {
+                read = timed("trackingRates", standard, [&] { return trackingRates->trackingRates(on, ra, dec); });
+                simulated = status(mount);
+                return set != SB_OK || read != SB_OK || holds();
+            });
+        std::string reason = "set " + codeText(set) + ", read " + codeText(read) + ": tracking " + (on ? "on" : "off") +
+                             (test.on ? ", offsets " + fixed(ra, 6) + " " + fixed(dec, 6) : "") + ", " + took;
+        if (simulated)
             reason += "; simulator " + mount.text("tracking") +
                       (std::string(test.simulatorMode) == "Custom"
                            ? " " + mount.text("offsetRa") + " " + mount.text("offsetDec")
                            : "");
-        }
-        result(test.name, passed, reason);
+        result(test.check, set == SB_OK && holds(), reason);
     }
     watched("siderealTrackingOn", [&] { return trackingRates->siderealTrackingOn(); });
 }
