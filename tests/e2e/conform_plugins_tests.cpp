@@ -406,7 +406,8 @@ TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
 
 namespace
 {
-// The moving test mount keeps "RA Dec parked" in a file of a folder of its own.
+// The moving and the peer test mounts keep "RA Dec parked" (the peer: and tracking) in a file of a
+// folder of its own.
 struct MovingMount
 {
     MovingMount()
@@ -422,6 +423,7 @@ struct MovingMount
         std::ifstream in(state());
         return static_cast<bool>(in >> ra >> dec >> parked);
     }
+
     std::string folder;
 };
 } // namespace
@@ -584,4 +586,30 @@ TEST(ConformOtherPlugins, AnotherSerialPlugInWithoutAPortGetsNoSimulatorAndNoSel
     EXPECT_OUTPUT(run, unopenable.substr(0, unopenable.size() - 1));
     EXPECT_OUTPUT(plain, "selection    \"\", instance 0\n");
     EXPECT_OUTPUT(listed, "selection    \"VORK Fork Mount\", instance 0\n");
+}
+
+// A plug-in without DriverSlewsToParkPositionInterface parks where the mount stands: x2host slews
+// to the park position first, and the park holds only when the mount ends there.
+TEST(ConformOtherPlugins, ThePromptSlewsToTheParkPositionForAPlugInThatParksWhereItStands)
+{
+    const std::string said = "park: handing the plug-in azimuth 180.00\xC2\xB0 altitude 30.00\xC2\xB0 (it does not "
+                             "offer DriverSlewsToParkPositionInterface: it parks where the mount stands, so x2host "
+                             "slews there first)\n";
+    for (const auto& [plugin, state, status, expected] :
+         {std::tuple{PEER_MOUNT_PLUGIN, "6.5 20 0 1\n", 0, "now at azimuth 180.00\xC2\xB0 altitude 30.00\xC2\xB0\n"},
+          // The moving mount goes to a park position of its own without saying so.
+          std::tuple{MOVING_MOUNT_PLUGIN, "6.5 20 0\n", 1,
+                     "error: park failed: the plug-in reported it complete, but the mount is "}})
+    {
+        MovingMount mount;
+        ASSERT_FALSE(mount.folder.empty());
+        mount.write(state);
+        const HostRun run =
+            runX2host({"--plugin", plugin, "--select", "state=" + mount.state(), "connect; park 180 30"});
+        EXPECT_EQ(run.status, status) << run.output;
+        EXPECT_OUTPUT(run, said + "goto RA ");
+        EXPECT_OUTPUT(run, "\nslew complete after ");
+        EXPECT_OUTPUT(run, "\nparked: yes\n");
+        EXPECT_OUTPUT(run, expected);
+    }
 }
