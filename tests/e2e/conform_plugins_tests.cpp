@@ -23,8 +23,8 @@ HostRun conform(const char* plugin, std::vector<std::string> options = {})
 std::string row(const char* outcome, const char* kind, const std::string& name, const std::string& reason)
 {
     return "  " + (outcome + std::string(5 - std::string(outcome).size(), ' ')) +
-           (kind + std::string(6 - std::string(kind).size(), ' ')) + name +
-           (name.size() < 50 ? std::string(50 - name.size(), ' ') : "\n" + std::string(63, ' ')) + reason + "\n";
+           (kind + std::string(8 - std::string(kind).size(), ' ')) + name +
+           (name.size() < 50 ? std::string(50 - name.size(), ' ') : "\n" + std::string(65, ' ')) + reason + "\n";
 }
 
 // A row whose reason goes on past the given start (a measured time, a signal).
@@ -38,7 +38,7 @@ std::string rowStartingSo(const char* outcome, const char* kind, const std::stri
 // sanitizer catches the null argument first.
 std::string crashedOnNullIdentifier()
 {
-    return rowStartingSo("fail", "info", "queryAbstraction with a null identifier", "the plug-in crashed: ");
+    return rowStartingSo("fail", "note", "queryAbstraction with a null identifier", "the plug-in crashed: ");
 }
 
 // Operations of interfaces the test plug-ins do not offer: no timing row may show them.
@@ -133,30 +133,31 @@ TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashOnANul
           row("pass", "error", "hourAngleLimits are usable", "result 0, east 2.000 h, west 1.500 h"),
           row("pass", "error", "setFlipHourAngle takes effect", "set 0.750 h, reads back 0.750 h, restored to 0.250 h"),
           crashedOnNullIdentifier(),
-          row("pass", "issue", "queryAbstraction with an empty identifier", "result 0, null"),
+          row("pass", "warning", "queryAbstraction with an empty identifier", "result 0, null"),
           row("pass", "error", "GPS date and time are a calendar date and a time of day",
               "gpsYear/gpsDate/gpsTime 0/0/0: 2028-02-29 23:59:59.5"),
           row("pass", "error", "GPS position in range", "gpsLongitude 0 -71.05890°, gpsLatitude 0 42.36010°"),
-          row("pass", "issue", "model override text is printable", "\"Newer GEM\" replaces the hardware list's model"),
+          row("pass", "warning", "model override text is printable",
+              "\"Newer GEM\" replaces the hardware list's model"),
           row("pass", "error", "a second instance offers MultiConnectionDeviceInterface",
               "instance index 1: factory 0, offered"),
-          row("pass", "issue", "both instances name the same device", "\"newer mount\" and \"newer mount\""),
+          row("pass", "warning", "both instances name the same device", "\"newer mount\" and \"newer mount\""),
           row("pass", "error", "two instances share the device",
               "isConnectionPossible 0 (possible), setInstanceCount(2) 0/0, useResource(first) 0, swapResource 0/0, "
               "setInstanceCount(1) 0"),
-          row("fail", "info", "not-linked device texts agree",
+          row("fail", "note", "not-linked device texts agree",
               "short name \"offline\", model \"not linked\", firmware \"not linked\"") +
-              "             why information: the SDK asks nothing of the device texts while not linked\n"})
+              "               why a note: the SDK asks nothing of the device texts while not linked\n"})
         EXPECT_OUTPUT(run, expected);
     // The side of the pier is the mount's to answer, like its position; the time is the machine's.
     EXPECT_TRUE(std::regex_search(
-        run.output, std::regex(R"(\n  (pass|fail) info  beyondThePole {37}2 calls, longest \d+\.\d{3} s \(\w+\), )"
+        run.output, std::regex(R"(\n  (pass|fail) note    beyondThePole {37}2 calls, longest \d+\.\d{3} s \(\w+\), )"
                                R"(allowed standard\n)")))
         << run.output;
     // x2host outlived the crash and finished the report.
     EXPECT_OUTPUT(run, "\ntiming\n");
     EXPECT_OUTPUT(run, "summary: ");
-    EXPECT_OUTPUT(run, "verdict: conforms (failed errors count; --strict counts issues too)\n");
+    EXPECT_OUTPUT(run, "verdict: conforms (failed errors count; --strict counts warnings too)\n");
 }
 
 struct NewerFaultCase
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          "gpsYear/gpsDate/gpsTime 0/0/0: 2028-02-31 23:59:59.5"),
                                      "pass error GPS position in range"},
                       NewerFaultCase{"own device", 0,
-                                     row("fail", "issue", "both instances name the same device",
+                                     row("fail", "warning", "both instances name the same device",
                                          "\"newer mount 0\" and \"newer mount 1\""),
                                      "fail error"}));
 
@@ -218,32 +219,67 @@ TEST(ConformOtherPlugins, DeclaredDeviationsAreNotApplicableButACrashStaysAFailu
     const HostRun missing = conform(NEWER_MOUNT_PLUGIN, {"--deviations", "/nonexistent/deviations.txt"});
 
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_OUTPUT(run, row("n/a", "info", "not-linked device texts agree",
+    EXPECT_OUTPUT(run, row("n/a", "note", "not-linked device texts agree",
                            "it says offline for its short name (short name \"offline\", model \"not linked\", "
                            "firmware \"not linked\")"));
     EXPECT_OUTPUT(run, crashedOnNullIdentifier());
     EXPECT_OUTPUT(run, "deviations   " + deviations.path() +
                            ": 2 declared, 1 applied; not applied: queryAbstraction with a null identifier\n");
-    EXPECT_OUTPUT(run, "summary: 71 passed, 1 failed (0 errors, 0 issues, 1 information), 15 not applicable");
+    EXPECT_OUTPUT(run, "summary: 71 passed, 1 failed (0 errors, 0 warnings, 1 note), 15 not applicable");
 
     EXPECT_EQ(missing.status, 1) << missing.output;
     EXPECT_OUTPUT(missing, "error: cannot read the deviations file /nonexistent/deviations.txt\n");
     EXPECT_EQ(missing.output.find("summary: "), std::string::npos) << missing.output;
 }
 
-TEST(ConformOtherPlugins, AFailedIssueFailsTheRunOnlyWithStrict)
+TEST(ConformOtherPlugins, AFailedWarningFailsTheRunOnlyWithStrict)
 {
     const HostRun lenient = conform(MINIMAL_MOUNT_PLUGIN, {"--select", "nameless"});
     const HostRun strict = conform(MINIMAL_MOUNT_PLUGIN, {"--select", "nameless", "--strict"});
 
     const std::string failed =
-        row("fail", "issue", "driver and device texts are present", "driver \"x2host test plug-in\", device \"\"");
+        row("fail", "warning", "driver and device texts are present", "driver \"x2host test plug-in\", device \"\"");
     EXPECT_EQ(lenient.status, 0) << lenient.output;
     EXPECT_OUTPUT(lenient, failed);
-    EXPECT_OUTPUT(lenient, "(0 errors, 1 issue, 0 information)");
+    EXPECT_OUTPUT(lenient, "(0 errors, 1 warning, 0 notes)");
     EXPECT_EQ(strict.status, 1) << strict.output;
     EXPECT_OUTPUT(strict, failed);
-    EXPECT_OUTPUT(strict, "verdict: does not conform (failed errors and issues count)\n");
+    EXPECT_OUTPUT(strict, "verdict: does not conform (failed errors and warnings count)\n");
+}
+
+// --only and --skip take the names the report prints: a category, a check or a row.
+TEST(ConformOtherPlugins, OnlyAndSkipChooseChecksAndCategoriesByTheirReportNames)
+{
+    struct Case
+    {
+        std::vector<std::string> options;
+        std::vector<std::string> shown;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {{"--only", "position"},
+         {"\nposition\n  pass error   position in range"},
+         {"\nprobe\n", "\nlink\n", "\ntiming\n"}},
+        {{"--only", "links", "--only", "timing"},
+         {"\nlink\n  pass error   links  ", "\ntiming\n"},
+         {"\nprobe\n", "\nposition\n", "unlinking twice"}},
+        {{"--skip", "probe", "--skip", "links again after unlinking"},
+         {"\nlink\n", "\nposition\n", "\ntiming\n"},
+         {"\nprobe\n", "links again after unlinking"}},
+    };
+    for (const Case& test : cases)
+    {
+        const HostRun run = conform(MINIMAL_MOUNT_PLUGIN, test.options);
+        EXPECT_EQ(run.status, 0) << run.output;
+        for (const std::string& text : test.shown)
+            EXPECT_OUTPUT(run, text);
+        for (const std::string& text : test.absent)
+            EXPECT_EQ(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+    }
+    const HostRun unknown = conform(MINIMAL_MOUNT_PLUGIN, {"--skip", "no such check"});
+    EXPECT_EQ(unknown.status, 1) << unknown.output;
+    EXPECT_OUTPUT(unknown, "error: no check or category is named \"no such check\"");
+    EXPECT_EQ(unknown.output.find("summary: "), std::string::npos) << unknown.output;
 }
 
 // A factory that crashes or never returns is the run's one finding, in the text and the JSON. A
@@ -269,7 +305,7 @@ TEST_P(ConformBrokenFactory, IsAnErrorOfTheFactoryWithAReport)
 
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_OUTPUT(run, rowStartingSo("fail", "error", "the factory creates and deletes the driver", GetParam().reason));
-    EXPECT_OUTPUT(run, "summary: 0 passed, 1 failed (1 error, 0 issues, 0 information), 0 not applicable, in ");
+    EXPECT_OUTPUT(run, "summary: 0 passed, 1 failed (1 error, 0 warnings, 0 notes), 0 not applicable, in ");
     EXPECT_OUTPUT(run, "verdict: does not conform");
     const std::string written = json.text();
     EXPECT_NE(written.find(std::string(R"("name": "the factory creates and deletes the driver", "outcome": "fail", )"
@@ -354,8 +390,8 @@ TEST_P(ConformEndingCall, EndsTheRunWithItsReport)
 
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_OUTPUT(run, row("fail", "error", GetParam().check, GetParam().reason) +
-                           "             why an error: " + GetParam().basis + "\n");
-    EXPECT_OUTPUT(run, "\n  pass error links  ");
+                           "               why an error: " + GetParam().basis + "\n");
+    EXPECT_OUTPUT(run, "\n  pass error   links  ");
     EXPECT_OUTPUT(run, "verdict: does not conform");
     EXPECT_NE(json.text().find(std::string(R"("name": ")") + GetParam().check +
                                R"(", "outcome": "fail", "severity": "error")"),
@@ -386,11 +422,11 @@ TEST(ConformOtherPlugins, AnAbortableLinkIsAbortedWhileItWaits)
     const HostRun notAbortable = conform(MINIMAL_MOUNT_PLUGIN);
 
     EXPECT_EQ(heeds.status, 0) << heeds.output;
-    EXPECT_OUTPUT(heeds, rowStartingSo("pass", "issue", "an aborted establishLink ends",
+    EXPECT_OUTPUT(heeds, rowStartingSo("pass", "warning", "an aborted establishLink ends",
                                        "abortTimeout after 0.5 s; establishLink returned 212 ERR_ABORTEDPROCESS "));
     EXPECT_OUTPUT(heeds, rowStartingSo("pass", "error", "links", "result 0 "));
     EXPECT_EQ(ignores.status, 1) << ignores.output;
-    EXPECT_OUTPUT(ignores, rowStartingSo("fail", "issue", "an aborted establishLink ends",
+    EXPECT_OUTPUT(ignores, rowStartingSo("fail", "warning", "an aborted establishLink ends",
                                          "abortTimeout after 0.5 s; establishLink returned 200 ERR_COMMNOLINK "));
     EXPECT_OUTPUT(notAbortable,
                   row("n/a", "-", "an aborted establishLink ends", "isEstablishLinkAbortable false: not aborted"));
@@ -477,10 +513,10 @@ TEST(ConformOtherPlugins, AMountThatMovesIsLeftWhereItWasFoundAndTheReportSaysWh
     EXPECT_FALSE(parked);
     // It takes a declination beyond the pole: the goto moves it, an error; the sync is put back.
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_OUTPUT(run, "\n  fail error goto to Dec -100° is refused" + std::string(22, ' ') +
+    EXPECT_OUTPUT(run, "\n  fail error   goto to Dec -100° is refused" + std::string(22, ' ') +
                            "result 0, the mount moved 648000.0\"\n");
     // Each check compares with the mount just before its own call, not with one taken before them all.
-    EXPECT_OUTPUT(run, row("pass", "issue", "goto to a NaN position is refused",
+    EXPECT_OUTPUT(run, row("pass", "warning", "goto to a NaN position is refused",
                            "result 206 ERR_CMDFAILED, the mount moved 0.0\""));
     EXPECT_OUTPUT(run, "accepted, so synced back on where the mount said it was: 0\n");
     // No slew is ever in progress: an abort has nothing to show.

@@ -846,7 +846,7 @@ TEST_F(EndToEndConform, RunAgainstTheSimulatorFailsNothingAndWritesItsJsonReport
     EXPECT_OUTPUT(run, kHostMountTypes[1].mountTypeLine);
     // No controller query gives the side of the pier, so the plug-in does not claim to know it.
     EXPECT_OUTPUT(
-        run, "  pass error beyondThePole writes its flag                     knowsBeyondThePole false: the pier side "
+        run, "  pass error   beyondThePole writes its flag                     knowsBeyondThePole false: the pier side "
              "is not claimed\n");
     expectDocumentSampleMatches(VORK_SOURCE_DIR "/tools/x2host/README.md",
                                 "$ build/tools/x2host/x2host --deviations docs/conform-deviations.txt conform",
@@ -868,8 +868,9 @@ TEST_P(EndToEndConformMountType, ReportsTheMountTypeAndClaimsNoPierSide)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_OUTPUT(run, GetParam().mountTypeLine);
     EXPECT_OUTPUT(run, " 0 failed, ");
-    EXPECT_OUTPUT(run, "  n/a  -     gemLimits and pier side                           AsymmetricalEquatorialInterface "
-                       "is not offered\n");
+    EXPECT_OUTPUT(run,
+                  "  n/a  -       gemLimits and pier side                           AsymmetricalEquatorialInterface "
+                  "is not offered\n");
 }
 
 // The German equatorial entry is conform's default selection, run by the case above.

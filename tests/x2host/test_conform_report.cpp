@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "conform/conformance.h"
-#include "conform_report.h"
+#include "conform/conform_report.h"
 
 namespace
 {
@@ -52,7 +52,7 @@ TEST(ConformReport, TimingChecksJudgeTheLongestCallOfEachOperationAgainstItsAllo
     EXPECT_EQ(report.checks[1].outcome, Outcome::fail);
     EXPECT_EQ(report.checks[1].reason, "2 calls, longest 0.300 s (standard), allowed fast");
     EXPECT_EQ(report.checks[2].outcome, Outcome::pass);
-    EXPECT_EQ(report.failures(Severity::information), 1);
+    EXPECT_EQ(report.failures(Severity::note), 1);
 }
 
 TEST(ConformReport, NotApplicableChecksDoNotFailTheRun)
@@ -76,7 +76,7 @@ CheckResult failed(Severity severity)
     return check;
 }
 
-TEST(ConformReport, OnlyFailedErrorsFailTheRunAndStrictCountsIssuesToo)
+TEST(ConformReport, OnlyFailedErrorsFailTheRunAndStrictCountsWarningsToo)
 {
     struct Case
     {
@@ -85,9 +85,9 @@ TEST(ConformReport, OnlyFailedErrorsFailTheRunAndStrictCountsIssuesToo)
         bool passed;
     };
     const Case cases[] = {
-        {{Severity::information}, false, true}, {{Severity::information}, true, true},
-        {{Severity::issue}, false, true},       {{Severity::issue}, true, false},
-        {{Severity::error}, false, false},      {{Severity::issue, Severity::information}, true, false},
+        {{Severity::note}, false, true},    {{Severity::note}, true, true},
+        {{Severity::warning}, false, true}, {{Severity::warning}, true, false},
+        {{Severity::error}, false, false},  {{Severity::warning, Severity::note}, true, false},
     };
     for (const Case& test : cases)
     {
@@ -106,7 +106,7 @@ TEST(ConformReport, TimingRowsAreMeasurements)
     report.addTimingChecks();
     ASSERT_EQ(report.checks.size(), 1u);
     EXPECT_EQ(report.checks[0].outcome, Outcome::fail);
-    EXPECT_EQ(report.checks[0].severity, Severity::information);
+    EXPECT_EQ(report.checks[0].severity, Severity::note);
     EXPECT_TRUE(report.passed());
 }
 
@@ -114,7 +114,7 @@ TEST(ConformReport, FailuresSayTheirKindAndWhyAndTheEndSaysWhatWasChangedAndRest
 {
     ConformReport report;
     report.linked = true;
-    CheckResult check = failed(Severity::issue);
+    CheckResult check = failed(Severity::warning);
     check.name = "goto to RA 25 h is refused";
     check.reason = "result 0";
     check.basis = "a target outside the sky";
@@ -125,24 +125,24 @@ TEST(ConformReport, FailuresSayTheirKindAndWhyAndTheEndSaysWhatWasChangedAndRest
     const std::string text = renderText(report);
     const std::string json = renderJson(report);
 
-    EXPECT_NE(text.find("\n  fail issue goto to RA 25 h is refused" + std::string(24, ' ') +
-                        "result 0\n             why an issue: a target outside the sky\n"),
+    EXPECT_NE(text.find("\n  fail warning goto to RA 25 h is refused" + std::string(24, ' ') +
+                        "result 0\n               why a warning: a target outside the sky\n"),
               std::string::npos)
         << text;
     // A check that was not judged shows no kind.
-    EXPECT_NE(text.find("\n  n/a  -     goto "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  n/a  -       goto "), std::string::npos) << text;
     EXPECT_NE(text.find("\nleft as found\n  changed   position: gotos\n  restored  position: a goto back\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("summary: 0 passed, 1 failed (0 errors, 1 issue, 0 information), 1 not applicable"),
+    EXPECT_NE(text.find("summary: 0 passed, 1 failed (0 errors, 1 warning, 0 notes), 1 not applicable"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("verdict: conforms (failed errors count; --strict counts issues too)\n"), std::string::npos)
+    EXPECT_NE(text.find("verdict: conforms (failed errors count; --strict counts warnings too)\n"), std::string::npos)
         << text;
     for (const char* expected :
-         {"\"severity\": \"issue\", \"reason\": \"result 0\", \"basis\": \"a target outside the sky\"}",
+         {"\"severity\": \"warning\", \"reason\": \"result 0\", \"basis\": \"a target outside the sky\"}",
           "\"changed\": [\"position: gotos\"]", "\"restored\": [\"position: a goto back\"]",
-          "\"errors\": 0, \"issues\": 1, \"information\": 0", "\"conforms\": true"})
+          "\"errors\": 0, \"warnings\": 1, \"notes\": 0", "\"conforms\": true"})
         EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
 }
 
@@ -167,18 +167,18 @@ TEST(ConformReport, TextGroupsChecksByCategoryAndEndsWithTheSummary)
     report.seconds = 12.34;
     const std::string text = renderText(report);
 
-    EXPECT_NE(text.find("\nlink\n  pass error links"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n  fail error unlinks"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nlink\n  pass error   links"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  fail error   unlinks"), std::string::npos) << text;
     // The degree sign counts as one column.
-    EXPECT_NE(text.find("\n  n/a  -     goto to Dec +95° is refused" + std::string(23, ' ') + "by design\n"),
+    EXPECT_NE(text.find("\n  n/a  -       goto to Dec +95° is refused" + std::string(23, ' ') + "by design\n"),
               std::string::npos)
         << text;
     // A name longer than its column does not run into its reason.
-    EXPECT_NE(text.find("\n  pass error AsymmetricalEquatorialInterface2 comes with BeyondThePoleInterface\n" +
-                        std::string(63, ' ') + "offered\n"),
+    EXPECT_NE(text.find("\n  pass error   AsymmetricalEquatorialInterface2 comes with BeyondThePoleInterface\n" +
+                        std::string(65, ' ') + "offered\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("\nsummary: 2 passed, 1 failed (1 error, 0 issues, 0 information), 1 not applicable, in "
+    EXPECT_NE(text.find("\nsummary: 2 passed, 1 failed (1 error, 0 warnings, 0 notes), 1 not applicable, in "
                         "12.3 s\nverdict: does not conform"),
               std::string::npos)
         << text;
@@ -208,7 +208,7 @@ TEST(ConformReport, JsonHoldsEveryCheckTimingAndTheSummary)
           "\"outcome\": \"n/a\"",
           "{\"operation\": \"establishLink\", \"calls\": 1, \"longestSeconds\": 0.4567, \"totalSeconds\": 0.4567, "
           "\"class\": \"standard\", \"allowed\": \"extended\"}",
-          "\"summary\": {\"passed\": 1, \"failed\": 0, \"errors\": 0, \"issues\": 0, \"information\": 0, "
+          "\"summary\": {\"passed\": 1, \"failed\": 0, \"errors\": 0, \"warnings\": 0, \"notes\": 0, "
           "\"notApplicable\": 1, \"seconds\": 3.50, \"conforms\": true}"})
         EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
 }
@@ -241,46 +241,85 @@ TEST(ConformReport, JsonStringsEscapeQuotesBackslashesAndControlBytes)
     EXPECT_EQ(jsonString(std::string("\x01z\x7F", 3)), "\"\\u0001z\\u007f\"");
     EXPECT_EQ(jsonString("°"), "\"°\"");
 }
-struct KindCase
+// The registry states each check once: its rows take their names, category, severity and basis from it.
+TEST(CheckRegistry, EveryRowNameBelongsToOneCheck)
 {
-    const char* name;
-    Severity expected;
-};
-
-void PrintTo(const KindCase& test, std::ostream* out)
-{
-    *out << test.name;
+    for (const conform::Check& first : conform::registry::checks)
+        for (const conform::Check& second : conform::registry::checks)
+            if (&first != &second && first.id != conform::CheckId::timing && second.id != conform::CheckId::timing)
+            {
+                EXPECT_NE(std::string(first.name), second.name);
+                if (std::string(second.name).find('*') != std::string::npos)
+                {
+                    EXPECT_FALSE(conform::matchesName(second.name, first.name)) << first.name << " / " << second.name;
+                }
+            }
 }
 
-class FindingKinds : public ::testing::TestWithParam<KindCase>
+TEST(CheckRegistry, RowsTakeTheirCheckKindAndCategory)
 {
-};
-
-// The most particular pattern wins, and habits of one driver are not errors for another.
-TEST_P(FindingKinds, FollowTheSdk)
-{
-    const conform::FindingKind kind = conform::findingKind(GetParam().name);
-    EXPECT_EQ(kind.severity, GetParam().expected) << severityName(kind.severity);
-    EXPECT_FALSE(kind.basis.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Conform, FindingKinds,
-                         ::testing::Values(KindCase{"move at rate index 5 is refused", Severity::issue},
-                                           KindCase{"move north moves the declination axis", Severity::error},
-                                           KindCase{"stop after west stops it", Severity::error},
-                                           KindCase{"rate name into a buffer of 4 bytes", Severity::error},
-                                           KindCase{"pushButton_4 acts", Severity::information},
-                                           KindCase{"opens without a link", Severity::error},
-                                           KindCase{"not-linked device texts agree", Severity::information},
-                                           KindCase{"queryAbstraction with a null identifier", Severity::information},
-                                           KindCase{"goto to Dec +95° is refused", Severity::issue},
-                                           KindCase{"goto arrives at the target", Severity::issue},
-                                           KindCase{"abort stops a slew", Severity::error}));
-
-TEST(FindingKinds, AnUndeclaredCheckIsAnErrorWithoutAReason)
-{
-    const conform::FindingKind kind = conform::findingKind("no such check");
-    EXPECT_EQ(kind.severity, Severity::error);
-    EXPECT_TRUE(kind.basis.empty());
+    struct Case
+    {
+        conform::Row row;
+        conform::CategoryId current;
+        bool broken;
+        const char* name;
+        const char* category;
+        Severity severity;
+    };
+    using conform::CategoryId;
+    using conform::CheckId;
+    const Case cases[] = {
+        {{CheckId::moveBadRate, "5"},
+         CategoryId::probe,
+         false,
+         "move at rate index 5 is refused",
+         "bad arguments",
+         Severity::warning},
+        {{CheckId::moveDirection, "north moves the declination"},
+         CategoryId::probe,
+         false,
+         "move north moves the declination axis",
+         "open-loop moves",
+         Severity::error},
+        {{CheckId::rateNameSmallBuffer, "4 bytes"},
+         CategoryId::probe,
+         false,
+         "rate name into a buffer of 4 bytes",
+         "bad arguments",
+         Severity::error},
+        {{CheckId::buttonActs, "pushButton_4"},
+         CategoryId::probe,
+         false,
+         "pushButton_4 acts",
+         "settings dialog",
+         Severity::note},
+        {{CheckId::dialogOpens, " without a link"},
+         CategoryId::probe,
+         false,
+         "opens without a link",
+         "settings dialog",
+         Severity::error},
+        {CheckId::dialogOpens, CategoryId::probe, false, "opens", "settings dialog", Severity::error},
+        {CheckId::abortStopsSlew, CategoryId::link, false, "abort stops a slew", "goto", Severity::error},
+        // A row of no category of its own is in the category of the run.
+        {CheckId::notRunWithoutLink, CategoryId::gps, false, "checks with a link", "GPS", Severity::note},
+        {CheckId::returns, CategoryId::tracking, true, "every call returns", "tracking", Severity::error},
+        // Moving the mount, crashing or hanging on a bad argument is no advice.
+        {{CheckId::slewOutOfSky, "RA 25 h"},
+         CategoryId::badArguments,
+         true,
+         "goto to RA 25 h is refused",
+         "bad arguments",
+         Severity::error},
+    };
+    for (const Case& test : cases)
+    {
+        const CheckResult made = conform::declaredResult(test.row, test.current, Outcome::fail, "why", test.broken);
+        EXPECT_EQ(made.name, test.name);
+        EXPECT_EQ(made.category, test.category) << test.name;
+        EXPECT_EQ(made.severity, test.severity) << test.name;
+        EXPECT_FALSE(made.basis.empty()) << test.name;
+    }
 }
 } // namespace

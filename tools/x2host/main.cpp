@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "conform.h"
+#include "conform/conform.h"
 #include "facade.h"
 #include "hardware_list.h"
 #include "options.h"

@@ -91,6 +91,18 @@ const std::map<std::string, Setter>& valueOptions()
          }},
         {"--controller", [](const std::string& v, Options& o) { return !(o.controller = v).empty(); }},
         {"--deviations", [](const std::string& v, Options& o) { return !(o.deviationsFile = v).empty(); }},
+        {"--only",
+         [](const std::string& v, Options& o)
+         {
+             o.onlyChecks.push_back(v);
+             return !v.empty();
+         }},
+        {"--skip",
+         [](const std::string& v, Options& o)
+         {
+             o.skippedChecks.push_back(v);
+             return !v.empty();
+         }},
         {"--mountlist", [](const std::string& v, Options& o) { return !(o.mountList = v).empty(); }},
     };
     return table;
@@ -194,6 +206,8 @@ std::vector<std::string> ineffectiveOptions(const Options& options, const RunMod
         {"--now", !mode.doctor, "outside doctor"},
         {"--controller", !mode.conformance, "outside conform"},
         {"--strict", !mode.conformance, "outside conform"},
+        {"--only", !mode.conformance, "outside conform"},
+        {"--skip", !mode.conformance, "outside conform"},
         {"--mountlist", options.given.count("--select") > 0, "with --select, which names the selection text"},
         {"--allow-motion", !realConformance, "outside conform on a real port (the simulator may always move)"},
         {"--keep-going", mode.conformance, "in conform, which runs every check anyway"},
@@ -241,7 +255,11 @@ Options:
   --controller C      conform: "sim" (starts vorksim) or a serial port, like --simulate or --port;
                       without either, the VORK plug-in runs on the simulator and others on no device
   --allow-motion      conform on a real port: allow gotos, syncs, moves and park
-  --strict            conform: failed issues fail the run too, not only errors
+  --strict            conform: failed warnings fail the run too, not only errors
+  --only NAME         conform: run only this check or category, as the report names it (repeatable);
+                      a check runs with the steps of its category before it, but only its rows are shown
+  --skip NAME         conform: leave this check or category out (repeatable); a skipped category is not
+                      run, a skipped check's rows are not shown (the steps of its category still run)
   --deviations FILE   conform: the plug-in's declared deviations ("check name: reason" a line)
   -h, --help          this text
   --version           the version of x2host
@@ -270,8 +288,8 @@ Commands:
   help | quit
 
 RA as 5.5832 or 05:34:59.5 or 5h34m59.5s; DEC as -12.5 or -12:30:00 or -12d30m00s or -12°30'00".
-Exit status: 0 when every command worked, 1 when one failed (for conform: an error, or with --strict an
-issue; for doctor: a row differs or failed), 2 for bad usage,
+Exit status: 0 when every command worked, 1 when one failed (for conform: an error, or with --strict a
+warning; for doctor: a row differs or failed), 2 for bad usage,
 128 + the signal number when a signal ended the session.
 )";
 }

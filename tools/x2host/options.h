@@ -38,8 +38,11 @@ struct Options
     bool allowMotion = false;
     // x2host conform: the plug-in's declared deviations, "check name: reason" a line.
     std::string deviationsFile;
-    // x2host conform: failed issues fail the run too.
+    // x2host conform: failed warnings fail the run too.
     bool strict = false;
+    // x2host conform: the checks or categories to run, and those to leave out (names as the report gives them).
+    std::vector<std::string> onlyChecks;
+    std::vector<std::string> skippedChecks;
     // A hardware list whose first model is the selection text when --select is not given.
     std::string mountList;
     // The commands given on the command line, split at ";".

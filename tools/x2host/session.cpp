@@ -19,7 +19,7 @@
 
 #include <cstddef>
 #include "astro.h"
-#include "conform.h"
+#include "conform/conform.h"
 #include "facade.h"
 #include "licensedinterfaces/gpsinterface.h"
 #include "licensedinterfaces/hardwaremodeloverride.h"

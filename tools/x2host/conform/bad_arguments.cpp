@@ -18,21 +18,21 @@ namespace conform
 {
 void Conformance::badArguments()
 {
-    category = "bad arguments";
-    isolated("queryAbstraction with a null identifier",
+    category = CategoryId::badArguments;
+    isolated(CheckId::nullIdentifier,
              [&]
              {
                  void* found = &report;
                  const int code = driver.queryAbstraction(nullptr, &found);
                  return Finding(!found, "result " + codeText(code) + ", " + (found ? "not null" : "null"));
              });
-    isolated("queryAbstraction with a null out pointer",
+    isolated(CheckId::nullOutPointer,
              [&]
              {
                  const int code = driver.queryAbstraction(SlewToInterface_Name, nullptr);
                  return Finding(true, "result " + codeText(code) + ", no crash");
              });
-    isolated("queryAbstraction with an empty identifier",
+    isolated(CheckId::emptyIdentifier,
              [&]
              {
                  void* found = &report;
@@ -42,14 +42,14 @@ void Conformance::badArguments()
     if (openLoopMove)
     {
         const int count = watched("rateCountOpenLoopMove", [&] { return openLoopMove->rateCountOpenLoopMove(); });
-        isolated("rate name into a null buffer",
+        isolated(CheckId::rateNameNullBuffer,
                  [&]
                  {
                      const int code = openLoopMove->rateNameFromIndexOpenLoopMove(0, nullptr, 16);
                      return Finding(code != SB_OK, "result " + codeText(code));
                  });
         for (const int size : {0, 1, 4})
-            isolated("rate name into a buffer of " + std::to_string(size) + (size == 1 ? " byte" : " bytes"),
+            isolated({CheckId::rateNameSmallBuffer, std::to_string(size) + (size == 1 ? " byte" : " bytes")},
                      [&, size]
                      {
                          char buffer[64];
@@ -64,7 +64,7 @@ void Conformance::badArguments()
                                             (size > 0 && terminated ? ", \"" + std::string(buffer) + "\"" : ""));
                      });
         for (const int index : {-1, count, INT_MAX})
-            isolated("rate name for index " + std::to_string(index),
+            isolated({CheckId::rateNameBadIndex, std::to_string(index)},
                      [&, index]
                      {
                          char buffer[64] = {};
@@ -81,7 +81,7 @@ void Conformance::badArguments()
         };
         for (const int index : {-1, count, 1000})
         {
-            const std::string name = "move at rate index " + std::to_string(index) + " is refused";
+            const Row name(CheckId::moveBadRate, std::to_string(index));
             if (!needsMotion(name, "a bad rate index could start a move"))
                 continue;
             isolated(name,
@@ -95,8 +95,8 @@ void Conformance::badArguments()
                          return Finding(code != SB_OK && still, reason, !still);
                      });
         }
-        if (needsMotion("direction outside N, S, E, W is refused", "a bad direction could start a move"))
-            isolated("direction outside N, S, E, W is refused",
+        if (needsMotion(CheckId::moveBadDirection, "a bad direction could start a move"))
+            isolated(CheckId::moveBadDirection,
                      [&]
                      {
                          const auto direction = static_cast<Direction>(7);
@@ -121,9 +121,8 @@ void Conformance::badArguments()
         bool bothBad;
     };
     const BadPosition gotos[] = {
-        {"goto to RA 25 h is refused", 25, nan, false},        {"goto to RA -1 h is refused", -1, nan, false},
-        {"goto to Dec +95° is refused", nan, 95, false},       {"goto to Dec -100° is refused", nan, -100, false},
-        {"goto to a NaN position is refused", nan, nan, true},
+        {"RA 25 h", 25, nan, false},     {"RA -1 h", -1, nan, false},        {"Dec +95°", nan, 95, false},
+        {"Dec -100°", nan, -100, false}, {"a NaN position", nan, nan, true},
     };
     // Each check compares with where the mount was just before its own call, so that an earlier
     // accepted goto is not counted against a later refused one.
@@ -165,9 +164,10 @@ void Conformance::badArguments()
     };
     for (const BadPosition& bad : gotos)
     {
-        if (!slewTo || !needsMotion(bad.name, "bad coordinates could start a slew"))
+        const Row name(CheckId::slewOutOfSky, bad.name);
+        if (!slewTo || !needsMotion(name, "bad coordinates could start a slew"))
             continue;
-        isolated(bad.name,
+        isolated(name,
                  [&]
                  {
                      const Baseline before = baseline();
@@ -180,9 +180,9 @@ void Conformance::badArguments()
                      return Finding(code != SB_OK && still, reason, !still);
                  });
     }
-    if (syncMount && needsMotion("sync on Dec +95° is refused", "bad coordinates could change the alignment"))
+    if (syncMount && needsMotion(CheckId::syncOutOfSky, "bad coordinates could change the alignment"))
     {
-        isolated("sync on Dec +95° is refused",
+        isolated(CheckId::syncOutOfSky,
                  [&]
                  {
                      const Baseline before = baseline();
@@ -202,20 +202,20 @@ void Conformance::badArguments()
     {
         struct BadEvent
         {
-            const char* name;
+            CheckId check;
             bool withControls;
             std::string event;
             bool null;
         };
         const BadEvent events[] = {
-            {"settings event with a null name", true, "", true},
-            {"settings event with an empty name", true, "", false},
-            {"unknown settings event", true, "on_noSuchButton_clicked", false},
-            {"settings event with a 4096-character name", true, std::string(4096, 'x'), false},
-            {"settings event without a controls interface", false, "on_timer", false},
+            {CheckId::eventNullName, true, "", true},
+            {CheckId::eventEmptyName, true, "", false},
+            {CheckId::eventUnknown, true, "on_noSuchButton_clicked", false},
+            {CheckId::eventLongName, true, std::string(4096, 'x'), false},
+            {CheckId::eventWithoutControls, false, "on_timer", false},
         };
         for (const BadEvent& bad : events)
-            isolated(bad.name,
+            isolated(bad.check,
                      [&]
                      {
                          HeadlessDialog controls({}, nullptr);

@@ -100,23 +100,6 @@ private:
     std::vector<char> memory;
 };
 
-const char* const categoryOrder[] = {
-    "probe",
-    "link",
-    "position",
-    "goto",
-    "sync",
-    "tracking",
-    "open-loop moves",
-    "park and unpark",
-    "limits and pier side",
-    "GPS",
-    "hardware model override",
-    "shared device",
-    "settings dialog",
-    "bad arguments",
-    "timing",
-};
 } // namespace
 
 std::string shortName(const std::string& identifier)
@@ -154,56 +137,126 @@ double secondsSince(Clock::time_point start)
 
 Conformance::Conformance(const ConformTarget& target, const Options& options, Deviations& deviations)
     : driver(*target.driver), library(*target.library), facade(*target.facade), simulator(target.simulator),
-      port(target.port), options(options), deviations(deviations), motion(target.simulator || options.allowMotion),
-      factory(target.factory)
+      port(target.port), options(options), deviations(deviations), selection(options.onlyChecks, options.skippedChecks),
+      motion(target.simulator || options.allowMotion), factory(target.factory)
 {
 }
 
-void Conformance::result(const std::string& name, bool passed, const std::string& reason, bool broken)
+CheckResult declaredResult(const Row& row, CategoryId current, Outcome outcome, const std::string& reason, bool broken)
 {
-    add(name, passed ? Outcome::pass : Outcome::fail, reason, broken);
-}
-
-void Conformance::notApplicable(const std::string& name, const std::string& reason)
-{
-    add(name, Outcome::notApplicable, reason, false);
-}
-
-void Conformance::add(const std::string& name, Outcome outcome, const std::string& reason, bool broken)
-{
-    CheckResult& check = report.add(category, name, outcome, reason, broken);
-    const FindingKind kind = findingKind(name);
-    check.severity = kind.severity;
-    check.basis = kind.basis;
+    const Check& declared = check(row.id);
+    CheckResult made;
+    made.category = categoryName(declared.category == CategoryId::current ? current : declared.category);
+    made.name = row.name();
+    made.outcome = outcome;
+    made.reason = reason;
+    made.broken = broken;
+    made.severity = declared.severity;
+    made.basis = declared.basis;
     // Refusing a bad argument is advice; moving the mount, crashing or hanging on it is not.
-    if (broken && kind.severity == Severity::issue)
+    if (broken && declared.severity == Severity::warning)
     {
-        check.severity = Severity::error;
-        check.basis = "the mount moved, or the plug-in crashed or hung, on a call the host may make";
+        made.severity = Severity::error;
+        made.basis = "the mount moved, or the plug-in crashed or hung, on a call the host may make";
     }
+    return made;
 }
 
-void Conformance::sdkDefault(const std::string& name, const std::string& answer)
+void Conformance::result(const Row& row, bool passed, const std::string& reason, bool broken)
 {
-    notApplicable(name, "the SDK's default answer, nothing of the plug-in's own to check (" + answer + ")");
+    add(row, passed ? Outcome::pass : Outcome::fail, reason, broken);
 }
 
-void Conformance::notOffered(const std::string& name, const char* interfaceName)
+void Conformance::notApplicable(const Row& row, const std::string& reason)
 {
-    notApplicable(name, std::string(interfaceName) + " is not offered");
+    add(row, Outcome::notApplicable, reason, false);
 }
 
-bool Conformance::needsMotion(const std::string& name, const char* what)
+void Conformance::add(const Row& row, Outcome outcome, const std::string& reason, bool broken)
+{
+    const CheckResult made = declaredResult(row, category, outcome, reason, broken);
+    if (selection.shows(made, check(row.id)))
+        report.add(made);
+}
+
+void Conformance::sdkDefault(const Row& row, const std::string& answer)
+{
+    notApplicable(row, "the SDK's default answer, nothing of the plug-in's own to check (" + answer + ")");
+}
+
+void Conformance::notOffered(const Row& row, const char* interfaceName)
+{
+    notApplicable(row, std::string(interfaceName) + " is not offered");
+}
+
+Selection::Selection(std::vector<std::string> only, std::vector<std::string> skipped)
+    : only(std::move(only)), skipped(std::move(skipped))
+{
+}
+
+namespace
+{
+bool isCategory(const std::string& name)
+{
+    return std::find(std::begin(categoryNames), std::end(categoryNames), name) != std::end(categoryNames);
+}
+
+// Operations' timing rows are chosen by their category alone: their names are the operations'.
+bool namesRowOf(const Check& declared, const std::string& name)
+{
+    return declared.id != CheckId::timing && matchesName(declared.name, name);
+}
+} // namespace
+
+std::string Selection::unknownName() const
+{
+    for (const std::vector<std::string>* names : {&only, &skipped})
+        for (const std::string& name : *names)
+            if (!isCategory(name) && std::none_of(std::begin(registry::checks), std::end(registry::checks),
+                                                  [&](const Check& declared) { return namesRowOf(declared, name); }))
+                return name;
+    return "";
+}
+
+bool Selection::runs(CategoryId category) const
+{
+    const std::string name = categoryName(category);
+    if (std::find(skipped.begin(), skipped.end(), name) != skipped.end())
+        return false;
+    return only.empty() ||
+           std::any_of(only.begin(), only.end(),
+                       [&](const std::string& wanted)
+                       {
+                           return wanted == name ||
+                                  std::any_of(std::begin(registry::checks), std::end(registry::checks),
+                                              [&](const Check& declared) {
+                                                  return declared.category == category && namesRowOf(declared, wanted);
+                                              });
+                       });
+}
+
+bool Selection::shows(const CheckResult& row, const Check& declared) const
+{
+    // A hang or a crash ends the run whatever was chosen.
+    if (declared.id == CheckId::returns || declared.id == CheckId::noCrash)
+        return true;
+    auto selects = [&](const std::string& name)
+    { return name == row.category || name == declared.name || name == row.name; };
+    return (only.empty() || std::any_of(only.begin(), only.end(), selects)) &&
+           std::none_of(skipped.begin(), skipped.end(), selects);
+}
+
+bool Conformance::needsMotion(const Row& row, const char* what)
 {
     if (motion && found.parked && !unparkInterface)
     {
-        notApplicable(name, std::string(what) + ", but the mount was found parked and UnparkInterface is not offered "
-                                                "to unpark it");
+        notApplicable(row, std::string(what) + ", but the mount was found parked and UnparkInterface is not offered "
+                                               "to unpark it");
         return false;
     }
     if (motion)
         return true;
-    notApplicable(name, std::string(what) + " (only with --allow-motion on a real port)");
+    notApplicable(row, std::string(what) + " (only with --allow-motion on a real port)");
     return false;
 }
 
@@ -286,10 +339,10 @@ bool Conformance::waitUntilComplete(const std::string& operation, const std::fun
     }
 }
 
-void Conformance::isolated(const std::string& name, const std::function<Finding()>& check)
+void Conformance::isolated(const Row& row, const std::function<Finding()>& check)
 {
     const Finding finding = runApart(check, isolatedCheckLimitSeconds);
-    result(name, finding.passed, finding.reason, finding.broken);
+    result(row, finding.passed, finding.reason, finding.broken);
 }
 
 void Conformance::callStarts(const std::string& operation)
@@ -321,25 +374,22 @@ void Conformance::watchForHangs(Clock::time_point start)
         if (watch.stop)
             break;
         if (crashSignal != 0)
-            endRun(start, crashCheck,
+            endRun(start, CheckId::noCrash,
                    (watch.active ? watch.operation + " crashed: " : "crashed outside a call of the run: ") +
                        std::string(strsignal(crashSignal)) + "; the run ends here");
         if (watch.active && secondsSince(watch.since) > options.timeoutSeconds)
-            endRun(start, hangCheck,
+            endRun(start, CheckId::returns,
                    watch.operation + " did not return within " + fixed(options.timeoutSeconds, 0) +
                        " s (see --timeout); the run ends here");
     }
 }
 
-void Conformance::endRun(Clock::time_point start, const char* check, const std::string& reason)
+void Conformance::endRun(Clock::time_point start, CheckId check, const std::string& reason)
 {
     // The run's thread is held in the plug-in, or in the crash handler, and touches the report no
     // more: finish it from here.
     ConformReport ended = report;
-    CheckResult& failed = ended.add(watch.category, check, Outcome::fail, reason, true);
-    const FindingKind kind = findingKind(check);
-    failed.severity = kind.severity;
-    failed.basis = kind.basis;
+    ended.add(declaredResult(check, watch.category, Outcome::fail, reason, true));
     finish(ended);
     ended.seconds = secondsSince(start);
     if (onRunEnded)
@@ -376,18 +426,24 @@ void Conformance::linkedChecks()
     takeFound();
     if (found.parked && motion && !simulator)
         unparkQuietly();
-    positionChecks();
-    gotoChecks();
-    syncChecks();
-    trackingChecks();
-    moveChecks();
-    parkChecks();
-    limitChecks();
-    gpsChecks();
-    modelOverrideChecks();
-    sharedDeviceChecks();
-    dialogChecks(true);
-    badArguments();
+    // In the order of the report's categories.
+    const std::pair<CategoryId, void (Conformance::*)()> bodies[] = {
+        {CategoryId::position, &Conformance::positionChecks},
+        {CategoryId::slew, &Conformance::gotoChecks},
+        {CategoryId::sync, &Conformance::syncChecks},
+        {CategoryId::tracking, &Conformance::trackingChecks},
+        {CategoryId::moves, &Conformance::moveChecks},
+        {CategoryId::park, &Conformance::parkChecks},
+        {CategoryId::limits, &Conformance::limitChecks},
+        {CategoryId::gps, &Conformance::gpsChecks},
+        {CategoryId::modelOverride, &Conformance::modelOverrideChecks},
+        {CategoryId::sharedDevice, &Conformance::sharedDeviceChecks},
+        {CategoryId::settingsDialog, &Conformance::linkedDialogChecks},
+        {CategoryId::badArguments, &Conformance::badArguments},
+    };
+    for (const auto& [id, body] : bodies)
+        if (selection.runs(id))
+            (this->*body)();
     restore();
     watched("terminateLink", [&] { return driver.terminateLink(); });
 }
@@ -397,31 +453,34 @@ void Conformance::notRunWithoutLink(const std::string& why)
     // A category of an interface not offered says so, as it would with a link.
     struct Category
     {
-        const char* name;
+        CategoryId id;
         bool offered;
-        const char* check;
+        CheckId check;
         const char* interfaceName;
     };
     const Category categories[] = {
-        {"position", true, "", ""},
-        {"goto", slewTo != nullptr, "goto", "SlewToInterface"},
-        {"sync", syncMount != nullptr, "sync", "SyncMountInterface"},
-        {"tracking", trackingRates != nullptr, "tracking", "TrackingRatesInterface"},
-        {"open-loop moves", openLoopMove != nullptr, "open-loop moves", "OpenLoopMoveInterface"},
-        {"park and unpark", parkInterface || unparkInterface, "park and unpark", "ParkInterface or UnparkInterface"},
-        {"limits and pier side", true, "", ""},
-        {"GPS", gps != nullptr, "GPS", "GPSInterface"},
-        {"hardware model override", modelOverride != nullptr, "hardware model override",
+        {CategoryId::position, true, CheckId::notRunWithoutLink, ""},
+        {CategoryId::slew, slewTo != nullptr, CheckId::slewOffered, "SlewToInterface"},
+        {CategoryId::sync, syncMount != nullptr, CheckId::syncOffered, "SyncMountInterface"},
+        {CategoryId::tracking, trackingRates != nullptr, CheckId::trackingOffered, "TrackingRatesInterface"},
+        {CategoryId::moves, openLoopMove != nullptr, CheckId::movesOffered, "OpenLoopMoveInterface"},
+        {CategoryId::park, parkInterface || unparkInterface, CheckId::parkOffered, "ParkInterface or UnparkInterface"},
+        {CategoryId::limits, true, CheckId::notRunWithoutLink, ""},
+        {CategoryId::gps, gps != nullptr, CheckId::gpsOffered, "GPSInterface"},
+        {CategoryId::modelOverride, modelOverride != nullptr, CheckId::modelOverrideOffered,
          "HardwareModelOverrideInterface"},
-        {"shared device", multiConnection != nullptr, "shared device", "MultiConnectionDeviceInterface"},
-        {"settings dialog", settingsDialog != nullptr, "opens", "ModalSettingsDialogInterface"},
-        {"bad arguments", true, "", ""},
+        {CategoryId::sharedDevice, multiConnection != nullptr, CheckId::sharedDeviceOffered,
+         "MultiConnectionDeviceInterface"},
+        {CategoryId::settingsDialog, settingsDialog != nullptr, CheckId::dialogOpens, "ModalSettingsDialogInterface"},
+        {CategoryId::badArguments, true, CheckId::notRunWithoutLink, ""},
     };
     for (const Category& linked : categories)
     {
-        category = linked.name;
+        if (!selection.runs(linked.id))
+            continue;
+        category = linked.id;
         if (linked.offered)
-            notApplicable("checks with a link", "not run: " + why);
+            notApplicable(CheckId::notRunWithoutLink, "not run: " + why);
         else
             notOffered(linked.check, linked.interfaceName);
     }
@@ -458,9 +517,12 @@ ConformReport Conformance::run()
     report.information.push_back({"link abort", abortable
                                                     ? "establishLink says it can be aborted"
                                                     : "establishLink says it cannot be aborted (the SDK's default)"});
-    notLinked();
-    dialogChecks(false);
-    unopenablePort();
+    if (selection.runs(CategoryId::link))
+        notLinked();
+    if (selection.runs(CategoryId::settingsDialog))
+        dialogChecks(false);
+    if (selection.runs(CategoryId::link))
+        unopenablePort();
     // A plug-in that is told its port needs a device on it: the simulator, or one named.
     if (serialParams && !simulator && !options.port)
     {
@@ -482,6 +544,12 @@ ConformReport Conformance::run()
 void Conformance::finish(ConformReport& finished)
 {
     finished.addTimingChecks();
+    finished.checks.erase(std::remove_if(finished.checks.begin(), finished.checks.end(),
+                                         [&](const CheckResult& row) {
+                                             return row.category == categoryName(CategoryId::timing) &&
+                                                    !selection.shows(row, check(CheckId::timing));
+                                         }),
+                          finished.checks.end());
     for (CheckResult& check : finished.checks)
         if (check.outcome == Outcome::fail && !check.broken)
             if (const std::string* declared = deviations.reasonFor(check.name))
@@ -504,8 +572,8 @@ void Conformance::finish(ConformReport& finished)
                      [](const CheckResult& a, const CheckResult& b)
                      {
                          auto rank = [](const std::string& name) {
-                             return std::find(std::begin(categoryOrder), std::end(categoryOrder), name) -
-                                    std::begin(categoryOrder);
+                             return std::find(std::begin(categoryNames), std::end(categoryNames), name) -
+                                    std::begin(categoryNames);
                          };
                          return rank(a.category) < rank(b.category);
                      });
@@ -553,10 +621,8 @@ bool factoryAnswersApart(const std::string& plugin, const std::function<Finding(
     report.plugin = plugin;
     report.strict = options.strict;
     report.controller = "none: the driver could not be created";
-    CheckResult& check = report.add("probe", conform::factoryCheck, Outcome::fail, finding.reason, true);
-    const conform::FindingKind kind = conform::findingKind(check.name);
-    check.severity = kind.severity;
-    check.basis = kind.basis;
+    report.add(conform::declaredResult(conform::CheckId::factory, conform::CategoryId::probe, Outcome::fail,
+                                       finding.reason, true));
     std::ofstream json;
     if (openJson(options, json, out))
         writeReport(report, options, json, out);
@@ -565,6 +631,12 @@ bool factoryAnswersApart(const std::string& plugin, const std::function<Finding(
 
 bool runConformance(const ConformTarget& target, const Options& options, std::ostream& out)
 {
+    const std::string unknown = conform::Selection(options.onlyChecks, options.skippedChecks).unknownName();
+    if (!unknown.empty())
+    {
+        out << "error: no check or category is named \"" << unknown << "\" (see the report's names)\n";
+        return false;
+    }
     Deviations deviations;
     std::string error;
     if (!options.deviationsFile.empty() && !deviations.load(options.deviationsFile, error))

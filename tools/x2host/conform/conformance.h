@@ -16,9 +16,10 @@
 
 #include <cstddef>
 #include "check_apart.h"
-#include "conform.h"
+#include "conform/conform.h"
+#include "conform/checks.h"
+#include "conform/conform_report.h"
 #include "conform/deviations.h"
-#include "conform_report.h"
 #include "licensedinterfaces/mountdriverinterface.h"
 #include "services.h"
 
@@ -49,13 +50,6 @@ using Direction = MountDriverInterface::MoveDir;
 constexpr TimingClass fast = TimingClass::fast;
 constexpr TimingClass standard = TimingClass::standard;
 constexpr TimingClass extended = TimingClass::extended;
-
-// The plug-in's factory, called apart before the run.
-constexpr const char* factoryCheck = "the factory creates and deletes the driver";
-
-// A call that never returns, or a crash, ends the run with one of these checks failed.
-constexpr const char* hangCheck = "every call returns";
-constexpr const char* crashCheck = "no call crashes";
 
 // How far from the target a finished goto or sync may be.
 constexpr double arrivalToleranceDegrees = 0.01;
@@ -94,14 +88,34 @@ private:
     std::string json;
 };
 
-// The kind of finding a check makes, and why.
-struct FindingKind
+// One row of the report: a check, and for a family of rows the text that names this one.
+struct Row
 {
-    Severity severity;
-    std::string basis;
+    Row(CheckId id) : id(id) {}
+    Row(CheckId id, std::string detail) : id(id), detail(std::move(detail)) {}
+    std::string name() const { return check(id).row(detail); }
+
+    CheckId id;
+    std::string detail;
 };
-// Checks of no declared kind are errors without a reason; the tests keep every check declared.
-FindingKind findingKind(const std::string& name);
+
+// A report row of the check, with its category, severity and basis from the registry.
+CheckResult declaredResult(const Row& row, CategoryId current, Outcome outcome, const std::string& reason, bool broken);
+
+// What --only and --skip leave of a run: names of checks, of their rows or of categories.
+class Selection
+{
+public:
+    Selection(std::vector<std::string> only, std::vector<std::string> skipped);
+    // A name that is neither a check, a row of one nor a category, or empty.
+    std::string unknownName() const;
+    bool runs(CategoryId category) const;
+    bool shows(const CheckResult& row, const Check& declared) const;
+
+private:
+    std::vector<std::string> only;
+    std::vector<std::string> skipped;
+};
 
 struct Position
 {
@@ -153,20 +167,20 @@ private:
     void callStarts(const std::string& operation);
     void callEnds();
     void watchForHangs(Clock::time_point start);
-    [[noreturn]] void endRun(Clock::time_point start, const char* check, const std::string& reason);
+    [[noreturn]] void endRun(Clock::time_point start, CheckId check, const std::string& reason);
     void stopWatching();
     // Declared deviations, the timing checks and the order of the categories.
     void finish(ConformReport& finished);
 
     // A failure that the plug-in's declared deviations name is not applicable, with their reason;
     // a broken finding (a crash, a hang, a moving mount) stays a failure.
-    void result(const std::string& name, bool passed, const std::string& reason, bool broken = false);
-    void notApplicable(const std::string& name, const std::string& reason);
-    void add(const std::string& name, Outcome outcome, const std::string& reason, bool broken);
-    void notOffered(const std::string& name, const char* interfaceName);
+    void result(const Row& row, bool passed, const std::string& reason, bool broken = false);
+    void notApplicable(const Row& row, const std::string& reason);
+    void add(const Row& row, Outcome outcome, const std::string& reason, bool broken);
+    void notOffered(const Row& row, const char* interfaceName);
     // An answer equal to what the SDK's default body gives shows nothing of the plug-in.
-    void sdkDefault(const std::string& name, const std::string& answer);
-    bool needsMotion(const std::string& name, const char* what);
+    void sdkDefault(const Row& row, const std::string& answer);
+    bool needsMotion(const Row& row, const char* what);
 
     std::vector<std::string> answeredInterfaces(const std::string& operation);
     bool isLinked()
@@ -198,7 +212,7 @@ private:
     // Polls every 0.2 s until complete; false (with why) on an error or after the run's timeout.
     bool waitUntilComplete(const std::string& operation, const std::function<int(bool&)>& poll, std::string& why);
     // Runs a risky check in a child process, so that a crash or hang is reported rather than ending the run.
-    void isolated(const std::string& name, const std::function<Finding()>& check);
+    void isolated(const Row& row, const std::function<Finding()>& check);
 
     void probe();
     void mountType();
@@ -221,6 +235,7 @@ private:
     void modelOverrideChecks();
     void sharedDeviceChecks();
     void dialogChecks(bool linked);
+    void linkedDialogChecks() { dialogChecks(true); }
     void badArguments();
     void park();
     void unpark();
@@ -238,6 +253,7 @@ private:
     SerXInterface* port;
     const Options& options;
     Deviations& deviations;
+    const Selection selection;
     const bool motion;
     const Finding factory;
     bool abortable = false;
@@ -252,7 +268,7 @@ private:
         double trackingRa = 0;
         double trackingDec = 0;
     } found;
-    std::string category;
+    CategoryId category = CategoryId::probe;
     ConformReport report;
     // The timed call in progress, watched by a thread of its own.
     struct Watch
@@ -260,7 +276,7 @@ private:
         std::mutex mutex;
         std::condition_variable wake;
         std::string operation;
-        std::string category;
+        CategoryId category = CategoryId::probe;
         Clock::time_point since;
         bool active = false;
         bool stop = false;

@@ -46,10 +46,10 @@ std::string twoDigits(int value)
 
 void Conformance::gpsChecks()
 {
-    category = "GPS";
+    category = CategoryId::gps;
     if (!gps)
     {
-        notOffered("GPS", "GPSInterface");
+        notOffered(CheckId::gpsOffered, "GPSInterface");
         return;
     }
     const bool exists = timed("gpsExists", fast, [&] { return gps->gpsExists(); });
@@ -57,18 +57,18 @@ void Conformance::gpsChecks()
     const int linkCode = timed("isGPSLinked", standard, [&] { return gps->isGPSLinked(linked); });
     const std::string state = std::string("gpsExists ") + (exists ? "true" : "false") + ", isGPSLinked " +
                               codeText(linkCode) + (linkCode == SB_OK ? linked ? " (linked)" : " (not linked)" : "");
-    result("GPS answers agree with gpsExists", exists || linkCode != SB_OK || !linked, state);
+    result(CheckId::gpsAgrees, exists || linkCode != SB_OK || !linked, state);
     if (!exists || linkCode != SB_OK || !linked)
     {
-        notApplicable("GPS position in range", "no linked GPS: " + state);
-        notApplicable("GPS date and time are a calendar date and a time of day", "no linked GPS: " + state);
-        notApplicable("GPS time zone in range", "no linked GPS: " + state);
+        notApplicable(CheckId::gpsPosition, "no linked GPS: " + state);
+        notApplicable(CheckId::gpsDateTime, "no linked GPS: " + state);
+        notApplicable(CheckId::gpsTimeZone, "no linked GPS: " + state);
         return;
     }
     double longitude = 999, latitude = 999;
     const int longitudeCode = timed("gpsLongitude", standard, [&] { return gps->gpsLongitude(longitude); });
     const int latitudeCode = timed("gpsLatitude", standard, [&] { return gps->gpsLatitude(latitude); });
-    result("GPS position in range",
+    result(CheckId::gpsPosition,
            longitudeCode == SB_OK && latitudeCode == SB_OK && std::fabs(longitude) <= 360 && std::fabs(latitude) <= 90,
            "gpsLongitude " + codeText(longitudeCode) + " " + fixed(longitude, 5) + "°, gpsLatitude " +
                codeText(latitudeCode) + " " + fixed(latitude, 5) + "°");
@@ -77,7 +77,7 @@ void Conformance::gpsChecks()
     const int yearCode = timed("gpsYear", standard, [&] { return gps->gpsYear(year); });
     const int dateCode = timed("gpsDate", standard, [&] { return gps->gpsDate(month, day); });
     const int timeCode = timed("gpsTime", standard, [&] { return gps->gpsTime(hour, minute, second); });
-    result("GPS date and time are a calendar date and a time of day",
+    result(CheckId::gpsDateTime,
            yearCode == SB_OK && dateCode == SB_OK && timeCode == SB_OK && year > 0 && calendarDate(year, month, day) &&
                hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 61,
            "gpsYear/gpsDate/gpsTime " + codeText(yearCode) + "/" + codeText(dateCode) + "/" + codeText(timeCode) +
@@ -85,40 +85,40 @@ void Conformance::gpsChecks()
                ":" + twoDigits(minute) + ":" + fixed(second, 1));
     int zone = 99;
     const int zoneCode = timed("gpsTimeZone", standard, [&] { return gps->gpsTimeZone(zone); });
-    result("GPS time zone in range", zoneCode == SB_OK && zone >= -12 && zone <= 14,
+    result(CheckId::gpsTimeZone, zoneCode == SB_OK && zone >= -12 && zone <= 14,
            "gpsTimeZone " + codeText(zoneCode) + ", " + std::to_string(zone) + " h");
 }
 
 void Conformance::modelOverrideChecks()
 {
-    category = "hardware model override";
+    category = CategoryId::modelOverride;
     if (!modelOverride)
     {
-        notOffered("hardware model override", "HardwareModelOverrideInterface");
+        notOffered(CheckId::modelOverrideOffered, "HardwareModelOverrideInterface");
         return;
     }
     HostString model;
     timed("hardwareModelOverride", fast, [&] { modelOverride->hardwareModelOverride(model); });
-    result("model override text is printable", printable(model.str()),
+    result(CheckId::modelOverridePrintable, printable(model.str()),
            "\"" + printableText(model.str()) + "\" replaces the hardware list's model");
 }
 
 void Conformance::sharedDeviceChecks()
 {
-    category = "shared device";
+    category = CategoryId::sharedDevice;
     if (!multiConnection)
     {
-        notOffered("shared device", "MultiConnectionDeviceInterface");
+        notOffered(CheckId::sharedDeviceOffered, "MultiConnectionDeviceInterface");
         return;
     }
     HostString identifier;
     const int identified =
         timed("deviceIdentifier", fast, [&] { return multiConnection->deviceIdentifier(identifier); });
-    result("deviceIdentifier names the device", identified == SB_OK && printable(identifier.str()),
+    result(CheckId::deviceIdentifier, identified == SB_OK && printable(identifier.str()),
            "result " + codeText(identified) + ", \"" + printableText(identifier.str()) + "\"");
     MultiConnectionDeviceInterface* self = multiConnection;
     const int used = timed("useResource", fast, [&] { return multiConnection->useResource(self); });
-    result("the first driver uses its own resource", used == SB_OK, "useResource(itself) " + codeText(used));
+    result(CheckId::firstUsesOwnResource, used == SB_OK, "useResource(itself) " + codeText(used));
 
     // A second instance, as the host makes for a second device on the same port.
     char settingsPath[] = "/tmp/x2host-conform-settings-XXXXXX";
@@ -140,7 +140,7 @@ void Conformance::sharedDeviceChecks()
         watched("queryAbstraction",
                 [&] { return second->queryAbstraction(MultiConnectionDeviceInterface_Name, &found); });
     auto* peer = static_cast<MultiConnectionDeviceInterface*>(found);
-    result("a second instance offers MultiConnectionDeviceInterface", created == SB_OK && peer,
+    result(CheckId::secondInstance, created == SB_OK && peer,
            "instance index " + std::to_string(instance) + ": factory " + codeText(created) +
                (created == SB_OK ? peer ? ", offered" : ", not offered" : ""));
     if (peer)
@@ -158,8 +158,7 @@ void Conformance::sharedDeviceChecks()
         HostString peerIdentifier;
         const int peerIdentified =
             timed("deviceIdentifier", fast, [&] { return peer->deviceIdentifier(peerIdentifier); });
-        result("both instances name the same device",
-               peerIdentified == SB_OK && peerIdentifier.str() == identifier.str(),
+        result(CheckId::sameDevice, peerIdentified == SB_OK && peerIdentifier.str() == identifier.str(),
                "\"" + printableText(identifier.str()) + "\" and \"" + printableText(peerIdentifier.str()) + "\"" +
                    (portName.str().empty() ? "" : " on " + printableText(portName.str())));
         // In the order the host calls them: is a second connection possible, the counts, the resource.
@@ -173,7 +172,7 @@ void Conformance::sharedDeviceChecks()
         const int handed = timed("swapResource", fast, [&] { return multiConnection->swapResource(peer); });
         const int handedBack = timed("swapResource", fast, [&] { return peer->swapResource(self); });
         const int countBack = timed("setInstanceCount", fast, [&] { return multiConnection->setInstanceCount(1); });
-        result("two instances share the device",
+        result(CheckId::shareDevice,
                asked == SB_OK && countFirst == SB_OK && countSecond == SB_OK && shared == SB_OK && handed == SB_OK &&
                    handedBack == SB_OK && countBack == SB_OK,
                "isConnectionPossible " + codeText(asked) + (possible ? " (possible)" : " (not possible)") +

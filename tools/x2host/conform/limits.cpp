@@ -12,7 +12,7 @@ namespace conform
 {
 void Conformance::limitChecks()
 {
-    category = "limits and pier side";
+    category = CategoryId::limits;
     if (equatorial)
     {
         const bool knows = timed("knowsBeyondThePole", fast, [&] { return equatorial->knowsBeyondThePole(); });
@@ -20,17 +20,17 @@ void Conformance::limitChecks()
         const int first = timed("beyondThePole", standard, [&] { return equatorial->beyondThePole(cleared); });
         const int second = timed("beyondThePole", standard, [&] { return equatorial->beyondThePole(set); });
         if (knows)
-            result("beyondThePole writes its flag", first == SB_OK && second == SB_OK && cleared == set,
+            result(CheckId::beyondThePoleFlag, first == SB_OK && second == SB_OK && cleared == set,
                    "knowsBeyondThePole true; beyondThePole " + codeText(first) + "/" + codeText(second) +
                        (cleared == set ? std::string(", answers ") + (set ? "true" : "false")
                                        : ", the flag stays as passed (false stays false, true stays true)"));
         else
-            result("beyondThePole writes its flag", true, "knowsBeyondThePole false: the pier side is not claimed");
+            result(CheckId::beyondThePoleFlag, true, "knowsBeyondThePole false: the pier side is not claimed");
         const double flip = timed("flipHourAngle", standard, [&] { return equatorial->flipHourAngle(); });
         if (flip == 0)
-            sdkDefault("flip hour angle is a number", "0.000 h");
+            sdkDefault(CheckId::flipHourAngleNumber, "0.000 h");
         else
-            result("flip hour angle is a number", std::isfinite(flip), fixed(flip, 3) + " h");
+            result(CheckId::flipHourAngleNumber, std::isfinite(flip), fixed(flip, 3) + " h");
         double east = 99, west = 99;
         const int code = timed("gemLimits", standard, [&] { return equatorial->gemLimits(east, west); });
         SimulatorStatus mount;
@@ -41,19 +41,19 @@ void Conformance::limitChecks()
         const std::string answer =
             "result " + codeText(code) + ", east " + fixed(east, 3) + " h, west " + fixed(west, 3) + " h" + controller;
         if (code == SB_OK && east == 0 && west == 0)
-            sdkDefault("gemLimits reports usable limits", answer);
+            sdkDefault(CheckId::gemLimitsUsable, answer);
         else
-            result("gemLimits reports usable limits",
+            result(CheckId::gemLimitsUsable,
                    code == SB_OK && std::fabs(east) <= 12 && std::fabs(west) <= 12 && (east != 0 || west != 0), answer);
     }
     else
-        notOffered("gemLimits and pier side", "AsymmetricalEquatorialInterface");
+        notOffered(CheckId::gemLimitsOffered, "AsymmetricalEquatorialInterface");
     pierSideChecks();
     const bool hostCorrects =
         timed("needsRefactionAdjustments", standard, [&] { return driver.needsRefactionAdjustments(); });
     SimulatorStatus mount;
     if (status(mount))
-        result("refraction answer matches the controller", hostCorrects == !mount.flag("refraction"),
+        result(CheckId::refraction, hostCorrects == !mount.flag("refraction"),
                std::string("host corrects: ") + (hostCorrects ? "yes" : "no") + "; the controller's refraction flag " +
                    mount.text("refraction"));
     else
@@ -65,7 +65,7 @@ void Conformance::pierSideChecks()
 {
     if (!beyondThePole)
     {
-        notOffered("hourAngleLimits, flip hour angle and pier side", "BeyondThePoleInterface");
+        notOffered(CheckId::beyondThePoleOffered, "BeyondThePoleInterface");
         return;
     }
     const bool knows = timed("knowsBeyondThePole", fast, [&] { return beyondThePole->knowsBeyondThePole(); });
@@ -79,25 +79,24 @@ void Conformance::pierSideChecks()
         answer +=
             cleared == set ? std::string(", west of the pier: ") + (set ? "yes" : "no") : ", the flag stays as passed";
     // Without knowing, a plug-in may say east (the SDK's own answer) or fail, but not claim west.
-    result("pier side answer agrees with knowsBeyondThePole",
-           knows ? answered && cleared == set : !(answered && cleared && set),
+    result(CheckId::pierSideAgrees, knows ? answered && cleared == set : !(answered && cleared && set),
            std::string("knowsBeyondThePole ") + (knows ? "true" : "false") + "; " + answer);
     if (knows)
         pierSideFollowsSlews();
 
     const double flip = timed("flipHourAngle", standard, [&] { return beyondThePole->flipHourAngle(); });
     if (flip == 0)
-        sdkDefault("flipHourAngle is within 12 h", "0.000 h");
+        sdkDefault(CheckId::flipHourAngleWithin12, "0.000 h");
     else
-        result("flipHourAngle is within 12 h", std::isfinite(flip) && std::fabs(flip) <= 12, fixed(flip, 3) + " h");
+        result(CheckId::flipHourAngleWithin12, std::isfinite(flip) && std::fabs(flip) <= 12, fixed(flip, 3) + " h");
     double east = 99, west = 99;
     const int limits = timed("hourAngleLimits", standard, [&] { return beyondThePole->hourAngleLimits(east, west); });
     const std::string limitsAnswer =
         "result " + codeText(limits) + ", east " + fixed(east, 3) + " h, west " + fixed(west, 3) + " h";
     if (limits == SB_OK && east == 1.0 && west == 1.0)
-        sdkDefault("hourAngleLimits are usable", limitsAnswer);
+        sdkDefault(CheckId::hourAngleLimitsUsable, limitsAnswer);
     else
-        result("hourAngleLimits are usable",
+        result(CheckId::hourAngleLimitsUsable,
                limits == SB_OK && std::isfinite(east) && std::isfinite(west) && std::fabs(east) <= 12 &&
                    std::fabs(west) <= 12,
                limitsAnswer);
@@ -105,7 +104,7 @@ void Conformance::pierSideChecks()
     const bool settable = timed("canSetFlipHourAngle", fast, [&] { return beyondThePole->canSetFlipHourAngle(); });
     if (!settable || !std::isfinite(flip))
     {
-        notApplicable("setFlipHourAngle takes effect",
+        notApplicable(CheckId::setFlipHourAngle,
                       settable ? "flipHourAngle is not a number" : "canSetFlipHourAngle false: not called");
         return;
     }
@@ -114,14 +113,14 @@ void Conformance::pierSideChecks()
     const double readBack = watched("flipHourAngle", [&] { return beyondThePole->flipHourAngle(); });
     watched("setFlipHourAngle", [&] { beyondThePole->setFlipHourAngle(flip); });
     const double restored = watched("flipHourAngle", [&] { return beyondThePole->flipHourAngle(); });
-    result("setFlipHourAngle takes effect", std::fabs(readBack - wanted) < 1e-6 && std::fabs(restored - flip) < 1e-6,
+    result(CheckId::setFlipHourAngle, std::fabs(readBack - wanted) < 1e-6 && std::fabs(restored - flip) < 1e-6,
            "set " + fixed(wanted, 3) + " h, reads back " + fixed(readBack, 3) + " h, restored to " +
                fixed(restored, 3) + " h");
 }
 // A German mount pointing east of the meridian has its OTA west of the pier, and the other way round.
 void Conformance::pierSideFollowsSlews()
 {
-    const std::string name = "beyondThePole follows the side of the meridian";
+    const CheckId name = CheckId::pierSideFollowsMeridian;
     if (!slewTo)
     {
         notApplicable(name, "SlewToInterface is not offered to point to either side");

@@ -24,7 +24,7 @@ namespace conform
 {
 void Conformance::notLinked()
 {
-    category = "link";
+    category = CategoryId::link;
     double ra = 0, dec = 0, first = 0, second = 0;
     bool flag = false;
     const double rate = 0;
@@ -61,7 +61,7 @@ void Conformance::notLinked()
         else if (codes.find(codeText(code)) == std::string::npos)
             codes += (codes.empty() ? "" : ", ") + codeText(code);
     }
-    result("operations without a link fail at once", succeeded.empty(),
+    result(CheckId::operationsWithoutLink, succeeded.empty(),
            succeeded.empty() ? std::to_string(calls.size()) + " operations answered " + codes
                              : "succeeded without a link: " + succeeded);
     std::string answers;
@@ -79,14 +79,14 @@ void Conformance::notLinked()
         claimed = claimed || synced;
     }
     if (answers.empty())
-        notOffered("state queries without a link answer no", "ParkInterface or SyncMountInterface");
+        notOffered(CheckId::stateQueriesWithoutLink, "ParkInterface or SyncMountInterface");
     else
-        result("state queries without a link answer no", !claimed, answers);
+        result(CheckId::stateQueriesWithoutLink, !claimed, answers);
 }
 
 void Conformance::unopenablePort()
 {
-    category = "link";
+    category = CategoryId::link;
     if (serialParams)
     {
         HostString port;
@@ -97,18 +97,18 @@ void Conformance::unopenablePort()
         const double took = secondsSince(start);
         const bool linked = isLinked();
         watched("setPortName", [&] { serialParams->setPortName(port.str().c_str()); });
-        result("a port that cannot be opened fails the link", code != SB_OK && !linked,
+        result(CheckId::unopenablePort, code != SB_OK && !linked,
                "result " + codeText(code) + " after " + fixed(took, 2) + " s, linked " + (linked ? "yes" : "no"));
     }
     else
-        notOffered("a port that cannot be opened fails the link", "SerialPortParams2Interface");
+        notOffered(CheckId::unopenablePort, "SerialPortParams2Interface");
 }
 
 // The only abort the SDK's interfaces give a host is the serial port's abortTimeout: the link is
 // aborted so while it waits, on a silenced simulator or on whatever keeps the plug-in's link waiting.
 void Conformance::abortedLink()
 {
-    const std::string name = "an aborted establishLink ends";
+    const CheckId name = CheckId::abortedLink;
     if (!abortable)
     {
         notApplicable(name, "isEstablishLinkAbortable false: not aborted");
@@ -164,7 +164,7 @@ void Conformance::abortedLink()
 
 bool Conformance::link()
 {
-    category = "link";
+    category = CategoryId::link;
     if (simulator && simulatorSays("fault silent on"))
     {
         const auto start = Clock::now();
@@ -172,12 +172,12 @@ bool Conformance::link()
         const double took = secondsSince(start);
         const bool linked = isLinked();
         simulatorSays("fault clear");
-        result("a silent controller fails the link in time", code != SB_OK && !linked && took <= silentLinkLimitSeconds,
+        result(CheckId::silentController, code != SB_OK && !linked && took <= silentLinkLimitSeconds,
                "result " + codeText(code) + " after " + fixed(took, 1) + " s (limit " +
                    fixed(silentLinkLimitSeconds, 0) + " s), linked " + (linked ? "yes" : "no"));
     }
     else
-        notApplicable("a silent controller fails the link in time", "needs the simulator to silence the controller");
+        notApplicable(CheckId::silentController, "needs the simulator to silence the controller");
     abortedLink();
 
     // Linked first in a process of its own, so that a link that crashes or never returns ends only that.
@@ -192,7 +192,7 @@ bool Conformance::link()
         options.timeoutSeconds);
     if (apart.broken)
     {
-        result(simulator ? "links after a failed link" : "links", false, "establishLink: " + apart.reason, true);
+        result(simulator ? CheckId::linksAfterFailure : CheckId::links, false, "establishLink: " + apart.reason, true);
         report.linkFailure = "establishLink: " + apart.reason;
         return false;
     }
@@ -202,7 +202,7 @@ bool Conformance::link()
     const bool linked = isLinked();
     const std::string linkReason =
         "result " + codeText(code) + " after " + fixed(took, 2) + " s, isLinked " + (linked ? "true" : "false");
-    result(simulator ? "links after a failed link" : "links", code == SB_OK && linked, linkReason);
+    result(simulator ? CheckId::linksAfterFailure : CheckId::links, code == SB_OK && linked, linkReason);
     if (code != SB_OK || !linked)
     {
         report.linkFailure = "establishLink: " + linkReason;
@@ -211,8 +211,8 @@ bool Conformance::link()
     report.linked = true;
 
     report.interfacesAfterLink = answeredInterfaces("queryAbstraction");
-    category = "probe";
-    result("interfaces unchanged by linking", report.interfacesAfterLink == report.interfacesBeforeLink,
+    category = CategoryId::probe;
+    result(CheckId::interfacesUnchangedByLink, report.interfacesAfterLink == report.interfacesBeforeLink,
            std::to_string(report.interfacesAfterLink.size()) + " answered after the link, " +
                std::to_string(report.interfacesBeforeLink.size()) + " before");
     const std::string model = text("deviceInfoModel", &MountDriverInterface::deviceInfoModel, true);
@@ -223,19 +223,18 @@ bool Conformance::link()
         {"mount", "model \"" + model + "\", firmware \"" + firmware + "\", short name \"" + nameShort + "\""});
     SimulatorStatus now;
     if (status(now))
-        result("linked device texts are the controller's",
-               model == now.text("model") && firmware == now.text("firmware"),
+        result(CheckId::linkedTextsAreController, model == now.text("model") && firmware == now.text("firmware"),
                "model \"" + model + "\", firmware \"" + firmware + "\"; the simulator has \"" + now.text("model") +
                    "\", \"" + now.text("firmware") + "\"");
     else
-        result("linked device texts are present", !model.empty(), "model \"" + model + "\"");
+        result(CheckId::linkedTextsPresent, !model.empty(), "model \"" + model + "\"");
 
-    category = "link";
+    category = CategoryId::link;
     const int again = establishLink("establishLink", extended);
     Position where;
     std::string why;
     const bool readable = position(where, why);
-    result("linking twice keeps the link", again == SB_OK && isLinked() && readable,
+    result(CheckId::linkTwice, again == SB_OK && isLinked() && readable,
            "second establishLink " + codeText(again) + ", linked " + (isLinked() ? "yes" : "no") +
                (readable ? ", position readable" : ", " + why));
 
@@ -243,12 +242,12 @@ bool Conformance::link()
     const bool afterFirst = isLinked();
     const int secondEnd = timed("terminateLink", fast, [&] { return driver.terminateLink(); });
     const bool afterSecond = isLinked();
-    result("unlinking twice", firstEnd == SB_OK && secondEnd == SB_OK && !afterFirst && !afterSecond,
+    result(CheckId::unlinkTwice, firstEnd == SB_OK && secondEnd == SB_OK && !afterFirst && !afterSecond,
            "terminateLink " + codeText(firstEnd) + " then " + codeText(secondEnd) + ", linked " +
                (afterSecond ? "yes" : "no"));
     const int relink = establishLink("establishLink", extended);
     const bool relinked = relink == SB_OK && isLinked();
-    result("links again after unlinking", relinked, "result " + codeText(relink));
+    result(CheckId::relinks, relinked, "result " + codeText(relink));
     if (!relinked)
         report.linkFailure = "establishLink after unlinking: result " + codeText(relink);
     return relinked;

@@ -12,10 +12,10 @@ namespace conform
 {
 void Conformance::moveChecks()
 {
-    category = "open-loop moves";
+    category = CategoryId::moves;
     if (!openLoopMove)
     {
-        notOffered("open-loop moves", "OpenLoopMoveInterface");
+        notOffered(CheckId::movesOffered, "OpenLoopMoveInterface");
         return;
     }
     const int count = timed("rateCountOpenLoopMove", fast, [&] { return openLoopMove->rateCountOpenLoopMove(); });
@@ -38,8 +38,7 @@ void Conformance::moveChecks()
     std::string listed;
     for (const std::string& name : names)
         listed += (listed.empty() ? "" : ", ") + ("\"" + name + "\"");
-    result("rates are counted and named", count > 0 && problems.empty(),
-           std::to_string(count) + " rates: " + listed + problems);
+    result(CheckId::ratesNamed, count > 0 && problems.empty(), std::to_string(count) + " rates: " + listed + problems);
     const bool diagonal = timed("allowDiagonalMoves", fast, [&] { return openLoopMove->allowDiagonalMoves(); });
     const int rateIndex = count >= 2 ? count - 2 : 0;
     const int started = timed("rateIndexOpenLoopMove", fast, [&] { return openLoopMove->rateIndexOpenLoopMove(); });
@@ -63,9 +62,9 @@ void Conformance::moveChecks()
     };
     for (const Move& move : moves)
     {
-        const std::string moveName = std::string("move ") + move.name + " moves the " +
-                                     (move.declination ? "declination" : "right-ascension") + " axis";
-        const std::string stopName = std::string("stop after ") + move.name + " stops it";
+        const Row moveName(CheckId::moveDirection, std::string(move.name) + " moves the " +
+                                                       (move.declination ? "declination" : "right-ascension"));
+        const Row stopName(CheckId::stopAfterMove, std::string(move.name) + " stops it");
         if (!needsMotion(moveName, "an open-loop move moves the mount"))
             continue;
         Position before, after, settled, later;

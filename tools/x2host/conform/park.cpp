@@ -14,10 +14,10 @@ namespace conform
 {
 void Conformance::parkChecks()
 {
-    category = "park and unpark";
+    category = CategoryId::park;
     if (!parkInterface && !unparkInterface)
     {
-        notOffered("park and unpark", "ParkInterface or UnparkInterface");
+        notOffered(CheckId::parkOffered, "ParkInterface or UnparkInterface");
         return;
     }
     SimulatorStatus mount;
@@ -25,20 +25,20 @@ void Conformance::parkChecks()
     {
         const bool parkedBefore = timed("isParked", standard, [&] { return parkInterface->isParked(); });
         if (status(mount))
-            result("park state is the mount's", parkedBefore == mount.flag("parked"),
+            result(CheckId::parkState, parkedBefore == mount.flag("parked"),
                    std::string("isParked ") + (parkedBefore ? "true" : "false") + ", simulator parked " +
                        mount.text("parked"));
     }
     std::string why;
     if (!parkInterface)
-        notOffered("park", "ParkInterface");
+        notOffered(CheckId::park, "ParkInterface");
     else if (!unparkInterface && !found.parked && !simulator)
-        notApplicable("park", "UnparkInterface is not offered: a park could not be undone");
-    else if (needsMotion("park completes at the park position", "parking moves the mount"))
+        notApplicable(CheckId::park, "UnparkInterface is not offered: a park could not be undone");
+    else if (needsMotion(CheckId::parkCompletes, "parking moves the mount"))
         park();
     if (!unparkInterface)
-        notOffered("unpark completes", "UnparkInterface");
-    else if (needsMotion("unpark completes", "unparking moves the mount"))
+        notOffered(CheckId::unparkCompletes, "UnparkInterface");
+    else if (needsMotion(CheckId::unparkCompletes, "unparking moves the mount"))
         unpark();
 }
 
@@ -66,7 +66,7 @@ void Conformance::park()
         passed = passed && mount.flag("parked");
         reason += "; simulator parked " + mount.text("parked") + ", tracking " + mount.text("tracking");
     }
-    result("park completes at the park position", passed, reason);
+    result(CheckId::parkCompletes, passed, reason);
 
     if (slewTo && parked)
     {
@@ -91,7 +91,7 @@ void Conformance::park()
         }
         const bool stillParked =
             status(mount) ? mount.flag("parked") : watched("isParked", [&] { return parkInterface->isParked(); });
-        result("goto while parked leaves the mount parked", stillParked,
+        result(CheckId::slewWhileParkedStays, stillParked,
                std::string("parked afterwards ") + (stillParked ? "yes" : "no"));
         // Complete means arrived: a goto reported complete away from its target is a failure.
         std::string ended;
@@ -99,7 +99,7 @@ void Conformance::park()
         if (reportedComplete && position(after, why))
             ended = ", " + fixed(astro::separation(after.ra, after.dec, away.ra, away.dec), 1) +
                     "° from its target (tolerance " + fixed(arrivalToleranceDegrees * 3600, 0) + "\")";
-        result("goto while parked is refused or never completes", code != SB_OK || !reportedComplete,
+        result(CheckId::slewWhileParkedRefused, code != SB_OK || !reportedComplete,
                "startSlewTo " + codeText(code) +
                    (code == SB_OK ? std::string(", isCompleteSlewTo ") +
                                         (reportedComplete ? "reported it complete" : "never reported it complete")
@@ -132,7 +132,7 @@ void Conformance::unpark()
         passed = passed && !mount.flag("parked");
         reason += "; simulator parked " + mount.text("parked");
     }
-    result("unpark completes", passed, reason);
+    result(CheckId::unparkCompletes, passed, reason);
     if (trackingRates)
     {
         bool on = false;
@@ -145,7 +145,7 @@ void Conformance::unpark()
             passed = passed && mount.text("tracking") != "Drift";
             reason += "; simulator " + mount.text("tracking");
         }
-        result("tracking after unpark", passed, reason);
+        result(CheckId::trackingAfterUnpark, passed, reason);
     }
 }
 

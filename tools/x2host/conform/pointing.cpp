@@ -12,21 +12,21 @@ namespace conform
 {
 void Conformance::positionChecks()
 {
-    category = "position";
+    category = CategoryId::position;
     Position where;
     std::string why;
     if (!position(where, why))
     {
-        result("reads the position", false, why);
+        result(CheckId::readsPosition, false, why);
         return;
     }
-    result("position in range", where.ra >= 0 && where.ra < 24 && where.dec >= -90 && where.dec <= 90,
+    result(CheckId::positionInRange, where.ra >= 0 && where.ra < 24 && where.dec >= -90 && where.dec <= 90,
            "RA " + fixed(where.ra, 6) + " h, Dec " + fixed(where.dec, 5) + "°");
     SimulatorStatus mount;
     if (status(mount))
     {
         const double off = astro::separation(where.ra, where.dec, mount.ra(), mount.dec());
-        result("position is the mount's", off <= arrivalToleranceDegrees,
+        result(CheckId::positionIsMount, off <= arrivalToleranceDegrees,
                fixed(off * 3600, 1) + "\" from the simulator's position");
     }
     constexpr int reads = 10;
@@ -40,7 +40,7 @@ void Conformance::positionChecks()
         longest = std::max(longest, took);
         total += took;
     }
-    result("repeated reads are cheap", failed == 0 && classify(longest) <= standard,
+    result(CheckId::repeatedReads, failed == 0 && classify(longest) <= standard,
            std::to_string(reads) + " reads, " + std::to_string(failed) + " failed, mean " +
                fixed(total / reads * 1000, 0) + " ms, longest " + fixed(longest * 1000, 0) + " ms (" +
                timingClassName(classify(longest)) + ")");
@@ -48,20 +48,20 @@ void Conformance::positionChecks()
 
 void Conformance::gotoChecks()
 {
-    category = "goto";
+    category = CategoryId::slew;
     if (!slewTo)
     {
-        notOffered("goto", "SlewToInterface");
+        notOffered(CheckId::slewOffered, "SlewToInterface");
         return;
     }
-    if (!needsMotion("goto arrives at the target", "a goto moves the mount") ||
-        !needsMotion("abort stops a slew", "a goto moves the mount"))
+    if (!needsMotion(CheckId::slewArrives, "a goto moves the mount") ||
+        !needsMotion(CheckId::abortStopsSlew, "a goto moves the mount"))
         return;
     Position start;
     std::string why;
     if (!position(start, why))
     {
-        result("goto arrives at the target", false, why);
+        result(CheckId::slewArrives, false, why);
         return;
     }
     const Position target = {wrapHours(start.ra - 1.0), start.dec > 0 ? start.dec - 15 : start.dec + 15};
@@ -75,7 +75,7 @@ void Conformance::gotoChecks()
             "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
     const double took = secondsSince(slewStart);
     const int ended = timed("endSlewTo", fast, [&] { return slewTo->endSlewTo(); });
-    result("goto starts, completes and ends", started == SB_OK && completed && ended == SB_OK,
+    result(CheckId::slewCompletes, started == SB_OK && completed && ended == SB_OK,
            "startSlewTo " + codeText(started) +
                (completed     ? ", complete after " + fixed(took, 1) + " s"
                 : why.empty() ? ""
@@ -86,18 +86,18 @@ void Conformance::gotoChecks()
     if (status(mount))
     {
         const double off = astro::separation(mount.ra(), mount.dec(), target.ra, target.dec);
-        result("goto arrives at the target", completed && off <= arrivalToleranceDegrees,
+        result(CheckId::slewArrives, completed && off <= arrivalToleranceDegrees,
                "the simulator is " + fixed(off * 3600, 1) + "\" from the target (tolerance " +
                    fixed(arrivalToleranceDegrees * 3600, 0) + "\")");
     }
     if (position(arrived, why))
     {
         const double off = astro::separation(arrived.ra, arrived.dec, target.ra, target.dec);
-        result("position after the goto is the target", off <= arrivalToleranceDegrees,
+        result(CheckId::positionAfterSlew, off <= arrivalToleranceDegrees,
                "raDec is " + fixed(off * 3600, 1) + "\" from the target");
     }
     else
-        result("position after the goto is the target", false, why);
+        result(CheckId::positionAfterSlew, false, why);
 
     const Position far = {wrapHours(arrived.ra + 3.0), arrived.dec > 0 ? arrived.dec - 30 : arrived.dec + 30};
     const int farStart = timed("startSlewTo", standard, [&] { return slewTo->startSlewTo(far.ra, far.dec); });
@@ -124,7 +124,7 @@ void Conformance::gotoChecks()
         status(later);
         const double drift = astro::separation(after.ra(), after.dec(), later.ra(), later.dec());
         const double short_ = astro::separation(after.ra(), after.dec(), far.ra, far.dec);
-        result("abort stops a slew",
+        result(CheckId::abortStopsSlew,
                farStart == SB_OK && slewing && aborted == SB_OK && !after.flag("slewing") && drift < 0.001 &&
                    short_ > arrivalToleranceDegrees,
                std::string("slewing before the abort ") + (slewing ? "yes" : "no") + ", abort " + codeText(aborted) +
@@ -132,38 +132,39 @@ void Conformance::gotoChecks()
                    "° short of the target");
     }
     else if (farStart != SB_OK)
-        result("abort stops a slew", false, "startSlewTo " + codeText(farStart) + ": no slew to abort");
+        result(CheckId::abortStopsSlew, false, "startSlewTo " + codeText(farStart) + ": no slew to abort");
     else if (!slewingBefore)
-        notApplicable("abort stops a slew", "isCompleteSlewTo reported the slew complete before the abort: "
-                                            "nothing in progress to stop");
+        notApplicable(CheckId::abortStopsSlew, "isCompleteSlewTo reported the slew complete before the abort: "
+                                               "nothing in progress to stop");
     else if (position(first, why))
     {
         sleepSeconds(0.5);
         const bool read = position(second, why);
         const double drift = read ? astro::separation(first.ra, first.dec, second.ra, second.dec) : 0;
-        result("abort stops a slew", farStart == SB_OK && aborted == SB_OK && read && drift < arrivalToleranceDegrees,
+        result(CheckId::abortStopsSlew,
+               farStart == SB_OK && aborted == SB_OK && read && drift < arrivalToleranceDegrees,
                "slewing before the abort yes (isCompleteSlewTo), abort " + codeText(aborted) + ", moved " +
                    fixed(drift * 3600, 1) + "\" in the 0.5 s after it");
     }
     else
-        result("abort stops a slew", false, why);
+        result(CheckId::abortStopsSlew, false, why);
 }
 
 void Conformance::syncChecks()
 {
-    category = "sync";
+    category = CategoryId::sync;
     if (!syncMount)
     {
-        notOffered("sync", "SyncMountInterface");
+        notOffered(CheckId::syncOffered, "SyncMountInterface");
         return;
     }
-    if (!needsMotion("position after sync is the sync target", "a sync changes the mount's alignment"))
+    if (!needsMotion(CheckId::positionAfterSync, "a sync changes the mount's alignment"))
         return;
     Position start;
     std::string why;
     if (!position(start, why))
     {
-        result("position after sync is the sync target", false, why);
+        result(CheckId::positionAfterSync, false, why);
         return;
     }
     const Position target = {wrapHours(start.ra + 0.02), start.dec > 80 ? start.dec - 0.2 : start.dec + 0.2};
@@ -174,19 +175,19 @@ void Conformance::syncChecks()
     Position after;
     const bool read = position(after, why);
     const double off = read ? astro::separation(after.ra, after.dec, target.ra, target.dec) : 0;
-    result("position after sync is the sync target", code == SB_OK && read && off <= arrivalToleranceDegrees,
+    result(CheckId::positionAfterSync, code == SB_OK && read && off <= arrivalToleranceDegrees,
            "syncMount " + codeText(code) +
                (read ? ", raDec " + fixed(off * 3600, 1) + "\" from the target" : ", " + why));
     SimulatorStatus mount;
     if (status(mount))
     {
         const double mountOff = astro::separation(mount.ra(), mount.dec(), target.ra, target.dec);
-        result("the mount is on the sync target", mountOff <= arrivalToleranceDegrees,
+        result(CheckId::mountOnSyncTarget, mountOff <= arrivalToleranceDegrees,
                "the simulator is " + fixed(mountOff * 3600, 1) + "\" from the target, alignment " +
                    mount.text("aligned"));
     }
     const bool synced = timed("isSynced", standard, [&] { return syncMount->isSynced(); });
-    result("synced after a sync", synced, std::string("isSynced ") + (synced ? "true" : "false"));
+    result(CheckId::syncedAfterSync, synced, std::string("isSynced ") + (synced ? "true" : "false"));
     // The mount's idea of its position goes back to what it said before the sync.
     if (code == SB_OK)
     {

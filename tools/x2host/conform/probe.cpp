@@ -25,16 +25,15 @@ namespace conform
 {
 void Conformance::probe()
 {
-    category = "probe";
-    result(factoryCheck, factory.passed, factory.reason, factory.broken);
+    category = CategoryId::probe;
+    result(CheckId::factory, factory.passed, factory.reason, factory.broken);
     report.interfacesBeforeLink = answeredInterfaces("queryAbstraction");
-    result("asking again gives the same interfaces",
-           answeredInterfaces("queryAbstraction") == report.interfacesBeforeLink,
+    result(CheckId::sameInterfaces, answeredInterfaces("queryAbstraction") == report.interfacesBeforeLink,
            std::to_string(report.interfacesBeforeLink.size()) + " identifiers answered");
     void* unknown = reinterpret_cast<void*>(&report);
     const int code = timed("queryAbstraction", fast,
                            [&] { return driver.queryAbstraction("com.example.NoSuchInterface/1.0", &unknown); });
-    result("unknown identifier gives null", code == SB_OK && !unknown,
+    result(CheckId::unknownIdentifier, code == SB_OK && !unknown,
            "result " + codeText(code) + ", " + (unknown ? "not null" : "null"));
 
     syncMount = lookUp<SyncMountInterface>(SyncMountInterface_Name);
@@ -69,15 +68,15 @@ void Conformance::probe()
     report.information = {{"plug-in", pluginName.str()},
                           {"driver", detailed + ", version " + fixed(version, 2)},
                           {"device", nameLong + " - " + description}};
-    result("driver and device texts are present", !detailed.empty() && !nameLong.empty(),
+    result(CheckId::textsPresent, !detailed.empty() && !nameLong.empty(),
            "driver \"" + detailed + "\", device \"" + nameLong + "\"");
-    result("not-linked device texts agree", nameShort == model && model == firmware,
+    result(CheckId::notLinkedTextsAgree, nameShort == model && model == firmware,
            "short name \"" + nameShort + "\", model \"" + model + "\", firmware \"" + firmware + "\"");
     mountType();
 
     if (!serialParams)
     {
-        notOffered("serial-port parameters", "SerialPortParams2Interface");
+        notOffered(CheckId::serialParameters, "SerialPortParams2Interface");
         return;
     }
     static const char* const parities[] = {"none", "odd", "even", "mark", "space"};
@@ -103,15 +102,14 @@ void Conformance::probe()
     {
         timed("setBaudRate", fast, [&] { serialParams->setBaudRate(baud == 9600 ? 19200 : 9600); });
         const unsigned int readBack = watched("baudRate", [&] { return serialParams->baudRate(); });
-        result("fixed baud rate stays fixed", readBack == baud,
-               "set another rate, reads back " + std::to_string(readBack));
+        result(CheckId::fixedBaud, readBack == baud, "set another rate, reads back " + std::to_string(readBack));
     }
     if (watched("isParityFixed", [&] { return serialParams->isParityFixed(); }))
     {
         timed("setParity", fast,
               [&] { serialParams->setParity(parity == 0 ? SerXInterface::B_ODDPARITY : SerXInterface::B_NOPARITY); });
         const int readBack = watched("parity", [&] { return static_cast<int>(serialParams->parity()); });
-        result("fixed parity stays fixed", readBack == parity,
+        result(CheckId::fixedParity, readBack == parity,
                std::string("set another parity, reads back ") + parityName(readBack));
     }
     HostString original, changed;
@@ -126,7 +124,7 @@ void Conformance::probe()
                 serialParams->setPortName(original.str().c_str());
                 serialParams->portName(restored);
             });
-    result("port name round-trips", changed.str() == probeName && restored.str() == original.str(),
+    result(CheckId::portNameRoundTrips, changed.str() == probeName && restored.str() == original.str(),
            "\"" + probeName + "\" read back as \"" + changed.str() + "\", restored to \"" + restored.str() + "\"");
 }
 
@@ -136,11 +134,11 @@ void Conformance::mountType()
     const bool german = equatorial || equatorial2;
     report.information.push_back({"mount type", inferredMountType(equatorial, equatorial2, symmetrical)});
     const std::string named = offeredMountTypeInterfaces(equatorial, equatorial2, symmetrical);
-    result("mount-type interfaces agree", !(german && symmetrical),
+    result(CheckId::mountTypesAgree, !(german && symmetrical),
            named.empty() ? "none offered: the default, fork" : named);
     if (!equatorial2)
         return;
-    result("AsymmetricalEquatorialInterface2 comes with BeyondThePoleInterface", beyondThePole != nullptr,
+    result(CheckId::equatorial2WithBeyondThePole, beyondThePole != nullptr,
            std::string("BeyondThePoleInterface ") + (beyondThePole ? "offered" : "not offered"));
 }
 } // namespace conform

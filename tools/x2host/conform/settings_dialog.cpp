@@ -9,11 +9,11 @@ namespace conform
 {
 void Conformance::dialogChecks(bool linked)
 {
-    category = "settings dialog";
+    category = CategoryId::settingsDialog;
     const std::string state = linked ? "" : " without a link";
     if (!settingsDialog)
     {
-        notOffered("opens" + state, "ModalSettingsDialogInterface");
+        notOffered({CheckId::dialogOpens, state}, "ModalSettingsDialogInterface");
         return;
     }
     auto open = [&](std::vector<std::string> events, int& code) -> const HeadlessDialog*
@@ -27,7 +27,7 @@ void Conformance::dialogChecks(bool linked)
     const HeadlessDialog* dialog = open({"on_timer"}, code);
     if (code != SB_OK || !dialog || !dialog->loadError().empty())
     {
-        result("opens" + state, false,
+        result({CheckId::dialogOpens, state}, false,
                "execModalSettingsDialog " + codeText(code) + (dialog ? " " + dialog->loadError() : ", no dialog"));
         return;
     }
@@ -50,19 +50,20 @@ void Conformance::dialogChecks(bool linked)
             text += (text.empty() ? "" : " ") + name;
         return text.empty() ? std::string("none") : text;
     };
-    result("opens" + state, true,
+    result({CheckId::dialogOpens, state}, true,
            "loads " + dialog->loadedPath().substr(dialog->loadedPath().rfind('/') + 1) + " with " +
                std::to_string(dialog->form().controls.size()) + " controls");
     if (!linked)
     {
-        result("buttons are disabled without a link", buttons.empty(),
+        result(CheckId::buttonsDisabledWithoutLink, buttons.empty(),
                "disabled: " + list(disabled) + "; enabled: " + list(buttons));
         return;
     }
-    result("fills its controls", !filled.empty(), "set: " + list(filled));
+    result(CheckId::fillsControls, !filled.empty(), "set: " + list(filled));
     if (!simulator)
     {
-        notApplicable("buttons act", "the buttons change the controller's settings: pressed only on the simulator");
+        notApplicable(CheckId::buttonsAct,
+                      "the buttons change the controller's settings: pressed only on the simulator");
         return;
     }
     auto commandsReceived = [&]
@@ -80,9 +81,9 @@ void Conformance::dialogChecks(bool linked)
         const double sent = commandsReceived() - before - opening;
         const bool clicked = code == SB_OK && dialog && dialog->refusedClicks() == 0;
         if (clicked && sent <= 0)
-            notApplicable(button + " acts", "clicked; it sends nothing to the controller");
+            notApplicable({CheckId::buttonActs, button}, "clicked; it sends nothing to the controller");
         else
-            result(button + " acts", clicked,
+            result({CheckId::buttonActs, button}, clicked,
                    "execModalSettingsDialog " + codeText(code) + ", " + fixed(sent, 0) + " commands sent by the click");
     }
 }

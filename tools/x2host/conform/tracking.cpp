@@ -9,15 +9,15 @@ namespace conform
 {
 void Conformance::trackingChecks()
 {
-    category = "tracking";
+    category = CategoryId::tracking;
     if (!trackingRates)
     {
-        notOffered("tracking", "TrackingRatesInterface");
+        notOffered(CheckId::trackingOffered, "TrackingRatesInterface");
         return;
     }
     if (found.parked && !motion)
     {
-        notApplicable("tracking",
+        notApplicable(CheckId::trackingOffered,
                       "the mount is parked and tracking would take it off its park (only with --allow-motion)");
         return;
     }
@@ -25,7 +25,7 @@ void Conformance::trackingChecks()
     constexpr double controllerScale = 3600;
     struct Case
     {
-        const char* name;
+        CheckId check;
         std::function<int()> set;
         bool on;
         double ra;
@@ -34,17 +34,17 @@ void Conformance::trackingChecks()
     };
     const double customRa = 0.0125, customDec = -0.004;
     const Case cases[] = {
-        {"sidereal tracking on",
+        {CheckId::siderealTracking,
          [&] { return timed("siderealTrackingOn", standard, [&] { return trackingRates->siderealTrackingOn(); }); },
          true, 0, 0, "Sidereal"},
-        {"custom offsets round-trip",
+        {CheckId::customOffsets,
          [&]
          {
              return timed("setTrackingRates", standard,
                           [&] { return trackingRates->setTrackingRates(true, false, customRa, customDec); });
          },
          true, customRa, customDec, "Custom"},
-        {"tracking off (drift)",
+        {CheckId::trackingOff,
          [&] { return timed("trackingOff", standard, [&] { return trackingRates->trackingOff(); }); }, false, 0, 0,
          "Drift"},
     };
@@ -74,7 +74,7 @@ void Conformance::trackingChecks()
                            ? " " + mount.text("offsetRa") + " " + mount.text("offsetDec")
                            : "");
         }
-        result(test.name, passed, reason);
+        result(test.check, passed, reason);
     }
     watched("siderealTrackingOn", [&] { return trackingRates->siderealTrackingOn(); });
 }

@@ -8,7 +8,7 @@
 
 #include "astro.h"
 #include "controller/line_trace.h"
-#include "conform_report.h"
+#include "conform/conform_report.h"
 #include "facade.h"
 #include "serial_port.h"
 #include "text.h"

@@ -1,4 +1,6 @@
-#include "conform_report.h"
+#include "conform/conform_report.h"
+
+#include "conform/checks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,22 +31,16 @@ std::string padded(const std::string& text, std::size_t width)
     return shown >= width ? text + " " : text + std::string(width - shown, ' ');
 }
 
-// "info" keeps the column narrow.
-const char* severityLabel(Severity severity)
-{
-    return severity == Severity::information ? "info" : severityName(severity);
-}
-
 const char* articled(Severity severity)
 {
     switch (severity)
     {
     case Severity::error:
         return "an error";
-    case Severity::issue:
-        return "an issue";
-    case Severity::information:
-        return "information";
+    case Severity::warning:
+        return "a warning";
+    case Severity::note:
+        return "a note";
     }
     return "?";
 }
@@ -123,10 +119,10 @@ const char* severityName(Severity severity)
     {
     case Severity::error:
         return "error";
-    case Severity::issue:
-        return "issue";
-    case Severity::information:
-        return "information";
+    case Severity::warning:
+        return "warning";
+    case Severity::note:
+        return "note";
     }
     return "?";
 }
@@ -165,10 +161,11 @@ void ConformReport::addTimingChecks()
         const std::string reason = std::to_string(timing.calls) + (timing.calls == 1 ? " call" : " calls") +
                                    ", longest " + decimals(timing.longest, 3) + " s (" + timingClassName(longest) +
                                    "), allowed " + timingClassName(timing.allowed);
-        CheckResult& check =
-            add("timing", timing.operation, longest <= timing.allowed ? Outcome::pass : Outcome::fail, reason);
-        check.severity = Severity::information;
-        check.basis = "a measurement: the SDK sets no time limit on a call";
+        const conform::Check& declared = conform::check(conform::CheckId::timing);
+        CheckResult& check = add(conform::categoryName(declared.category), declared.row(timing.operation),
+                                 longest <= timing.allowed ? Outcome::pass : Outcome::fail, reason);
+        check.severity = declared.severity;
+        check.basis = declared.basis;
     }
 }
 
@@ -207,6 +204,8 @@ std::string renderText(const ConformReport& report)
     if (report.linked)
         out << "             after link (" << report.interfacesAfterLink.size()
             << "): " << joined(report.interfacesAfterLink) << "\n";
+    out << "kinds        error: breaks a sentence of the SDK headers or the X2 calling contract; warning: the SDK\n"
+           "             allows it, but a host can meet it to the user's harm; note: the SDK is silent\n";
     std::string category;
     for (const CheckResult& check : report.checks)
     {
@@ -217,15 +216,15 @@ std::string renderText(const ConformReport& report)
         }
         // A check that was not judged made no finding of any kind.
         const bool judged = check.outcome != Outcome::notApplicable || check.excused;
-        out << "  " << padded(outcomeName(check.outcome), 5) << padded(judged ? severityLabel(check.severity) : "-", 6);
+        out << "  " << padded(outcomeName(check.outcome), 5) << padded(judged ? severityName(check.severity) : "-", 8);
         // A name too long for its column keeps the reason in the column, on a line of its own.
         if (shownWidth(check.name) < nameColumn)
             out << padded(check.name, nameColumn);
         else
-            out << check.name << "\n" << std::string(13 + nameColumn, ' ');
+            out << check.name << "\n" << std::string(15 + nameColumn, ' ');
         out << check.reason << "\n";
         if (check.outcome == Outcome::fail && !check.basis.empty())
-            out << std::string(13, ' ') << "why " << articled(check.severity) << ": " << check.basis << "\n";
+            out << std::string(15, ' ') << "why " << articled(check.severity) << ": " << check.basis << "\n";
     }
     if (report.linked || !report.changed.empty())
     {
@@ -239,12 +238,12 @@ std::string renderText(const ConformReport& report)
     }
     out << "\nsummary: " << report.count(Outcome::pass) << " passed, " << report.count(Outcome::fail) << " failed ("
         << counted(report.failures(Severity::error), "error", "errors") << ", "
-        << counted(report.failures(Severity::issue), "issue", "issues") << ", "
-        << report.failures(Severity::information) << " information), " << report.count(Outcome::notApplicable)
+        << counted(report.failures(Severity::warning), "warning", "warnings") << ", "
+        << counted(report.failures(Severity::note), "note", "notes") << "), " << report.count(Outcome::notApplicable)
         << " not applicable, in " << decimals(report.seconds, 1) << " s\n";
     out << "verdict: " << (report.passed() ? "conforms" : "does not conform") << " (failed "
-        << (report.strict ? "errors and issues" : "errors") << " count"
-        << (report.strict ? "" : "; --strict counts issues too") << ")\n";
+        << (report.strict ? "errors and warnings" : "errors") << " count"
+        << (report.strict ? "" : "; --strict counts warnings too") << ")\n";
     return out.str();
 }
 
@@ -287,8 +286,8 @@ std::string renderJson(const ConformReport& report)
     out << "  \"restored\": " << jsonList(report.restored) << ",\n";
     out << "  \"summary\": {\"passed\": " << report.count(Outcome::pass)
         << ", \"failed\": " << report.count(Outcome::fail) << ", \"errors\": " << report.failures(Severity::error)
-        << ", \"issues\": " << report.failures(Severity::issue)
-        << ", \"information\": " << report.failures(Severity::information)
+        << ", \"warnings\": " << report.failures(Severity::warning)
+        << ", \"notes\": " << report.failures(Severity::note)
         << ", \"notApplicable\": " << report.count(Outcome::notApplicable)
         << ", \"seconds\": " << decimals(report.seconds, 2)
         << ", \"conforms\": " << (report.passed() ? "true" : "false") << "}\n";

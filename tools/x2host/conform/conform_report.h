@@ -1,5 +1,5 @@
-#ifndef X2HOST_CONFORM_REPORT_H
-#define X2HOST_CONFORM_REPORT_H
+#ifndef X2HOST_CONFORM_CONFORM_REPORT_H
+#define X2HOST_CONFORM_CONFORM_REPORT_H
 
 #include <string>
 #include <utility>
@@ -14,13 +14,14 @@ enum class Outcome
     notApplicable
 };
 
-// The kind of finding a check makes: a broken SDK contract, an answer the SDK allows but that is
-// likely to hurt a user, or a habit or measurement.
+// The kind of finding a check makes: a breach of a sentence of the SDK or of its calling contract,
+// an answer the SDK allows but that a host could really meet to the user's harm, or a matter on
+// which the SDK is silent.
 enum class Severity
 {
     error,
-    issue,
-    information
+    warning,
+    note
 };
 
 // How long a call took: fast up to 0.1 s, standard up to 1 s, extended beyond.
@@ -68,7 +69,7 @@ struct ConformReport
     std::string plugin;
     std::string controller;
     bool motionAllowed = false;
-    // Issues fail the run too.
+    // Failed warnings fail the run too.
     bool strict = false;
     // Why the checks that need a device did not run, said once at the top.
     std::string noDevice;
@@ -94,8 +95,8 @@ struct ConformReport
     void addTimingChecks();
     int count(Outcome outcome) const;
     int failures(Severity severity) const;
-    // No failed error (and, when strict, no failed issue).
-    bool passed() const { return failures(Severity::error) == 0 && (!strict || failures(Severity::issue) == 0); }
+    // No failed error (and, when strict, no failed warning).
+    bool passed() const { return failures(Severity::error) == 0 && (!strict || failures(Severity::warning) == 0); }
 };
 
 std::string renderText(const ConformReport& report);

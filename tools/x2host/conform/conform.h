@@ -1,5 +1,5 @@
-#ifndef X2HOST_CONFORM_H
-#define X2HOST_CONFORM_H
+#ifndef X2HOST_CONFORM_CONFORM_H
+#define X2HOST_CONFORM_CONFORM_H
 
 #include <functional>
 #include <ostream>
