@@ -157,7 +157,10 @@ TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashOnANul
     // x2host outlived the crash and finished the report.
     EXPECT_OUTPUT(run, "\ntiming\n");
     EXPECT_OUTPUT(run, "summary: ");
-    EXPECT_OUTPUT(run, "verdict: conforms (failed errors count; --strict counts warnings too)\n");
+    EXPECT_TRUE(std::regex_search(
+        run.output, std::regex(R"(\nverdict: conforms on (\d+) of (\d+) checks; (\d+) not run \(failed errors count; )"
+                               R"(--strict counts warnings too\)\n)")))
+        << run.output;
 }
 
 struct NewerFaultCase
@@ -524,7 +527,9 @@ TEST(ConformOtherPlugins, AMountThatMovesIsLeftWhereItWasFoundAndTheReportSaysWh
                   row("n/a", "-", "abort stops a slew",
                       "isCompleteSlewTo reported the slew complete before the abort: nothing in progress to stop"));
     for (const char* line :
-         {"\nleft as found\n  changed   position: gotos\n  changed   alignment: a sync ",
+         {"\nleft as found\n  found     at the first link: RA 6.500000 h, Dec 20.00000°, not parked (two readings 0.5 "
+          "s "
+          "apart agree)\n  changed   position: gotos\n  changed   alignment: a sync ",
           "\n  changed   park: parked\n  changed   park: unparked\n", "\n  restored  alignment: synced back on RA ",
           "raDec now 0.0\" from it)\n",
           "\n  restored  position: a goto back to where the mount was found (startSlewTo 0, now 0.0\" from it)\n"})
@@ -591,8 +596,15 @@ INSTANTIATE_TEST_SUITE_P(
                         {row("n/a", "-", "goto arrives at the target",
                              "a goto moves the mount, but the mount was found parked and UnparkInterface is not "
                              "offered to unpark it"),
-                         "\nleft as found\n  changed   nothing\n"}},
-        LeftAsFoundCase{"still", "6.5 20 0\n", {}, false, {"\nleft as found\n  changed   nothing\n\nsummary: "}}));
+                         "\nleft as found\n  found     at the first link: RA 6.500000 h, Dec 20.00000°, parked (two "
+                         "readings 0.5 s apart agree)\n  changed   nothing\n"}},
+        LeftAsFoundCase{
+            "still",
+            "6.5 20 0\n",
+            {},
+            false,
+            {"\nleft as found\n  found     at the first link: RA 6.500000 h, Dec 20.00000°, not parked (two "
+             "readings 0.5 s apart agree)\n  changed   nothing\n\nsummary: "}}));
 
 TEST(ConformOtherPlugins, AnotherSerialPlugInWithoutAPortGetsNoSimulatorAndNoSelectionTextOfOurs)
 {
@@ -614,8 +626,10 @@ TEST(ConformOtherPlugins, AnotherSerialPlugInWithoutAPortGetsNoSimulatorAndNoSel
     EXPECT_OUTPUT(run, "controller   none (no motion)\nno device    needs a device: give --port (the checks that "
                        "need one did not run)\n");
     EXPECT_EQ(occurrences(run.output, "give --port"), 1u) << run.output;
-    for (const char* absent : {"links after a failed link", "a silent controller fails the link in time"})
-        EXPECT_EQ(run.output.find(absent), std::string::npos) << absent << "\n" << run.output;
+    EXPECT_EQ(run.output.find("links after a failed link"), std::string::npos) << run.output;
+    // A line that never answers needs no device: x2host has one of its own.
+    EXPECT_OUTPUT(run, rowStartingSo("pass", "warning", "a silent controller fails the link in time",
+                                     "result 215 ERR_NOLINK after "));
     EXPECT_OUTPUT(run, "position\n" + row("n/a", "-", "checks with a link", "not run: needs a device"));
     const std::string unopenable =
         row("pass", "error", "a port that cannot be opened fails the link", "result 200 ERR_COMMNOLINK after ");

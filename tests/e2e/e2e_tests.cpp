@@ -885,7 +885,7 @@ TEST_F(EndToEndConform, OnARealPortWithoutAllowMotionTheParkedMountIsNeitherMove
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_OUTPUT(run, "(no motion)");
     EXPECT_OUTPUT(run, "a goto moves the mount (only with --allow-motion on a real port)");
-    EXPECT_OUTPUT(run, "\nleft as found\n  changed   nothing\n");
+    EXPECT_OUTPUT(run, ", tracking off, parked (two readings 0.5 s apart agree)\n  changed   nothing\n");
 
     const std::string status = state();
     EXPECT_EQ(field(status, "parked"), "true");

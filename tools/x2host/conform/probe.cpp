@@ -3,6 +3,7 @@
 #include "asymmetricalequatorialinterface.h"
 #include "asymmetricalequatorialinterface2.h"
 #include "beyondthepoleinterface.h"
+#include "licensedinterfaces/driverslewstoparkpositioninterface.h"
 #include "licensedinterfaces/gpsinterface.h"
 #include "licensedinterfaces/hardwaremodeloverride.h"
 #include "licensedinterfaces/modalsettingsdialoginterface.h"
@@ -30,11 +31,15 @@ void Conformance::probe()
     report.interfacesBeforeLink = answeredInterfaces("queryAbstraction");
     result(CheckId::sameInterfaces, answeredInterfaces("queryAbstraction") == report.interfacesBeforeLink,
            std::to_string(report.interfacesBeforeLink.size()) + " identifiers answered");
-    void* unknown = reinterpret_cast<void*>(&report);
+    void* const untouched = reinterpret_cast<void*>(&report);
+    void* unknown = untouched;
     const int code = timed("queryAbstraction", fast,
                            [&] { return driver.queryAbstraction("com.example.NoSuchInterface/1.0", &unknown); });
+    const std::string answer = "result " + codeText(code);
     result(CheckId::unknownIdentifier, code == SB_OK && !unknown,
-           "result " + codeText(code) + ", " + (unknown ? "not null" : "null"));
+           !unknown               ? answer + ", null"
+           : unknown == untouched ? answer + ", the answer left as it was, not null"
+                                  : "answers an identifier unknown to this host (" + answer + ", not null)");
 
     syncMount = lookUp<SyncMountInterface>(SyncMountInterface_Name);
     slewTo = lookUp<SlewToInterface>(SlewToInterface_Name);
@@ -46,6 +51,7 @@ void Conformance::probe()
     openLoopMove = lookUp<OpenLoopMoveInterface>(OpenLoopMoveInterface_Name);
     trackingRates = lookUp<TrackingRatesInterface>(TrackingRatesInterface_Name);
     parkInterface = lookUp<ParkInterface>(ParkInterface_Name);
+    driverSlewsToPark = lookUp<DriverSlewsToParkPositionInterface>(DriverSlewsToParkPositionInterface_Name) != nullptr;
     unparkInterface = lookUp<UnparkInterface>(UnparkInterface_Name);
     settingsDialog = lookUp<ModalSettingsDialogInterface>(ModalSettingsDialogInterface_Name);
     guiEvents = lookUp<X2GUIEventInterface>(X2GUIEventInterface_Name);
