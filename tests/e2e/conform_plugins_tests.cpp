@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <tuple>
 
 #include "x2host_run.h"
@@ -663,3 +664,147 @@ TEST(ConformOtherPlugins, ThePromptSlewsToTheParkPositionForAPlugInThatParksWher
         EXPECT_OUTPUT(run, expected);
     }
 }
+
+// Habits of other makers' plug-ins, each with its rows or "left as found" lines, and the mount as
+// the run leaves it ("RA Dec parked tracking"). Each behaviour comes with a case that lacks it.
+struct PeerCase
+{
+    const char* name;
+    const char* selection;
+    const char* state;
+    std::vector<std::string> options;
+    std::vector<std::string> expected;
+    std::vector<std::string> absent;
+    const char* after;
+};
+
+void PrintTo(const PeerCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class ConformPeerHabits : public ::testing::TestWithParam<PeerCase>
+{
+};
+
+TEST_P(ConformPeerHabits, AreReportedAsTheyAre)
+{
+    MovingMount mount;
+    ASSERT_FALSE(mount.folder.empty());
+    mount.write(GetParam().state);
+    std::vector<std::string> options = {"--select", std::string(GetParam().selection) + " state=" + mount.state()};
+    options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
+    const HostRun run = conform(PEER_MOUNT_PLUGIN, options);
+
+    for (const std::string& expected : GetParam().expected)
+        EXPECT_OUTPUT(run, expected);
+    for (const std::string& absent : GetParam().absent)
+        EXPECT_EQ(run.output.find(absent), std::string::npos) << absent << "\n" << run.output;
+    std::ifstream in(mount.state());
+    double ra = 0, dec = 0, wantedRa = 0, wantedDec = 0;
+    int parked = -1, tracking = -1, wantedParked = 0, wantedTracking = 0;
+    ASSERT_TRUE(in >> ra >> dec >> parked >> tracking) << run.output;
+    std::istringstream(GetParam().after) >> wantedRa >> wantedDec >> wantedParked >> wantedTracking;
+    EXPECT_NEAR(ra, wantedRa, 1e-6) << run.output;
+    EXPECT_NEAR(dec, wantedDec, 1e-6) << run.output;
+    EXPECT_EQ(parked, wantedParked) << run.output;
+    EXPECT_EQ(tracking, wantedTracking) << run.output;
+}
+
+const std::string peerFound = "\nleft as found\n  found     at the first link: RA 6.500000 h, Dec 20.00000°, ";
+const std::string twoAgree = " (two readings 0.5 s apart agree)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ConformOtherPlugins, ConformPeerHabits,
+    ::testing::Values(
+        // Tracking on when found, turned off by the plug-in's own terminateLink: said so, and the
+        // run's last terminateLink does it again.
+        PeerCase{"terminateLink stops tracking",
+                 "stops tracking",
+                 "6.5 20 0 1\n",
+                 {"--allow-motion"},
+                 {peerFound + "tracking on, not parked" + twoAgree +
+                      "  changed   by the plug-in's own terminateLink, before any check: tracking: off\n",
+                  "\n  restored  tracking: on as found (the checks ended so)\n",
+                  "\n  differs   the run ends with a terminateLink, which after the first link changed tracking: "
+                  "off\n"},
+                 {"tracking: off as found"},
+                 "6.5 20 0 0"},
+        PeerCase{"terminateLink leaves the mount alone",
+                 "",
+                 "6.5 20 0 1\n",
+                 {"--allow-motion"},
+                 {peerFound + "tracking on, not parked" + twoAgree,
+                  row("pass", "error", "unknown identifier gives null", "result 0, null")},
+                 {"by the plug-in's own terminateLink", "\n  differs   "},
+                 "6.5 20 0 1"},
+        // The first position read answers from an empty cache: not taken as found.
+        PeerCase{"a cached first position",
+                 "cached position",
+                 "6.5 20 0 1\n",
+                 {"--allow-motion"},
+                 {peerFound + "tracking on, not parked (the first reading, RA 0.000000 h, Dec 0.00000°, tracking on, "
+                              "not parked, was not the mount's: taken once two readings 0.5 s apart agreed)\n",
+                  "\n  restored  position: a goto back to where the mount was found (startSlewTo 0, now 0.0\" from "
+                  "it)\n"},
+                 {"\n  differs   "},
+                 "6.5 20 0 1"},
+        // Without DriverSlewsToParkPositionInterface it parks where it stands: slewed to the park
+        // position first, and parked again where it was found.
+        PeerCase{"parks where it stands",
+                 "",
+                 "6.5 20 1 0\n",
+                 {"--allow-motion"},
+                 {rowStartingSo("pass", "error", "park completes at the park position",
+                                "slewed to the park position first, as the host does (startSlewTo 0); startPark 0, "
+                                "complete after "),
+                  ", isParked true, now 0.0\" from the park position\n",
+                  peerFound + "tracking off, parked" + twoAgree + "  changed   park: unparked for the run\n",
+                  "\n  restored  park: parked again as found (startPark 0, isParked true)\n"},
+                 {"\n  differs   "},
+                 "6.5 20 1 0"},
+        PeerCase{"pier side on AsymmetricalEquatorialInterface",
+                 "pier side",
+                 "6.5 20 0 1\n",
+                 {"--allow-motion"},
+                 {row("pass", "error", "beyondThePole follows the side of the meridian",
+                      "hour angle -2 h (east): OTA west of the pier; hour angle 2 h (west): OTA east of the pier")},
+                 {},
+                 "6.5 20 0 1"},
+        PeerCase{"a stuck pier side on AsymmetricalEquatorialInterface",
+                 "stuck pier side",
+                 "6.5 20 0 1\n",
+                 {"--allow-motion"},
+                 {row("fail", "error", "beyondThePole follows the side of the meridian",
+                      "hour angle -2 h (east): OTA west of the pier; hour angle 2 h (west): OTA west of the pier")},
+                 {},
+                 "6.5 20 0 1"},
+        PeerCase{"identifiers of its own",
+                 "own identifiers",
+                 "6.5 20 0 1\n",
+                 {},
+                 {row("fail", "error", "unknown identifier gives null",
+                      "answers an identifier unknown to this host (result 0, not null)")},
+                 {},
+                 "6.5 20 0 1"},
+        // On x2host's line that never answers, without a device given.
+        PeerCase{
+            "a serial link that fails yet says linked",
+            "serial says linked",
+            "6.5 20 0 1\n",
+            {},
+            {rowStartingSo("pass", "warning", "a silent controller fails the link in time",
+                           "result 209 ERR_RXTIMEOUT after "),
+             rowStartingSo("fail", "error", "a failed link leaves isLinked false", "result 209 ERR_RXTIMEOUT after "),
+             " s (limit 10 s), isLinked true\n               why an error: ", "verdict: does not conform"},
+            {},
+            "6.5 20 0 1"},
+        PeerCase{
+            "a serial link that fails",
+            "serial",
+            "6.5 20 0 1\n",
+            {},
+            {rowStartingSo("pass", "error", "a failed link leaves isLinked false", "result 209 ERR_RXTIMEOUT after "),
+             " s (limit 10 s), isLinked false\n", "verdict: conforms on "},
+            {},
+            "6.5 20 0 1"}));

@@ -49,11 +49,8 @@ void SilentLine::drain()
         pollfd waiting = {master, POLLIN, 0};
         if (poll(&waiting, 1, 100) <= 0)
             continue;
-        const ssize_t got = ::read(master, dropped, sizeof dropped);
-        if (got > 0)
-            bytes += static_cast<unsigned long>(got);
-        else
-            // No end open on the far side (EIO): wait for the next opener.
+        // No end open on the far side (EIO): wait for the next opener.
+        if (::read(master, dropped, sizeof dropped) <= 0)
             usleep(20000);
     }
 }

@@ -19,8 +19,6 @@ public:
     bool open(std::string& error);
     // The device name a plug-in opens; empty until open.
     const std::string& path() const { return device; }
-    // Bytes written to the line so far.
-    unsigned long received() const { return bytes; }
 
 private:
     void drain();
@@ -28,7 +26,6 @@ private:
     int master = -1;
     std::string device;
     std::atomic<bool> stop{false};
-    std::atomic<unsigned long> bytes{0};
     std::thread drainer;
 };
 

@@ -169,10 +169,13 @@ void Conformance::silentController()
     if (linked)
         watched("terminateLink", [&] { return driver.terminateLink(); });
     watched("setPortName", [&] { serialParams->setPortName(named.str().c_str()); });
-    result(CheckId::silentController, code != SB_OK && !linked && took <= silentLinkLimitSeconds,
-           "result " + codeText(code) + " after " + fixed(took, 1) + " s (limit " + fixed(silentLinkLimitSeconds, 0) +
-               " s), isLinked " + (linked ? "true" : "false") + ", " + std::to_string(line.received()) +
-               " bytes written to the line");
+    const std::string answer = "result " + codeText(code) + " after " + fixed(took, 1) + " s (limit " +
+                               fixed(silentLinkLimitSeconds, 0) + " s), isLinked " + (linked ? "true" : "false");
+    result(CheckId::silentController, code != SB_OK && took <= silentLinkLimitSeconds, answer);
+    if (code == SB_OK)
+        notApplicable(CheckId::silentLinkNotLinked, "establishLink returned 0: no failed link to ask about");
+    else
+        result(CheckId::silentLinkNotLinked, !linked, answer);
 }
 
 // The only abort the SDK's interfaces give a host is the serial port's abortTimeout: the link is
