@@ -12,16 +12,6 @@
 const std::vector<std::string> kServiceNames = {"serial port", "facade", "sleeper",   "settings store",
                                                 "logger",      "mutex",  "tick count"};
 
-namespace
-{
-template <typename Interface> void lookUp(MountDriverInterface* mount, const char* name, Interface*& out)
-{
-    void* found = nullptr;
-    mount->queryAbstraction(name, &found);
-    out = static_cast<Interface*>(found);
-}
-} // namespace
-
 bool LiveDriver::create(const std::string& portName, const std::string& settingsFolder, std::string& error,
                         const std::string& selection)
 {
@@ -48,14 +38,7 @@ bool LiveDriver::create(const std::string& portName, const std::string& settings
     facade = hostFacade;
     mutex = hostMutex;
     logger = hostLogger;
-    lookUp(mount, SlewToInterface_Name, slewTo);
-    lookUp(mount, SyncMountInterface_Name, sync);
-    lookUp(mount, TrackingRatesInterface_Name, tracking);
-    lookUp(mount, OpenLoopMoveInterface_Name, openLoop);
-    lookUp(mount, ParkInterface_Name, park);
-    lookUp(mount, UnparkInterface_Name, unpark);
-    lookUp(mount, AsymmetricalEquatorialInterface_Name, equatorial);
-    lookUp(mount, ModalSettingsDialogInterface_Name, dialog);
+    queryFrom(*mount);
     return true;
 }
 

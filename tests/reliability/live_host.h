@@ -22,6 +22,7 @@
 #include "licensedinterfaces/unparkinterface.h"
 #include "asymmetricalequatorialinterface.h"
 #include "openloopmoveinterface.h"
+#include "mount_interfaces.h"
 #include "plugin_library.h"
 #include "serial_port.h"
 #include "simulator.h"
@@ -117,7 +118,7 @@ private:
 
 // The built plug-in, opened with dlopen, and one driver object made by its factory with
 // x2host's real host services; the port name points at the simulator's line.
-class LiveDriver
+class LiveDriver : public MountInterfaces
 {
 public:
     LiveDriver() = default;
@@ -139,15 +140,6 @@ public:
     HostFacade* facade = nullptr;
     ContendedMutex* mutex = nullptr;
     RecordingLogger* logger = nullptr;
-
-    SlewToInterface* slewTo = nullptr;
-    SyncMountInterface* sync = nullptr;
-    TrackingRatesInterface* tracking = nullptr;
-    OpenLoopMoveInterface* openLoop = nullptr;
-    ParkInterface* park = nullptr;
-    UnparkInterface* unpark = nullptr;
-    AsymmetricalEquatorialInterface* equatorial = nullptr;
-    ModalSettingsDialogInterface* dialog = nullptr;
 
 private:
     PluginLibrary library;

@@ -618,7 +618,7 @@ Outcome Soak::call(Kind kind, const MountState& before, bool strict)
     {
         const double ra = std::fmod(before.ra + uniform(-0.05, 0.05) + 24, 24);
         const double dec = std::clamp(before.dec + uniform(-0.5, 0.5), -89.0, 89.0);
-        outcome.result = live.sync->syncMount(ra, dec);
+        outcome.result = live.syncMount->syncMount(ra, dec);
         std::snprintf(text, sizeof text, "to %.4f h, %.4f deg", ra, dec);
         outcome.values = text;
         break;
@@ -628,38 +628,39 @@ Outcome Soak::call(Kind kind, const MountState& before, bool strict)
         moving = false;
         break;
     case TrackingSidereal:
-        outcome.result = live.tracking->siderealTrackingOn();
+        outcome.result = live.trackingRates->siderealTrackingOn();
         break;
     case TrackingOff:
-        outcome.result = live.tracking->trackingOff();
+        outcome.result = live.trackingRates->trackingOff();
         break;
     case TrackingCustom:
-        outcome.result = live.tracking->setTrackingRates(true, false, uniform(-0.005, 0.005), uniform(-0.005, 0.005));
+        outcome.result =
+            live.trackingRates->setTrackingRates(true, false, uniform(-0.005, 0.005), uniform(-0.005, 0.005));
         break;
     case MoveStart:
     {
         const auto direction = static_cast<MountDriverInterface::MoveDir>(integer(0, 3));
         const int rate = integer(0, 4);
-        outcome.result = live.openLoop->startOpenLoopMove(direction, rate);
+        outcome.result = live.openLoopMove->startOpenLoopMove(direction, rate);
         moving = true;
         outcome.values = "direction " + std::to_string(direction) + ", rate " + std::to_string(rate);
         break;
     }
     case MoveStop:
-        outcome.result = live.openLoop->endOpenLoopMove();
+        outcome.result = live.openLoopMove->endOpenLoopMove();
         moving = false;
         break;
     case Park:
-        outcome.result = live.park->startPark(0, 45);
+        outcome.result = live.parkInterface->startPark(0, 45);
         moving = false;
         break;
     case Unpark:
-        outcome.result = live.unpark->startUnpark();
+        outcome.result = live.unparkInterface->startUnpark();
         break;
     case UnparkPoll:
     {
         bool complete = false;
-        outcome.result = live.unpark->isCompleteUnpark(complete);
+        outcome.result = live.unparkInterface->isCompleteUnpark(complete);
         outcome.values = complete ? "complete" : "not complete";
         wrongUnless(complete == (!before.parked || before.tracking != "Drift"),
                     "unpark completion other than the simulator's park and tracking state");
@@ -683,7 +684,7 @@ Outcome Soak::call(Kind kind, const MountState& before, bool strict)
     case ParkPoll:
     {
         bool complete = false;
-        outcome.result = live.park->isCompletePark(complete);
+        outcome.result = live.parkInterface->isCompletePark(complete);
         outcome.values = complete ? "complete" : "not complete";
         // A stray "No" may hold the completion back a poll; it must never be reported early.
         wrongUnless(complete == before.parked || (phaseStray && !complete),
@@ -692,7 +693,7 @@ Outcome Soak::call(Kind kind, const MountState& before, bool strict)
     }
     case ParkedQuery:
     {
-        const bool parked = live.park->isParked();
+        const bool parked = live.parkInterface->isParked();
         outcome.values = parked ? "parked" : "not parked";
         const bool simulatorParked = before.parked && before.tracking == "Drift";
         wrongUnless(!parked || simulatorParked, "parked while the simulator was not parked, or tracking");
@@ -703,7 +704,7 @@ Outcome Soak::call(Kind kind, const MountState& before, bool strict)
     {
         bool on = false;
         double raRate = 0, decRate = 0;
-        outcome.result = live.tracking->trackingRates(on, raRate, decRate);
+        outcome.result = live.trackingRates->trackingRates(on, raRate, decRate);
         std::snprintf(text, sizeof text, "tracking %s, rates %.6f, %.6f", on ? "on" : "off", raRate, decRate);
         outcome.values = text;
         wrongUnless(on == (before.tracking != "Drift"), "tracking on/off other than the simulator's mode");
@@ -715,7 +716,7 @@ Outcome Soak::call(Kind kind, const MountState& before, bool strict)
     // These answer without a result code: checked where no exchange should fail.
     case SyncedQuery:
     {
-        const bool synced = live.sync->isSynced();
+        const bool synced = live.syncMount->isSynced();
         outcome.values = synced ? "synced" : "not synced";
         wrongUnless(!strict || synced == (before.aligned == "Complete"), "synced other than the simulator's alignment");
         break;

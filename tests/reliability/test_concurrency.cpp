@@ -162,7 +162,7 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
         },
         [&](ThreadReport& report, int round)
         {
-            TrackingRatesInterface& tracking = *live.tracking;
+            TrackingRatesInterface& tracking = *live.trackingRates;
             int result = round % 3 == 0   ? tracking.setTrackingRates(true, false, 0.01, -0.02)
                          : round % 3 == 1 ? tracking.siderealTrackingOn()
                                           : tracking.trackingOff();
@@ -175,7 +175,7 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
         },
         [&](ThreadReport& report, int round)
         {
-            OpenLoopMoveInterface& move = *live.openLoop;
+            OpenLoopMoveInterface& move = *live.openLoopMove;
             const double refusalsBefore = statusNumber(status(), "errorReplies");
             const int started =
                 move.startOpenLoopMove(static_cast<MountDriverInterface::MoveDir>(round % 4), round % 5);
@@ -189,13 +189,13 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
         },
         [&](ThreadReport& report, int)
         {
-            report.expect(!live.park->isParked(), "isParked");
+            report.expect(!live.parkInterface->isParked(), "isParked");
             bool complete = true;
-            const int result = live.park->isCompletePark(complete);
+            const int result = live.parkInterface->isCompletePark(complete);
             report.expect(result == 0 && !complete, "isCompletePark " + code(result));
             double east = 1, west = 1;
             report.expect(live.equatorial->gemLimits(east, west) == 0 && east == 0 && west == 0, "gemLimits");
-            report.expect(live.sync->isSynced(), "isSynced");
+            report.expect(live.syncMount->isSynced(), "isSynced");
             HostString model;
             mount.deviceInfoModel(model);
             report.expect(model.str() == "VORK-SIM", "deviceInfoModel \"" + model.str() + "\"");
@@ -203,7 +203,7 @@ TEST_F(ConcurrencyTest, EveryCallReturnsItsOwnAnswerAndEveryCommandReachesTheLin
         [&](ThreadReport& report, int)
         {
             live.facade->setNextDialogEvents({"on_timer", "pushButton_2", "pushButton_3", "on_timer"});
-            const int result = live.dialog->execModalSettingsDialog();
+            const int result = live.settingsDialog->execModalSettingsDialog();
             const UiControl* siteName = live.facade->lastDialog()->control("siteName");
             report.expect(result == 0 && siteName && siteName->text == "Greenwich",
                           "execModalSettingsDialog " + code(result));
@@ -273,7 +273,7 @@ TEST_F(ConcurrencyTest, IsLinkedAnswersWithoutTheLockWhileALinkIsBeingEstablishe
     RecordProperty("longest isLinked, s", std::to_string(longestIsLinked));
     RecordProperty("longest refusal, s", std::to_string(longestRefusal));
     // A call that does not check the link waits for the lock and goes on once the link is up.
-    EXPECT_EQ(live.openLoop->rateCountOpenLoopMove(), 5);
+    EXPECT_EQ(live.openLoopMove->rateCountOpenLoopMove(), 5);
     double ra = 0, dec = 0;
     EXPECT_EQ(mount.raDec(ra, dec), 0);
     EXPECT_NEAR(ra, 5, 0.01);
@@ -302,15 +302,15 @@ TEST_F(ConcurrencyTest, UnlinkAndRelinkUnderPollingThreadsLeaveNothingHeld)
         {
             bool on = false;
             double raRate = 0, decRate = 0;
-            const int result = live.tracking->trackingRates(on, raRate, decRate);
+            const int result = live.trackingRates->trackingRates(on, raRate, decRate);
             report.expect(acceptable(result), "trackingRates " + code(result));
             std::this_thread::sleep_for(pollInterval);
         },
         [&](ThreadReport& report, int)
         {
-            live.park->isParked();
+            live.parkInterface->isParked();
             bool complete = false;
-            const int result = live.unpark->isCompleteUnpark(complete);
+            const int result = live.unparkInterface->isCompleteUnpark(complete);
             report.expect(acceptable(result), "isCompleteUnpark " + code(result));
             std::this_thread::sleep_for(pollInterval);
         },

@@ -48,9 +48,9 @@ TEST_F(Lifecycle, ManyDriversInOneProcessLeaveNoDescriptorAndDeleteEachServiceOn
             ASSERT_EQ(mount.establishLink(), 0);
             double ra = 0, dec = 0;
             EXPECT_EQ(mount.raDec(ra, dec), 0);
-            EXPECT_EQ(driver.tracking->siderealTrackingOn(), 0);
+            EXPECT_EQ(driver.trackingRates->siderealTrackingOn(), 0);
             driver.facade->setNextDialogEvents({"on_timer"});
-            EXPECT_EQ(driver.dialog->execModalSettingsDialog(), 0);
+            EXPECT_EQ(driver.settingsDialog->execModalSettingsDialog(), 0);
             if (round % 4 == 0)
             {
                 EXPECT_EQ(mount.terminateLink(), 0);

@@ -245,11 +245,11 @@ TEST_F(LineFaults, AStrayReplyNeverTakesADecision)
     ASSERT_TRUE(complete);
     EXPECT_EQ(statusField(status(), "slewing"), "false");
 
-    ASSERT_EQ(live.park->startPark(0, 45), 0);
+    ASSERT_EQ(live.parkInterface->startPark(0, 45), 0);
     control("fault stray !AGak; Yes 2");
     complete = false;
     for (int poll = 0; !complete && poll < 5000; ++poll)
-        ASSERT_EQ(live.park->isCompletePark(complete), 0);
+        ASSERT_EQ(live.parkInterface->isCompletePark(complete), 0);
     ASSERT_TRUE(complete);
     EXPECT_EQ(statusField(status(), "parked"), "true");
 
@@ -310,7 +310,7 @@ TEST_F(LineFaults, RepliesEndingInCrLfAreRead)
     ASSERT_EQ(link(), 0);
     expectPositionRead();
     EXPECT_EQ(model(), "VORK-SIM");
-    EXPECT_TRUE(live.sync->isSynced());
+    EXPECT_TRUE(live.syncMount->isSynced());
 }
 
 // A declination later than its timeout, then a right ascension slower than any answer before:
@@ -426,12 +426,13 @@ TEST_F(LineFaults, ThePortDisappearingWhileLinkedFailsEachCallPromptlyThenEndsTh
          },
          true},
         {"startSlewTo", [&] { return live.slewTo->startSlewTo(1, 1) == ERR_CMDFAILED; }, true},
-        {"trackingOff", [&] { return live.tracking->trackingOff() == ERR_CMDFAILED; }, true},
+        {"trackingOff", [&] { return live.trackingRates->trackingOff() == ERR_CMDFAILED; }, true},
         {"startOpenLoopMove",
-         [&] { return live.openLoop->startOpenLoopMove(MountDriverInterface::MD_NORTH, 0) == ERR_CMDFAILED; }, false},
-        {"isParked", [&] { return !live.park->isParked(); }, false},
+         [&] { return live.openLoopMove->startOpenLoopMove(MountDriverInterface::MD_NORTH, 0) == ERR_CMDFAILED; },
+         false},
+        {"isParked", [&] { return !live.parkInterface->isParked(); }, false},
         {"deviceInfoModel", [&] { return model() == "Not connected"; }, false},
-        {"execModalSettingsDialog", [&] { return live.dialog->execModalSettingsDialog() == 0; }, false},
+        {"execModalSettingsDialog", [&] { return live.settingsDialog->execModalSettingsDialog() == 0; }, false},
         {"abort", [&] { return mount.abort() == ERR_NOLINK; }, false},
     };
     for (const auto& call : calls)
@@ -488,7 +489,7 @@ TEST_F(LineFaultsSlow, StatusMessagesBeforeEveryReplyArePassedOverWithinTheDeadl
     expectPositionRead();
     EXPECT_GT(secondsSince(start), 1.5);
     EXPECT_EQ(model(), "VORK-SIM");
-    EXPECT_TRUE(live.sync->isSynced());
+    EXPECT_TRUE(live.syncMount->isSynced());
 }
 
 // Replies later than their timeout: a call either fails or reports the controller's position,

@@ -177,35 +177,32 @@ bool Session::start(const std::string& pluginPath, const Site& site, const std::
     facade = hostFacade;
     settingsStore = store;
 
-    auto query = [this](const char* name, auto*& target)
+    queryFrom(*driver);
+    for (const char* name : {SyncMountInterface_Name,
+                             SlewToInterface_Name,
+                             AsymmetricalEquatorialInterface_Name,
+                             OpenLoopMoveInterface_Name,
+                             TrackingRatesInterface_Name,
+                             ParkInterface_Name,
+                             UnparkInterface_Name,
+                             ModalSettingsDialogInterface_Name,
+                             SerialPortParams2Interface_Name,
+                             NeedsRefractionInterface_Name,
+                             X2GUIEventInterface_Name,
+                             LoggerInterface_Name,
+                             DriverSlewsToParkPositionInterface_Name,
+                             AsymmetricalEquatorialInterface2_Name,
+                             SymmetricalEquatorialInterface_Name,
+                             BeyondThePoleInterface_Name,
+                             LinkFromUIThreadInterface_Name,
+                             GPSInterface_Name,
+                             HardwareModelOverrideInterface_Name,
+                             MultiConnectionDeviceInterface_Name})
     {
         void* found = nullptr;
         driver->queryAbstraction(name, &found);
-        target = static_cast<std::remove_reference_t<decltype(target)>>(found);
         if (found)
             answered.push_back(shortName(name));
-    };
-    query(SyncMountInterface_Name, syncMount);
-    query(SlewToInterface_Name, slewTo);
-    query(AsymmetricalEquatorialInterface_Name, equatorial);
-    query(OpenLoopMoveInterface_Name, openLoopMove);
-    query(TrackingRatesInterface_Name, trackingRates);
-    query(ParkInterface_Name, parkInterface);
-    query(UnparkInterface_Name, unparkInterface);
-    query(ModalSettingsDialogInterface_Name, settingsDialog);
-    query(SerialPortParams2Interface_Name, serialParams);
-    for (const char* name :
-         {NeedsRefractionInterface_Name, X2GUIEventInterface_Name, LoggerInterface_Name,
-          DriverSlewsToParkPositionInterface_Name, AsymmetricalEquatorialInterface2_Name,
-          SymmetricalEquatorialInterface_Name, BeyondThePoleInterface_Name, LinkFromUIThreadInterface_Name,
-          GPSInterface_Name, HardwareModelOverrideInterface_Name, MultiConnectionDeviceInterface_Name})
-    {
-        void* found = nullptr;
-        driver->queryAbstraction(name, &found);
-        if (found)
-            answered.push_back(shortName(name));
-        if (found && std::string(name) == DriverSlewsToParkPositionInterface_Name)
-            driverChoosesParkPosition = true;
     }
     return true;
 }
@@ -593,12 +590,12 @@ bool Session::park(const std::vector<std::string>& args)
     // slews it to the park position first.
     out << "park: handing the plug-in azimuth " << fixed(azimuth, 2) << "\xC2\xB0 altitude " << fixed(altitude, 2)
         << "\xC2\xB0 "
-        << (driverChoosesParkPosition ? "(it offers DriverSlewsToParkPositionInterface: it slews to the park position "
-                                        "itself)"
-                                      : "(it does not offer DriverSlewsToParkPositionInterface: it parks where the "
-                                        "mount stands, so x2host slews there first)")
+        << (driverSlewsToPark ? "(it offers DriverSlewsToParkPositionInterface: it slews to the park position "
+                                "itself)"
+                              : "(it does not offer DriverSlewsToParkPositionInterface: it parks where the "
+                                "mount stands, so x2host slews there first)")
         << "\n";
-    if (!driverChoosesParkPosition && !slewToParkPosition(azimuth, altitude))
+    if (!driverSlewsToPark && !slewToParkPosition(azimuth, altitude))
         return false;
     if (!check("park", parkInterface->startPark(azimuth, altitude)))
         return false;
@@ -609,7 +606,7 @@ bool Session::park(const std::vector<std::string>& args)
         return false;
     const bool parked = parkInterface->isParked();
     out << "parked: " << (parked ? "yes" : "no") << "\n";
-    if (driverChoosesParkPosition)
+    if (driverSlewsToPark)
         return parked || usageError("park failed: the plug-in reported it complete, but it does not count the "
                                     "mount as parked");
     double ra = 0, dec = 0;

@@ -10,28 +10,19 @@
 #include <vector>
 
 #include "check_apart.h"
+#include "mount_interfaces.h"
 #include "options.h"
 #include "plugin_library.h"
 #include "settings_store.h"
 
-class AsymmetricalEquatorialInterface;
 class HostFacade;
-class ModalSettingsDialogInterface;
-class MountDriverInterface;
-class OpenLoopMoveInterface;
-class ParkInterface;
 class PosixSerialPort;
-class SerialPortParams2Interface;
 class Simulator;
-class SlewToInterface;
-class SyncMountInterface;
-class TrackingRatesInterface;
-class UnparkInterface;
 
 struct Site;
 
 // One loaded plug-in and its driver object, driven by text commands.
-class Session
+class Session : private MountInterfaces
 {
 public:
     Session(const Options& options, std::ostream& out, Simulator* simulator = nullptr);
@@ -107,17 +98,7 @@ private:
     PosixSerialPort* serialPort = nullptr;
     HostFacade* facade = nullptr;
     SettingsStore* settingsStore = nullptr;
-    SyncMountInterface* syncMount = nullptr;
-    SlewToInterface* slewTo = nullptr;
-    AsymmetricalEquatorialInterface* equatorial = nullptr;
-    OpenLoopMoveInterface* openLoopMove = nullptr;
-    TrackingRatesInterface* trackingRates = nullptr;
-    ParkInterface* parkInterface = nullptr;
-    UnparkInterface* unparkInterface = nullptr;
-    ModalSettingsDialogInterface* settingsDialog = nullptr;
-    SerialPortParams2Interface* serialParams = nullptr;
     std::vector<std::string> answered;
-    bool driverChoosesParkPosition = false;
     static constexpr double arrivalTolerance = 0.1; // degrees
     bool quit = false;
     struct UnconfirmedPort

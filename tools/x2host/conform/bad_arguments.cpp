@@ -19,6 +19,16 @@ namespace conform
 void Conformance::badArguments()
 {
     category = CategoryId::badArguments;
+    badIdentifiers();
+    if (openLoopMove)
+        badMoveArguments();
+    badPositions();
+    if (guiEvents)
+        badSettingsEvents();
+}
+
+void Conformance::badIdentifiers()
+{
     isolated(CheckId::nullIdentifier,
              [&]
              {
@@ -39,77 +49,82 @@ void Conformance::badArguments()
                  const int code = driver.queryAbstraction("", &found);
                  return Finding(!found, "result " + codeText(code) + ", " + (found ? "not null" : "null"));
              });
-    if (openLoopMove)
-    {
-        const int count = watched("rateCountOpenLoopMove", [&] { return openLoopMove->rateCountOpenLoopMove(); });
-        isolated(CheckId::rateNameNullBuffer,
-                 [&]
+}
+
+void Conformance::badMoveArguments()
+{
+    const int count = watched("rateCountOpenLoopMove", [&] { return openLoopMove->rateCountOpenLoopMove(); });
+    isolated(CheckId::rateNameNullBuffer,
+             [&]
+             {
+                 const int code = openLoopMove->rateNameFromIndexOpenLoopMove(0, nullptr, 16);
+                 return Finding(code != SB_OK, "result " + codeText(code));
+             });
+    for (const int size : {0, 1, 4})
+        isolated({CheckId::rateNameSmallBuffer, std::to_string(size) + (size == 1 ? " byte" : " bytes")},
+                 [&, size]
                  {
-                     const int code = openLoopMove->rateNameFromIndexOpenLoopMove(0, nullptr, 16);
+                     char buffer[64];
+                     std::memset(buffer, '#', sizeof buffer);
+                     const int code = openLoopMove->rateNameFromIndexOpenLoopMove(0, buffer, size);
+                     const bool untouched =
+                         std::all_of(buffer + size, buffer + sizeof buffer, [](char c) { return c == '#'; });
+                     const bool terminated = size == 0 || std::memchr(buffer, '\0', size) != nullptr;
+                     return Finding(untouched && terminated,
+                                    "result " + codeText(code) + (untouched ? "" : ", wrote past the size") +
+                                        (terminated ? "" : ", not terminated") +
+                                        (size > 0 && terminated ? ", \"" + std::string(buffer) + "\"" : ""));
+                 });
+    for (const int index : {-1, count, INT_MAX})
+        isolated({CheckId::rateNameBadIndex, std::to_string(index)},
+                 [&, index]
+                 {
+                     char buffer[64] = {};
+                     const int code = openLoopMove->rateNameFromIndexOpenLoopMove(index, buffer, sizeof buffer);
                      return Finding(code != SB_OK, "result " + codeText(code));
                  });
-        for (const int size : {0, 1, 4})
-            isolated({CheckId::rateNameSmallBuffer, std::to_string(size) + (size == 1 ? " byte" : " bytes")},
-                     [&, size]
-                     {
-                         char buffer[64];
-                         std::memset(buffer, '#', sizeof buffer);
-                         const int code = openLoopMove->rateNameFromIndexOpenLoopMove(0, buffer, size);
-                         const bool untouched =
-                             std::all_of(buffer + size, buffer + sizeof buffer, [](char c) { return c == '#'; });
-                         const bool terminated = size == 0 || std::memchr(buffer, '\0', size) != nullptr;
-                         return Finding(untouched && terminated,
-                                        "result " + codeText(code) + (untouched ? "" : ", wrote past the size") +
-                                            (terminated ? "" : ", not terminated") +
-                                            (size > 0 && terminated ? ", \"" + std::string(buffer) + "\"" : ""));
-                     });
-        for (const int index : {-1, count, INT_MAX})
-            isolated({CheckId::rateNameBadIndex, std::to_string(index)},
-                     [&, index]
-                     {
-                         char buffer[64] = {};
-                         const int code = openLoopMove->rateNameFromIndexOpenLoopMove(index, buffer, sizeof buffer);
-                         return Finding(code != SB_OK, "result " + codeText(code));
-                     });
-        auto stillMount = [&](std::string& reason)
-        {
-            SimulatorStatus mount;
-            if (!status(mount))
-                return true;
-            reason += "; simulator moveNS " + mount.text("moveNS") + ", moveEW " + mount.text("moveEW");
-            return mount.text("moveNS") == "none" && mount.text("moveEW") == "none";
-        };
-        for (const int index : {-1, count, 1000})
-        {
-            const Row name(CheckId::moveBadRate, std::to_string(index));
-            if (!needsMotion(name, "a bad rate index could start a move"))
-                continue;
-            isolated(name,
-                     [&, index]
-                     {
-                         const int code = openLoopMove->startOpenLoopMove(MountDriverInterface::MD_NORTH, index);
-                         std::string reason = "result " + codeText(code);
-                         sleepSeconds(0.2);
-                         const bool still = stillMount(reason);
-                         openLoopMove->endOpenLoopMove();
-                         return Finding(code != SB_OK && still, reason, !still);
-                     });
-        }
-        if (needsMotion(CheckId::moveBadDirection, "a bad direction could start a move"))
-            isolated(CheckId::moveBadDirection,
-                     [&]
-                     {
-                         const auto direction = static_cast<Direction>(7);
-                         const int code = openLoopMove->startOpenLoopMove(direction, 0);
-                         std::string reason = "result " + codeText(code);
-                         sleepSeconds(0.2);
-                         const bool still = stillMount(reason);
-                         openLoopMove->endOpenLoopMove();
-                         if (!still)
-                             return Finding(false, reason + ", the mount moves", true);
-                         return Finding(code != SB_OK, reason);
-                     });
+    auto stillMount = [&](std::string& reason)
+    {
+        SimulatorStatus mount;
+        if (!status(mount))
+            return true;
+        reason += "; simulator moveNS " + mount.text("moveNS") + ", moveEW " + mount.text("moveEW");
+        return mount.text("moveNS") == "none" && mount.text("moveEW") == "none";
+    };
+    for (const int index : {-1, count, 1000})
+    {
+        const Row name(CheckId::moveBadRate, std::to_string(index));
+        if (!needsMotion(name, "a bad rate index could start a move"))
+            continue;
+        isolated(name,
+                 [&, index]
+                 {
+                     const int code = openLoopMove->startOpenLoopMove(MountDriverInterface::MD_NORTH, index);
+                     std::string reason = "result " + codeText(code);
+                     sleepSeconds(0.2);
+                     const bool still = stillMount(reason);
+                     openLoopMove->endOpenLoopMove();
+                     return Finding(code != SB_OK && still, reason, !still);
+                 });
     }
+    if (needsMotion(CheckId::moveBadDirection, "a bad direction could start a move"))
+        isolated(CheckId::moveBadDirection,
+                 [&]
+                 {
+                     const auto direction = static_cast<Direction>(7);
+                     const int code = openLoopMove->startOpenLoopMove(direction, 0);
+                     std::string reason = "result " + codeText(code);
+                     sleepSeconds(0.2);
+                     const bool still = stillMount(reason);
+                     openLoopMove->endOpenLoopMove();
+                     if (!still)
+                         return Finding(false, reason + ", the mount moves", true);
+                     return Finding(code != SB_OK, reason);
+                 });
+}
+
+void Conformance::badPositions()
+{
     // Only one coordinate is bad (NaN stands for the mount's own), so that a plug-in that passes the
     // good one on does not move the mount.
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -198,31 +213,32 @@ void Conformance::badArguments()
                      return Finding(code != SB_OK && still, reason, !still);
                  });
     }
-    if (guiEvents)
+}
+
+void Conformance::badSettingsEvents()
+{
+    struct BadEvent
     {
-        struct BadEvent
-        {
-            CheckId check;
-            bool withControls;
-            std::string event;
-            bool null;
-        };
-        const BadEvent events[] = {
-            {CheckId::eventNullName, true, "", true},
-            {CheckId::eventEmptyName, true, "", false},
-            {CheckId::eventUnknown, true, "on_noSuchButton_clicked", false},
-            {CheckId::eventLongName, true, std::string(4096, 'x'), false},
-            {CheckId::eventWithoutControls, false, "on_timer", false},
-        };
-        for (const BadEvent& bad : events)
-            isolated(bad.check,
-                     [&]
-                     {
-                         HeadlessDialog controls({}, nullptr);
-                         guiEvents->uiEvent(bad.withControls ? controls.X2DX() : nullptr,
-                                            bad.null ? nullptr : bad.event.c_str());
-                         return Finding(true, std::string("no crash"));
-                     });
-    }
+        CheckId check;
+        bool withControls;
+        std::string event;
+        bool null;
+    };
+    const BadEvent events[] = {
+        {CheckId::eventNullName, true, "", true},
+        {CheckId::eventEmptyName, true, "", false},
+        {CheckId::eventUnknown, true, "on_noSuchButton_clicked", false},
+        {CheckId::eventLongName, true, std::string(4096, 'x'), false},
+        {CheckId::eventWithoutControls, false, "on_timer", false},
+    };
+    for (const BadEvent& bad : events)
+        isolated(bad.check,
+                 [&]
+                 {
+                     HeadlessDialog controls({}, nullptr);
+                     guiEvents->uiEvent(bad.withControls ? controls.X2DX() : nullptr,
+                                        bad.null ? nullptr : bad.event.c_str());
+                     return Finding(true, std::string("no crash"));
+                 });
 }
 } // namespace conform

@@ -21,26 +21,8 @@
 #include "conform/conform_report.h"
 #include "conform/deviations.h"
 #include "licensedinterfaces/mountdriverinterface.h"
+#include "mount_interfaces.h"
 #include "services.h"
-
-class AsymmetricalEquatorialInterface;
-class AsymmetricalEquatorialInterface2;
-class BeyondThePoleInterface;
-class GPSInterface;
-class HardwareModelOverrideInterface;
-class MultiConnectionDeviceInterface;
-class LinkFromUIThreadInterface;
-class ModalSettingsDialogInterface;
-class OpenLoopMoveInterface;
-class ParkInterface;
-class SerialPortParams2Interface;
-class SerXInterface;
-class SlewToInterface;
-class SymmetricalEquatorialInterface;
-class SyncMountInterface;
-class TrackingRatesInterface;
-class UnparkInterface;
-class X2GUIEventInterface;
 
 namespace conform
 {
@@ -135,7 +117,7 @@ struct MountState
     double trackingDec = 0;
 };
 
-class Conformance
+class Conformance : private MountInterfaces
 {
 public:
     Conformance(const ConformTarget& target, const Options& options, Deviations& deviations);
@@ -199,12 +181,6 @@ private:
     {
         return watched("isLinked", [&] { return driver.isLinked(); });
     }
-    template <typename Interface> Interface* lookUp(const char* identifier)
-    {
-        void* found = nullptr;
-        driver.queryAbstraction(identifier, &found);
-        return static_cast<Interface*>(found);
-    }
     // A driver or device text; one that asks the controller is a standard call while linked.
     template <typename Getter> std::string text(const std::string& operation, Getter get, bool asksController)
     {
@@ -250,6 +226,10 @@ private:
     void dialogChecks(bool linked);
     void linkedDialogChecks() { dialogChecks(true); }
     void badArguments();
+    void badIdentifiers();
+    void badMoveArguments();
+    void badPositions();
+    void badSettingsEvents();
     void park();
     void unpark();
     MountState readMount();
@@ -301,25 +281,6 @@ private:
         const pid_t process = getpid();
     } watch;
     std::thread watcher;
-
-    SyncMountInterface* syncMount = nullptr;
-    SlewToInterface* slewTo = nullptr;
-    AsymmetricalEquatorialInterface* equatorial = nullptr;
-    AsymmetricalEquatorialInterface2* equatorial2 = nullptr;
-    SymmetricalEquatorialInterface* symmetrical = nullptr;
-    BeyondThePoleInterface* beyondThePole = nullptr;
-    LinkFromUIThreadInterface* linkFromUIThread = nullptr;
-    OpenLoopMoveInterface* openLoopMove = nullptr;
-    TrackingRatesInterface* trackingRates = nullptr;
-    ParkInterface* parkInterface = nullptr;
-    bool driverSlewsToPark = false;
-    UnparkInterface* unparkInterface = nullptr;
-    ModalSettingsDialogInterface* settingsDialog = nullptr;
-    X2GUIEventInterface* guiEvents = nullptr;
-    SerialPortParams2Interface* serialParams = nullptr;
-    GPSInterface* gps = nullptr;
-    HardwareModelOverrideInterface* modelOverride = nullptr;
-    MultiConnectionDeviceInterface* multiConnection = nullptr;
 };
 } // namespace conform
 

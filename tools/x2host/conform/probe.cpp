@@ -3,7 +3,6 @@
 #include "asymmetricalequatorialinterface.h"
 #include "asymmetricalequatorialinterface2.h"
 #include "beyondthepoleinterface.h"
-#include "licensedinterfaces/driverslewstoparkpositioninterface.h"
 #include "licensedinterfaces/gpsinterface.h"
 #include "licensedinterfaces/hardwaremodeloverride.h"
 #include "licensedinterfaces/modalsettingsdialoginterface.h"
@@ -41,24 +40,7 @@ void Conformance::probe()
            : unknown == untouched ? answer + ", the answer left as it was, not null"
                                   : "answers an identifier unknown to this host (" + answer + ", not null)");
 
-    syncMount = lookUp<SyncMountInterface>(SyncMountInterface_Name);
-    slewTo = lookUp<SlewToInterface>(SlewToInterface_Name);
-    equatorial = lookUp<AsymmetricalEquatorialInterface>(AsymmetricalEquatorialInterface_Name);
-    equatorial2 = lookUp<AsymmetricalEquatorialInterface2>(AsymmetricalEquatorialInterface2_Name);
-    symmetrical = lookUp<SymmetricalEquatorialInterface>(SymmetricalEquatorialInterface_Name);
-    beyondThePole = lookUp<BeyondThePoleInterface>(BeyondThePoleInterface_Name);
-    linkFromUIThread = lookUp<LinkFromUIThreadInterface>(LinkFromUIThreadInterface_Name);
-    openLoopMove = lookUp<OpenLoopMoveInterface>(OpenLoopMoveInterface_Name);
-    trackingRates = lookUp<TrackingRatesInterface>(TrackingRatesInterface_Name);
-    parkInterface = lookUp<ParkInterface>(ParkInterface_Name);
-    driverSlewsToPark = lookUp<DriverSlewsToParkPositionInterface>(DriverSlewsToParkPositionInterface_Name) != nullptr;
-    unparkInterface = lookUp<UnparkInterface>(UnparkInterface_Name);
-    settingsDialog = lookUp<ModalSettingsDialogInterface>(ModalSettingsDialogInterface_Name);
-    guiEvents = lookUp<X2GUIEventInterface>(X2GUIEventInterface_Name);
-    serialParams = lookUp<SerialPortParams2Interface>(SerialPortParams2Interface_Name);
-    gps = lookUp<GPSInterface>(GPSInterface_Name);
-    modelOverride = lookUp<HardwareModelOverrideInterface>(HardwareModelOverrideInterface_Name);
-    multiConnection = lookUp<MultiConnectionDeviceInterface>(MultiConnectionDeviceInterface_Name);
+    queryFrom(driver);
 
     HostString pluginName;
     library.name(pluginName);
