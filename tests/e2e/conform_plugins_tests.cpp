@@ -582,7 +582,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--allow-motion"},
                         true,
                         {"\n  changed   park: unparked for the run\n",
-                         "\n  restored  park: parked again as found (startPark 0, isParked true)\n"}},
+                         "\n  restored  park: parked again as found (startPark 0, isParked true)\n"
+                         // It parks at a position of its own, not where it stood.
+                         "  differs   position: parked 70.00° from where the mount was found parked\n"}},
         LeftAsFoundCase{"park only",
                         "6.5 20 0\n",
                         {"--allow-motion"},

@@ -202,6 +202,14 @@ void Conformance::restore()
         const bool parked = watched("isParked", [&] { return parkInterface->isParked(); });
         noteRestored(parked, std::string("park: parked again as found (startPark ") + codeText(code) + ", isParked " +
                                  (parked ? "true" : "false") + ")");
+        // The park may have taken the mount elsewhere than where it was found parked.
+        Position parkedAt;
+        if (foundConfirmed && found.positionRead && position(parkedAt, why))
+        {
+            const double off = astro::separation(parkedAt.ra, parkedAt.dec, found.where.ra, found.where.dec);
+            if (off > arrivalToleranceDegrees)
+                noteRestored(false, "position: parked " + fixed(off, 2) + "° from where the mount was found parked");
+        }
     }
     if (!changedByUnlink.empty())
         report.differs.push_back("the run ends with a terminateLink, which after the first link changed " +
