@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -80,7 +81,7 @@ TEST(ConformOtherPlugins, AMountOfferingOnlyTheMountDriverPassesWithEveryOtherCa
           std::pair{"opens", "ModalSettingsDialogInterface"}})
         EXPECT_OUTPUT(run, row("n/a", "-", name, std::string(interfaceName) + " is not offered"));
     EXPECT_OUTPUT(
-        run, row("pass", "error", "operations without a link fail at once", "2 operations answered 215 ERR_NOLINK"));
+        run, row("pass", "warning", "operations without a link fail at once", "2 operations answered 215 ERR_NOLINK"));
     expectNoTimingOfUnofferedInterfaces(run);
     EXPECT_OUTPUT(run, "mount type   fork (symmetrical equatorial) (no mount-type interface offered)\n");
     // The application links from a worker thread; the plug-in saw it.
@@ -126,18 +127,17 @@ TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashOnANul
     EXPECT_OUTPUT(run, "link thread  establishLink from the main thread, as LinkFromUIThreadInterface asks\n");
     EXPECT_OUTPUT(run, "mount        model \"linked from the main thread\"");
     for (const std::string& expected :
-         {row("pass", "error", "AsymmetricalEquatorialInterface2 comes with BeyondThePoleInterface",
+         {row("pass", "warning", "AsymmetricalEquatorialInterface2 comes with BeyondThePoleInterface",
               "BeyondThePoleInterface offered"),
           row("pass", "error", "pier side answer agrees with knowsBeyondThePole",
               "knowsBeyondThePole true; beyondThePole 0/0, west of the pier: yes"),
-          row("pass", "error", "flipHourAngle is within 12 h", "0.250 h"),
-          row("pass", "error", "hourAngleLimits are usable", "result 0, east 2.000 h, west 1.500 h"),
+          row("pass", "warning", "flipHourAngle is within 12 h", "0.250 h"),
+          row("pass", "warning", "hourAngleLimits are usable", "result 0, east 2.000 h, west 1.500 h"),
           row("pass", "error", "setFlipHourAngle takes effect", "set 0.750 h, reads back 0.750 h, restored to 0.250 h"),
-          crashedOnNullIdentifier(),
-          row("pass", "warning", "queryAbstraction with an empty identifier", "result 0, null"),
-          row("pass", "error", "GPS date and time are a calendar date and a time of day",
+          crashedOnNullIdentifier(), row("pass", "note", "queryAbstraction with an empty identifier", "result 0, null"),
+          row("pass", "warning", "GPS date and time are a calendar date and a time of day",
               "gpsYear/gpsDate/gpsTime 0/0/0: 2028-02-29 23:59:59.5"),
-          row("pass", "error", "GPS position in range", "gpsLongitude 0 -71.05890°, gpsLatitude 0 42.36010°"),
+          row("pass", "warning", "GPS position in range", "gpsLongitude 0 -71.05890°, gpsLatitude 0 42.36010°"),
           row("pass", "warning", "model override text is printable",
               "\"Newer GEM\" replaces the hardware list's model"),
           row("pass", "error", "a second instance offers MultiConnectionDeviceInterface",
@@ -148,7 +148,8 @@ TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashOnANul
               "setInstanceCount(1) 0"),
           row("fail", "note", "not-linked device texts agree",
               "short name \"offline\", model \"not linked\", firmware \"not linked\"") +
-              "               why a note: the SDK asks nothing of the device texts while not linked\n"})
+              "               why a note: the SDK asks nothing of the device texts while not linked: a matter of "
+              "consistency only\n"})
         EXPECT_OUTPUT(run, expected);
     // The side of the pier is the mount's to answer, like its position; the time is the machine's.
     EXPECT_TRUE(std::regex_search(
@@ -204,10 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "fixed flip", 0,
                           row("n/a", "-", "setFlipHourAngle takes effect", "canSetFlipHourAngle false: not called"),
                           " setFlipHourAngle   "},
-                      NewerFaultCase{"bad gps", 1,
-                                     row("fail", "error", "GPS date and time are a calendar date and a time of day",
+                      NewerFaultCase{"bad gps", 0,
+                                     row("fail", "warning", "GPS date and time are a calendar date and a time of day",
                                          "gpsYear/gpsDate/gpsTime 0/0/0: 2028-02-31 23:59:59.5"),
-                                     "pass error GPS position in range"},
+                                     "pass warning GPS position in range"},
                       NewerFaultCase{"own device", 0,
                                      row("fail", "warning", "both instances name the same device",
                                          "\"newer mount 0\" and \"newer mount 1\""),
@@ -285,6 +286,69 @@ TEST(ConformOtherPlugins, OnlyAndSkipChooseChecksAndCategoriesByTheirReportNames
     EXPECT_OUTPUT(unknown, "error: no check or category is named \"no such check\"");
     EXPECT_EQ(unknown.output.find("summary: "), std::string::npos) << unknown.output;
 }
+
+// The read-backs of a plug-in that syncs and tracks as other makers' do: what the SDK allows passes,
+// what breaks it fails as an error.
+struct ReadBackCase
+{
+    const char* selection;
+    int status;
+    std::vector<std::string> rows;
+};
+
+void PrintTo(const ReadBackCase& test, std::ostream* out)
+{
+    *out << test.selection;
+}
+
+class ConformReadBacks : public ::testing::TestWithParam<ReadBackCase>
+{
+};
+
+TEST_P(ConformReadBacks, HoldAsTheSdkAsks)
+{
+    const HostRun run = conform(TRACKING_MOUNT_PLUGIN, {"--select", GetParam().selection, "--allow-motion"});
+    EXPECT_EQ(run.status, GetParam().status) << run.output;
+    for (const std::string& expected : GetParam().rows)
+        EXPECT_OUTPUT(run, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConformOtherPlugins, ConformReadBacks,
+    ::testing::Values(
+        // Answers 0.5 s old: read again until they hold.
+        ReadBackCase{"cached",
+                     0,
+                     {rowStartingSo("pass", "error", "position after sync is the sync target",
+                                    "syncMount 0, raDec 0.0\" from the target, read back after 0.5"),
+                      rowStartingSo("pass", "error", "custom offsets round-trip",
+                                    "set 0, read 0: tracking on, offsets 0.012500 -0.004000, read back after 0.5"),
+                      rowStartingSo("pass", "error", "tracking off (drift)",
+                                    "set 0, read 0: tracking off, read back after 0.5")}},
+        ReadBackCase{"offsets unsupported",
+                     0,
+                     {row("pass", "error", "custom offsets round-trip",
+                          "set 228 ERR_COMMANDNOTSUPPORTED: refused as the SDK advises for rates not tracked")}},
+        // Accepted, then not tracked at: the breach.
+        ReadBackCase{"offsets ignored",
+                     1,
+                     {rowStartingSo("fail", "error", "custom offsets round-trip",
+                                    "set 0, read 0: tracking on, offsets 0.000000 0.000000, still so after 2.")}},
+        ReadBackCase{"drops dec offset",
+                     1,
+                     {rowStartingSo("fail", "error", "custom offsets round-trip",
+                                    "set 0, read 0: tracking on, offsets 0.012500 0.000000, still so after 2.")}},
+        ReadBackCase{
+            "always synced",
+            0,
+            {row("pass", "note", "state queries without a link answer no", "isSynced true (either answer holds)"),
+             row("pass", "warning", "synced after a sync", "isSynced true")}}),
+    [](const testing::TestParamInfo<ReadBackCase>& info)
+    {
+        std::string name = info.param.selection;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 // A factory that crashes or never returns is the run's one finding, in the text and the JSON. A
 // crash is a segmentation fault, or an abort where a sanitizer catches it first.
@@ -407,13 +471,16 @@ INSTANTIATE_TEST_SUITE_P(
     OfALinkedCheck, ConformEndingCall,
     testing::Values(EndingCall{"Hangs", "hang on position", "every call returns",
                                "raDec did not return within 10 s (see --timeout); the run ends here",
-                               "a call that never returns holds the host for good"},
+                               "X2 calling contract: the host waits for every call it makes, so one that never "
+                               "returns holds it for good"},
                     EndingCall{"Crashes", "crash on position", "no call crashes",
                                "raDec crashed: Segmentation fault; the run ends here",
-                               "a driver runs inside the host: its crash ends the host"},
+                               "X2 calling contract: a driver runs in the host's process, so a crash on a call the "
+                               "host makes ends the host"},
                     EndingCall{"OverflowsItsStack", "overflow on position", "no call crashes",
                                "raDec crashed: Segmentation fault; the run ends here",
-                               "a driver runs inside the host: its crash ends the host"}),
+                               "X2 calling contract: a driver runs in the host's process, so a crash on a call the "
+                               "host makes ends the host"}),
     [](const testing::TestParamInfo<EndingCall>& info) { return std::string(info.param.name); });
 
 // A link that waits for a device is aborted through the serial port the plug-in was handed; one
@@ -515,12 +582,12 @@ TEST(ConformOtherPlugins, AMountThatMovesIsLeftWhereItWasFoundAndTheReportSaysWh
     EXPECT_NEAR(ra, 6.5, 1e-6);
     EXPECT_NEAR(dec, 20, 1e-6);
     EXPECT_FALSE(parked);
-    // It takes a declination beyond the pole: the goto moves it, an error; the sync is put back.
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_OUTPUT(run, "\n  fail error   goto to Dec -100° is refused" + std::string(22, ' ') +
+    // It takes a declination beyond the pole, which the host never passes: a note; the sync is put back.
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_OUTPUT(run, "\n  fail note    goto to Dec -100° is refused" + std::string(22, ' ') +
                            "result 0, the mount moved 648000.0\"\n");
     // Each check compares with the mount just before its own call, not with one taken before them all.
-    EXPECT_OUTPUT(run, row("pass", "warning", "goto to a NaN position is refused",
+    EXPECT_OUTPUT(run, row("pass", "note", "goto to a NaN position is refused",
                            "result 206 ERR_CMDFAILED, the mount moved 0.0\""));
     EXPECT_OUTPUT(run, "accepted, so synced back on where the mount said it was: 0\n");
     // No slew is ever in progress: an abort has nothing to show.

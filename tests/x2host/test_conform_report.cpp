@@ -279,48 +279,21 @@ TEST(CheckRegistry, RowsTakeTheirCheckKindAndCategory)
     using conform::CategoryId;
     using conform::CheckId;
     const Case cases[] = {
-        {{CheckId::moveBadRate, "5"},
-         CategoryId::probe,
-         false,
-         "move at rate index 5 is refused",
-         "bad arguments",
-         Severity::warning},
-        {{CheckId::moveDirection, "north moves the declination"},
-         CategoryId::probe,
-         false,
-         "move north moves the declination axis",
-         "open-loop moves",
-         Severity::error},
-        {{CheckId::rateNameSmallBuffer, "4 bytes"},
-         CategoryId::probe,
-         false,
-         "rate name into a buffer of 4 bytes",
-         "bad arguments",
-         Severity::error},
-        {{CheckId::buttonActs, "pushButton_4"},
-         CategoryId::probe,
-         false,
-         "pushButton_4 acts",
-         "settings dialog",
-         Severity::note},
-        {{CheckId::dialogOpens, " without a link"},
-         CategoryId::probe,
-         false,
-         "opens without a link",
-         "settings dialog",
-         Severity::error},
+        // clang-format off
+        {{CheckId::moveBadRate, "5"}, CategoryId::probe, false, "move at rate index 5 is refused", "bad arguments", Severity::note},
+        {{CheckId::moveDirection, "north moves the declination"}, CategoryId::probe, false, "move north moves the declination axis", "open-loop moves", Severity::error},
+        {{CheckId::rateNameSmallBuffer, "4 bytes"}, CategoryId::probe, false, "rate name into a buffer of 4 bytes", "bad arguments", Severity::note},
+        {{CheckId::buttonActs, "pushButton_4"}, CategoryId::probe, false, "pushButton_4 acts", "settings dialog", Severity::note},
+        {{CheckId::dialogOpens, " without a link"}, CategoryId::probe, false, "opens without a link", "settings dialog", Severity::error},
         {CheckId::dialogOpens, CategoryId::probe, false, "opens", "settings dialog", Severity::error},
         {CheckId::abortStopsSlew, CategoryId::link, false, "abort stops a slew", "goto", Severity::error},
         // A row of no category of its own is in the category of the run.
         {CheckId::notRunWithoutLink, CategoryId::gps, false, "checks with a link", "GPS", Severity::note},
         {CheckId::returns, CategoryId::tracking, true, "every call returns", "tracking", Severity::error},
-        // Moving the mount, crashing or hanging on a bad argument is no advice.
-        {{CheckId::slewOutOfSky, "RA 25 h"},
-         CategoryId::badArguments,
-         true,
-         "goto to RA 25 h is refused",
-         "bad arguments",
-         Severity::error},
+        // Crashing or hanging on a call the host may make is an error; on an argument it never passes, a note.
+        {CheckId::linkTwice, CategoryId::link, true, "linking twice keeps the link", "link", Severity::error},
+        {{CheckId::slewOutOfSky, "RA 25 h"}, CategoryId::badArguments, true, "goto to RA 25 h is refused", "bad arguments", Severity::note},
+        // clang-format on
     };
     for (const Case& test : cases)
     {

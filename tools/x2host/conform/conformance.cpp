@@ -315,6 +315,18 @@ bool Conformance::position(Position& where, std::string& why)
     return code == SB_OK;
 }
 
+std::string Conformance::readBack(const std::function<bool()>& done)
+{
+    const auto start = Clock::now();
+    while (!done())
+    {
+        if (secondsSince(start) > readBackLimitSeconds)
+            return "still so after " + fixed(secondsSince(start), 2) + " s";
+        sleepSeconds(0.05);
+    }
+    return "read back after " + fixed(secondsSince(start), 2) + " s";
+}
+
 bool Conformance::waitUntilComplete(const std::string& operation, const std::function<int(bool&)>& poll,
                                     std::string& why)
 {

@@ -33,6 +33,9 @@ constexpr TimingClass fast = TimingClass::fast;
 constexpr TimingClass standard = TimingClass::standard;
 constexpr TimingClass extended = TimingClass::extended;
 
+// How long a read-back may take to show what was set.
+constexpr double readBackLimitSeconds = 2;
+
 // How far from the target a finished goto or sync may be.
 constexpr double arrivalToleranceDegrees = 0.01;
 
@@ -197,6 +200,9 @@ private:
     bool status(SimulatorStatus& read);
     bool simulatorSays(const std::string& line);
     bool position(Position& where, std::string& why);
+    // Asks again until done() or about 2 s have passed, as a host that polls would, for a plug-in
+    // that caches its mount's state; how long it took, as the row says it.
+    std::string readBack(const std::function<bool()>& done);
     // Polls every 0.2 s until complete; false (with why) on an error or after the run's timeout.
     bool waitUntilComplete(const std::string& operation, const std::function<int(bool&)>& poll, std::string& why);
     // Runs a risky check in a child process, so that a crash or hang is reported rather than ending the run.
@@ -239,7 +245,7 @@ private:
     // The differences between two readings, empty when they agree.
     std::string differences(const MountState& before, const MountState& after) const;
     void takeFound(const MountState& state, const MountState& first, bool confirmed);
-    // Reads until the position is near the target or about 2 s have passed.
+    // Reads the position again until it is near the target or about 2 s have passed.
     bool readBackNear(const Position& target, Position& back, std::string& why);
     void noteUnlinkChanges();
     void restore();

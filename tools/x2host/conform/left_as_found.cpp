@@ -13,8 +13,6 @@ namespace
 {
 constexpr double readingPauseSeconds = 0.5;
 constexpr int mostReadings = 5;
-// A read-back after a restore may come from a cache the plug-in refreshes now and then.
-constexpr double readBackSeconds = 2;
 } // namespace
 
 namespace conform
@@ -115,16 +113,14 @@ void Conformance::noteUnlinkChanges()
 
 bool Conformance::readBackNear(const Position& target, Position& back, std::string& why)
 {
-    const auto start = Clock::now();
-    for (;;)
-    {
-        if (!position(back, why))
-            return false;
-        if (astro::separation(back.ra, back.dec, target.ra, target.dec) <= arrivalToleranceDegrees ||
-            secondsSince(start) > readBackSeconds)
-            return true;
-        sleepSeconds(0.1);
-    }
+    bool read = false;
+    readBack(
+        [&]
+        {
+            read = position(back, why);
+            return !read || astro::separation(back.ra, back.dec, target.ra, target.dec) <= arrivalToleranceDegrees;
+        });
+    return read;
 }
 
 // Position, tracking and park as they were found, whatever interfaces the plug-in offers; each

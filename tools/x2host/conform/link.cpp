@@ -114,8 +114,9 @@ void Conformance::notLinked()
     if (syncMount)
     {
         const bool synced = timed("isSynced (not linked)", fast, [&] { return syncMount->isSynced(); });
-        answers += std::string(answers.empty() ? "" : ", ") + "isSynced " + (synced ? "true" : "false");
-        claimed = claimed || synced;
+        // The SDK has isSynced answer true where the mount cannot know, as without a link.
+        answers += std::string(answers.empty() ? "" : ", ") + "isSynced " + (synced ? "true" : "false") +
+                   " (either answer holds)";
     }
     if (answers.empty())
         notOffered(CheckId::stateQueriesWithoutLink, "ParkInterface or SyncMountInterface");

@@ -173,11 +173,18 @@ void Conformance::syncChecks()
         noteChanged("alignment: a sync " + fixed(astro::separation(start.ra, start.dec, target.ra, target.dec), 2) +
                     "° from where the mount said it was");
     Position after;
-    const bool read = position(after, why);
-    const double off = read ? astro::separation(after.ra, after.dec, target.ra, target.dec) : 0;
+    bool read = false;
+    double off = 0;
+    const std::string took = readBack(
+        [&]
+        {
+            read = position(after, why);
+            off = read ? astro::separation(after.ra, after.dec, target.ra, target.dec) : 0;
+            return code != SB_OK || !read || off <= arrivalToleranceDegrees;
+        });
     result(CheckId::positionAfterSync, code == SB_OK && read && off <= arrivalToleranceDegrees,
            "syncMount " + codeText(code) +
-               (read ? ", raDec " + fixed(off * 3600, 1) + "\" from the target" : ", " + why));
+               (read ? ", raDec " + fixed(off * 3600, 1) + "\" from the target, " + took : ", " + why));
     SimulatorStatus mount;
     if (status(mount))
     {

@@ -1,5 +1,7 @@
 #include "conform/conformance.h"
 
+#include <cctype>
+
 #include "dialog.h"
 #include "facade.h"
 #include "licensedinterfaces/modalsettingsdialoginterface.h"
@@ -7,6 +9,19 @@
 
 namespace conform
 {
+namespace
+{
+// A dialog's own OK or Cancel, as a plain push button rather than a button box: the host's to act on.
+bool closesTheDialog(const UiControl& button)
+{
+    std::string text;
+    for (const char c : button.text)
+        if (c != '&')
+            text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text == "ok" || text == "cancel";
+}
+} // namespace
+
 void Conformance::dialogChecks(bool linked)
 {
     category = CategoryId::settingsDialog;
@@ -37,7 +52,7 @@ void Conformance::dialogChecks(bool linked)
     std::vector<std::string> buttons, disabled, filled;
     for (const UiControl& control : dialog->form().controls)
     {
-        if (control.className == "QPushButton")
+        if (control.className == "QPushButton" && !closesTheDialog(control))
             (control.enabled ? buttons : disabled).push_back(control.name);
         for (const UiControl& original : described.controls)
             if (original.name == control.name && original.text != control.text)

@@ -1,5 +1,6 @@
 #include "conform/conformance.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "licensedinterfaces/sberrorx.h"
@@ -52,29 +53,53 @@ void Conformance::trackingChecks()
     for (const Case& test : cases)
     {
         const int set = test.set();
+        // The SDK's own answer for rates a mount cannot track at.
+        if (test.check == CheckId::customOffsets && set == ERR_COMMANDNOTSUPPORTED)
+        {
+            result(test.check, true, "set " + codeText(set) + ": refused as the SDK advises for rates not tracked");
+            continue;
+        }
         bool on = !test.on;
         double ra = -99, dec = -99;
-        const int read = timed("trackingRates", standard, [&] { return trackingRates->trackingRates(on, ra, dec); });
-        // Two decimals in controller units, read back in single precision.
-        const double tolerance = 0.006 / controllerScale;
-        bool passed = set == SB_OK && read == SB_OK && on == test.on;
-        if (test.on)
-            passed = passed && std::fabs(ra - test.ra) <= tolerance && std::fabs(dec - test.dec) <= tolerance;
-        std::string reason = "set " + codeText(set) + ", read " + codeText(read) + ": tracking " + (on ? "on" : "off") +
-                             (test.on ? ", offsets " + fixed(ra, 6) + " " + fixed(dec, 6) : "");
+        int read = SB_OK;
         SimulatorStatus mount;
-        if (status(mount))
+        bool simulated = false;
+        auto holds = [&]
         {
-            passed = passed && mount.text("tracking") == test.simulatorMode;
-            if (std::string(test.simulatorMode) == "Custom")
-                passed = passed && std::fabs(mount.number("offsetRa") - test.ra * controllerScale) < 0.01 &&
-                         std::fabs(mount.number("offsetDec") - test.dec * controllerScale) < 0.01;
+            bool matches = read == SB_OK && on == test.on;
+            if (test.on)
+            {
+                // A mount keeps rates at its own resolution: a small floor for rates near zero, and a
+                // part of the rate for one kept in single precision or a coarser unit.
+                auto near = [](double got, double wanted)
+                { return std::fabs(got - wanted) <= std::max(1e-4, 0.01 * std::fabs(wanted)); };
+                matches = matches && near(ra, test.ra) && near(dec, test.dec);
+            }
+            if (simulated)
+            {
+                matches = matches && mount.text("tracking") == test.simulatorMode;
+                // Offsets in controller units with two decimals.
+                if (std::string(test.simulatorMode) == "Custom")
+                    matches = matches && std::fabs(mount.number("offsetRa") - test.ra * controllerScale) < 0.01 &&
+                              std::fabs(mount.number("offsetDec") - test.dec * controllerScale) < 0.01;
+            }
+            return matches;
+        };
+        const std::string took = readBack(
+            [&]
+            {
+                read = timed("trackingRates", standard, [&] { return trackingRates->trackingRates(on, ra, dec); });
+                simulated = status(mount);
+                return set != SB_OK || read != SB_OK || holds();
+            });
+        std::string reason = "set " + codeText(set) + ", read " + codeText(read) + ": tracking " + (on ? "on" : "off") +
+                             (test.on ? ", offsets " + fixed(ra, 6) + " " + fixed(dec, 6) : "") + ", " + took;
+        if (simulated)
             reason += "; simulator " + mount.text("tracking") +
                       (std::string(test.simulatorMode) == "Custom"
                            ? " " + mount.text("offsetRa") + " " + mount.text("offsetDec")
                            : "");
-        }
-        result(test.check, passed, reason);
+        result(test.check, set == SB_OK && holds(), reason);
     }
     watched("siderealTrackingOn", [&] { return trackingRates->siderealTrackingOn(); });
 }
