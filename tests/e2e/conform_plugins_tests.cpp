@@ -287,25 +287,25 @@ TEST(ConformOtherPlugins, OnlyAndSkipChooseChecksAndCategoriesByTheirReportNames
     EXPECT_EQ(unknown.output.find("summary: "), std::string::npos) << unknown.output;
 }
 
-// The read-backs of a plug-in that syncs and tracks as other makers' do: what the SDK allows passes,
-// what breaks it fails as an error.
-struct ReadBackCase
+// A plug-in that syncs and tracks as other makers' do: what the SDK allows passes, what breaks it
+// fails; each check both ways.
+struct TrackingMountCase
 {
     const char* selection;
     int status;
     std::vector<std::string> rows;
 };
 
-void PrintTo(const ReadBackCase& test, std::ostream* out)
+void PrintTo(const TrackingMountCase& test, std::ostream* out)
 {
     *out << test.selection;
 }
 
-class ConformReadBacks : public ::testing::TestWithParam<ReadBackCase>
+class ConformTrackingMount : public ::testing::TestWithParam<TrackingMountCase>
 {
 };
 
-TEST_P(ConformReadBacks, HoldAsTheSdkAsks)
+TEST_P(ConformTrackingMount, FindsWhatTheSdkForbidsAndPassesWhatItAllows)
 {
     const HostRun run = conform(TRACKING_MOUNT_PLUGIN, {"--select", GetParam().selection, "--allow-motion"});
     EXPECT_EQ(run.status, GetParam().status) << run.output;
@@ -314,36 +314,66 @@ TEST_P(ConformReadBacks, HoldAsTheSdkAsks)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ConformOtherPlugins, ConformReadBacks,
+    ConformOtherPlugins, ConformTrackingMount,
     ::testing::Values(
+        // A dialog's own OK and Cancel as plain push buttons are not its buttons to disable.
+        TrackingMountCase{
+            "plain",
+            0,
+            {row("pass", "note", "buttons are disabled without a link", "disabled: none; enabled: none"),
+             rowStartingSo("pass", "error", "custom offsets round-trip",
+                           "set 0, read 0: tracking on, offsets 0.012500 -0.004000, read back after 0.")}},
         // Answers 0.5 s old: read again until they hold.
-        ReadBackCase{"cached",
-                     0,
-                     {rowStartingSo("pass", "error", "position after sync is the sync target",
-                                    "syncMount 0, raDec 0.0\" from the target, read back after 0.5"),
-                      rowStartingSo("pass", "error", "custom offsets round-trip",
-                                    "set 0, read 0: tracking on, offsets 0.012500 -0.004000, read back after 0.5"),
-                      rowStartingSo("pass", "error", "tracking off (drift)",
-                                    "set 0, read 0: tracking off, read back after 0.5")}},
-        ReadBackCase{"offsets unsupported",
-                     0,
-                     {row("pass", "error", "custom offsets round-trip",
-                          "set 228 ERR_COMMANDNOTSUPPORTED: refused as the SDK advises for rates not tracked")}},
+        TrackingMountCase{"cached",
+                          0,
+                          {rowStartingSo("pass", "error", "position after sync is the sync target",
+                                         "syncMount 0, raDec 0.0\" from the target, read back after 0.5"),
+                           rowStartingSo("pass", "error", "custom offsets round-trip",
+                                         "set 0, read 0: tracking on, offsets 0.012500 -0.004000, read back after 0.5"),
+                           rowStartingSo("pass", "error", "tracking off (drift)",
+                                         "set 0, read 0: tracking off, read back after 0.5")}},
+        TrackingMountCase{"offsets unsupported",
+                          0,
+                          {row("pass", "error", "custom offsets round-trip",
+                               "set 228 ERR_COMMANDNOTSUPPORTED: refused as the SDK advises for rates not tracked")}},
         // Accepted, then not tracked at: the breach.
-        ReadBackCase{"offsets ignored",
-                     1,
-                     {rowStartingSo("fail", "error", "custom offsets round-trip",
-                                    "set 0, read 0: tracking on, offsets 0.000000 0.000000, still so after 2.")}},
-        ReadBackCase{"drops dec offset",
-                     1,
-                     {rowStartingSo("fail", "error", "custom offsets round-trip",
-                                    "set 0, read 0: tracking on, offsets 0.012500 0.000000, still so after 2.")}},
-        ReadBackCase{
+        TrackingMountCase{"offsets ignored",
+                          1,
+                          {rowStartingSo("fail", "error", "custom offsets round-trip",
+                                         "set 0, read 0: tracking on, offsets 0.000000 0.000000, still so after 2.")}},
+        TrackingMountCase{"drops dec offset",
+                          1,
+                          {rowStartingSo("fail", "error", "custom offsets round-trip",
+                                         "set 0, read 0: tracking on, offsets 0.012500 0.000000, still so after 2.")}},
+        TrackingMountCase{"slews",
+                          0,
+                          {row("pass", "error", "abort stops a slew",
+                               "slewing before the abort yes (isCompleteSlewTo), abort 0, moved 0.0\" in the 0.5 s "
+                               "after it")}},
+        TrackingMountCase{"slews abort ignored",
+                          1,
+                          {rowStartingSo("fail", "error", "abort stops a slew",
+                                         "slewing before the abort yes (isCompleteSlewTo), abort 0, moved ")}},
+        TrackingMountCase{
+            "gps",
+            0,
+            {row("pass", "warning", "GPS answers agree with gpsExists", "gpsExists false, isGPSLinked 0 (not linked)"),
+             row("n/a", "-", "GPS position in range", "no linked GPS: gpsExists false, isGPSLinked 0 (not linked)")}},
+        TrackingMountCase{
+            "gps linked",
+            0,
+            {row("fail", "warning", "GPS answers agree with gpsExists", "gpsExists false, isGPSLinked 0 (linked)")}},
+        // Categories of interfaces offered say they were not run; the others, that they are not offered.
+        TrackingMountCase{"unreachable",
+                          1,
+                          {"tracking\n" + row("n/a", "-", "checks with a link", "not run: the link failed"),
+                           "GPS\n" + row("n/a", "-", "GPS", "GPSInterface is not offered")}},
+        TrackingMountCase{
             "always synced",
             0,
             {row("pass", "note", "state queries without a link answer no", "isSynced true (either answer holds)"),
              row("pass", "warning", "synced after a sync", "isSynced true")}}),
-    [](const testing::TestParamInfo<ReadBackCase>& info)
+    [](const testing::TestParamInfo<TrackingMountCase>& info)
     {
         std::string name = info.param.selection;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -430,6 +460,7 @@ TEST(ConformOtherPlugins, ALinkThatCrashesOrHangsIsAnErrorOfTheLinkAndTheRunGoes
         EXPECT_OUTPUT(run,
                       std::string("\nnot linked   the checks that need a link did not run; establishLink: ") + reason);
         EXPECT_OUTPUT(run, "position\n" + row("n/a", "-", "checks with a link", "not run: the link failed"));
+        EXPECT_OUTPUT(run, "tracking\n" + row("n/a", "-", "tracking", "TrackingRatesInterface is not offered"));
         EXPECT_OUTPUT(run, "verdict: does not conform");
     }
 }

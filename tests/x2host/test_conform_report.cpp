@@ -304,4 +304,49 @@ TEST(CheckRegistry, RowsTakeTheirCheckKindAndCategory)
         EXPECT_FALSE(made.basis.empty()) << test.name;
     }
 }
+TEST(CheckRegistry, AFamilyNamesItsRowsOnly)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"move * axis", "move north moves the declination axis", true},
+        {"move * axis", "move at rate index 5 is refused", false},
+        {"move * axis", "move * axis", true},
+        {"opens*", "opens", true},
+        {"opens*", "opens without a link", true},
+        {"opens*", "open", false},
+        {"* acts", "pushButton_4 acts", true},
+        {"* acts", "buttons act", false},
+        {"links", "links", true},
+        {"links", "links again after unlinking", false},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(conform::matchesName(test.pattern, test.name), test.matches) << test.pattern << " / " << test.name;
+}
+
+// Both offsets, and the mode, must be the simulator's.
+TEST(CheckRegistry, TheSimulatorTracksAtBothOffsetsOrNot)
+{
+    struct Case
+    {
+        const char* status;
+        const char* mode;
+        bool tracks;
+    };
+    const Case cases[] = {
+        {R"({"tracking":"Custom","offsetRa":45.00,"offsetDec":-14.40})", "Custom", true},
+        {R"({"tracking":"Custom","offsetRa":45.00,"offsetDec":0.00})", "Custom", false},
+        {R"({"tracking":"Custom","offsetRa":0.00,"offsetDec":-14.40})", "Custom", false},
+        {R"({"tracking":"Sidereal","offsetRa":45.00,"offsetDec":-14.40})", "Custom", false},
+        {R"({"tracking":"Sidereal","offsetRa":0.00,"offsetDec":0.00})", "Sidereal", true},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(conform::simulatorTracks(conform::SimulatorStatus(test.status), test.mode, 0.0125, -0.004),
+                  test.tracks)
+            << test.status;
+}
 } // namespace

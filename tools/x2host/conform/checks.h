@@ -189,7 +189,7 @@ inline bool matchesName(std::string_view pattern, std::string_view name)
     if (star == std::string_view::npos)
         return pattern == name;
     const std::string_view start = pattern.substr(0, star), end = pattern.substr(star + 1);
-    return name == pattern || (name.size() > start.size() + end.size() && name.substr(0, start.size()) == start &&
+    return name == pattern || (name.size() >= start.size() + end.size() && name.substr(0, start.size()) == start &&
                                name.substr(name.size() - end.size()) == end);
 }
 

@@ -102,6 +102,9 @@ private:
     std::vector<std::string> skipped;
 };
 
+// Whether vorksim tracks in the mode given ("Sidereal", "Custom", "Drift") at the host's offsets.
+bool simulatorTracks(const SimulatorStatus& mount, const std::string& mode, double ra, double dec);
+
 struct Position
 {
     double ra = 0;

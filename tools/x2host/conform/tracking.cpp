@@ -8,6 +8,15 @@
 
 namespace conform
 {
+bool simulatorTracks(const SimulatorStatus& mount, const std::string& mode, double ra, double dec)
+{
+    // Offsets in controller units, 3600 times the host's, with two decimals.
+    constexpr double controllerScale = 3600;
+    return mount.text("tracking") == mode &&
+           (mode != "Custom" || (std::fabs(mount.number("offsetRa") - ra * controllerScale) < 0.01 &&
+                                 std::fabs(mount.number("offsetDec") - dec * controllerScale) < 0.01));
+}
+
 void Conformance::trackingChecks()
 {
     category = CategoryId::tracking;
@@ -22,8 +31,6 @@ void Conformance::trackingChecks()
                       "the mount is parked and tracking would take it off its park (only with --allow-motion)");
         return;
     }
-    // Host offsets are arcseconds per second; the controller keeps them 3600 times larger.
-    constexpr double controllerScale = 3600;
     struct Case
     {
         CheckId check;
@@ -75,15 +82,7 @@ void Conformance::trackingChecks()
                 { return std::fabs(got - wanted) <= std::max(1e-4, 0.01 * std::fabs(wanted)); };
                 matches = matches && near(ra, test.ra) && near(dec, test.dec);
             }
-            if (simulated)
-            {
-                matches = matches && mount.text("tracking") == test.simulatorMode;
-                // Offsets in controller units with two decimals.
-                if (std::string(test.simulatorMode) == "Custom")
-                    matches = matches && std::fabs(mount.number("offsetRa") - test.ra * controllerScale) < 0.01 &&
-                              std::fabs(mount.number("offsetDec") - test.dec * controllerScale) < 0.01;
-            }
-            return matches;
+            return matches && (!simulated || simulatorTracks(mount, test.simulatorMode, test.ra, test.dec));
         };
         const std::string took = readBack(
             [&]
