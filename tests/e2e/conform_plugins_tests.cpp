@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <tuple>
 
 #include "x2host_run.h"
@@ -158,7 +159,10 @@ TEST(ConformOtherPlugins, TheNewerInterfacesAreProbedAndExercisedAndACrashOnANul
     // x2host outlived the crash and finished the report.
     EXPECT_OUTPUT(run, "\ntiming\n");
     EXPECT_OUTPUT(run, "summary: ");
-    EXPECT_OUTPUT(run, "verdict: conforms (failed errors count; --strict counts warnings too)\n");
+    EXPECT_TRUE(std::regex_search(
+        run.output, std::regex(R"(\nverdict: conforms on (\d+) of (\d+) checks; (\d+) not run \(failed errors count; )"
+                               R"(--strict counts warnings too\)\n)")))
+        << run.output;
 }
 
 struct NewerFaultCase
@@ -540,7 +544,8 @@ TEST(ConformOtherPlugins, InfoListsTheNewerInterfaces)
 
 namespace
 {
-// The moving test mount keeps "RA Dec parked" in a file of a folder of its own.
+// The moving and the peer test mounts keep "RA Dec parked" (the peer: and tracking) in a file of a
+// folder of its own.
 struct MovingMount
 {
     MovingMount()
@@ -556,6 +561,7 @@ struct MovingMount
         std::ifstream in(state());
         return static_cast<bool>(in >> ra >> dec >> parked);
     }
+
     std::string folder;
 };
 } // namespace
@@ -620,7 +626,9 @@ TEST(ConformOtherPlugins, AMountThatMovesIsLeftWhereItWasFoundAndTheReportSaysWh
                   row("n/a", "-", "abort stops a slew",
                       "isCompleteSlewTo reported the slew complete before the abort: nothing in progress to stop"));
     for (const char* line :
-         {"\nleft as found\n  changed   position: gotos\n  changed   alignment: a sync ",
+         {"\nleft as found\n  found     at the first link: RA 6.500000 h, Dec 20.00000°, not parked (two readings 0.5 "
+          "s "
+          "apart agree)\n  changed   position: gotos\n  changed   alignment: a sync ",
           "\n  changed   park: parked\n  changed   park: unparked\n", "\n  restored  alignment: synced back on RA ",
           "raDec now 0.0\" from it)\n",
           "\n  restored  position: a goto back to where the mount was found (startSlewTo 0, now 0.0\" from it)\n"})
@@ -672,7 +680,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--allow-motion"},
                         true,
                         {"\n  changed   park: unparked for the run\n",
-                         "\n  restored  park: parked again as found (startPark 0, isParked true)\n"}},
+                         "\n  restored  park: parked again as found (startPark 0, isParked true)\n"
+                         // It parks at a position of its own, not where it stood.
+                         "  differs   position: parked 70.00° from where the mount was found parked\n"}},
         LeftAsFoundCase{"park only",
                         "6.5 20 0\n",
                         {"--allow-motion"},
@@ -687,8 +697,15 @@ INSTANTIATE_TEST_SUITE_P(
                         {row("n/a", "-", "goto arrives at the target",
                              "a goto moves the mount, but the mount was found parked and UnparkInterface is not "
                              "offered to unpark it"),
-                         "\nleft as found\n  changed   nothing\n"}},
-        LeftAsFoundCase{"still", "6.5 20 0\n", {}, false, {"\nleft as found\n  changed   nothing\n\nsummary: "}}));
+                         "\nleft as found\n  found     at the first link: RA 6.500000 h, Dec 20.00000°, parked (two "
+                         "readings 0.5 s apart agree)\n  changed   nothing\n"}},
+        LeftAsFoundCase{
+            "still",
+            "6.5 20 0\n",
+            {},
+            false,
+            {"\nleft as found\n  found     at the first link: RA 6.500000 h, Dec 20.00000°, not parked (two "
+             "readings 0.5 s apart agree)\n  changed   nothing\n\nsummary: "}}));
 
 TEST(ConformOtherPlugins, AnotherSerialPlugInWithoutAPortGetsNoSimulatorAndNoSelectionTextOfOurs)
 {
@@ -710,8 +727,10 @@ TEST(ConformOtherPlugins, AnotherSerialPlugInWithoutAPortGetsNoSimulatorAndNoSel
     EXPECT_OUTPUT(run, "controller   none (no motion)\nno device    needs a device: give --port (the checks that "
                        "need one did not run)\n");
     EXPECT_EQ(occurrences(run.output, "give --port"), 1u) << run.output;
-    for (const char* absent : {"links after a failed link", "a silent controller fails the link in time"})
-        EXPECT_EQ(run.output.find(absent), std::string::npos) << absent << "\n" << run.output;
+    EXPECT_EQ(run.output.find("links after a failed link"), std::string::npos) << run.output;
+    // A line that never answers needs no device: x2host has one of its own.
+    EXPECT_OUTPUT(run, rowStartingSo("pass", "warning", "a silent controller fails the link in time",
+                                     "result 215 ERR_NOLINK after "));
     EXPECT_OUTPUT(run, "position\n" + row("n/a", "-", "checks with a link", "not run: needs a device"));
     const std::string unopenable =
         row("pass", "error", "a port that cannot be opened fails the link", "result 200 ERR_COMMNOLINK after ");
@@ -719,3 +738,173 @@ TEST(ConformOtherPlugins, AnotherSerialPlugInWithoutAPortGetsNoSimulatorAndNoSel
     EXPECT_OUTPUT(plain, "selection    \"\", instance 0\n");
     EXPECT_OUTPUT(listed, "selection    \"VORK Fork Mount\", instance 0\n");
 }
+
+// A plug-in without DriverSlewsToParkPositionInterface parks where the mount stands: x2host slews
+// to the park position first, and the park holds only when the mount ends there.
+TEST(ConformOtherPlugins, ThePromptSlewsToTheParkPositionForAPlugInThatParksWhereItStands)
+{
+    const std::string said = "park: handing the plug-in azimuth 180.00\xC2\xB0 altitude 30.00\xC2\xB0 (it does not "
+                             "offer DriverSlewsToParkPositionInterface: it parks where the mount stands, so x2host "
+                             "slews there first)\n";
+    for (const auto& [plugin, state, status, expected] :
+         {std::tuple{PEER_MOUNT_PLUGIN, "6.5 20 0 1\n", 0, "now at azimuth 180.00\xC2\xB0 altitude 30.00\xC2\xB0\n"},
+          // The moving mount goes to a park position of its own without saying so.
+          std::tuple{MOVING_MOUNT_PLUGIN, "6.5 20 0\n", 1,
+                     "error: park failed: the plug-in reported it complete, but the mount is "}})
+    {
+        MovingMount mount;
+        ASSERT_FALSE(mount.folder.empty());
+        mount.write(state);
+        const HostRun run =
+            runX2host({"--plugin", plugin, "--select", "state=" + mount.state(), "connect; park 180 30"});
+        EXPECT_EQ(run.status, status) << run.output;
+        EXPECT_OUTPUT(run, said + "goto RA ");
+        EXPECT_OUTPUT(run, "\nslew complete after ");
+        EXPECT_OUTPUT(run, "\nparked: yes\n");
+        EXPECT_OUTPUT(run, expected);
+    }
+}
+
+// Habits of other makers' plug-ins, each with its rows or "left as found" lines, and the mount as
+// the run leaves it ("RA Dec parked tracking"). Each behaviour comes with a case that lacks it.
+struct PeerCase
+{
+    const char* name;
+    const char* selection;
+    const char* state;
+    std::vector<std::string> options;
+    std::vector<std::string> expected;
+    std::vector<std::string> absent;
+    const char* after;
+};
+
+void PrintTo(const PeerCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class ConformPeerHabits : public ::testing::TestWithParam<PeerCase>
+{
+};
+
+TEST_P(ConformPeerHabits, AreReportedAsTheyAre)
+{
+    MovingMount mount;
+    ASSERT_FALSE(mount.folder.empty());
+    mount.write(GetParam().state);
+    std::vector<std::string> options = {"--select", std::string(GetParam().selection) + " state=" + mount.state()};
+    options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
+    const HostRun run = conform(PEER_MOUNT_PLUGIN, options);
+
+    for (const std::string& expected : GetParam().expected)
+        EXPECT_OUTPUT(run, expected);
+    for (const std::string& absent : GetParam().absent)
+        EXPECT_EQ(run.output.find(absent), std::string::npos) << absent << "\n" << run.output;
+    std::ifstream in(mount.state());
+    double ra = 0, dec = 0, wantedRa = 0, wantedDec = 0;
+    int parked = -1, tracking = -1, wantedParked = 0, wantedTracking = 0;
+    ASSERT_TRUE(in >> ra >> dec >> parked >> tracking) << run.output;
+    std::istringstream(GetParam().after) >> wantedRa >> wantedDec >> wantedParked >> wantedTracking;
+    EXPECT_NEAR(ra, wantedRa, 1e-6) << run.output;
+    EXPECT_NEAR(dec, wantedDec, 1e-6) << run.output;
+    EXPECT_EQ(parked, wantedParked) << run.output;
+    EXPECT_EQ(tracking, wantedTracking) << run.output;
+}
+
+const std::string peerFound = "\nleft as found\n  found     at the first link: RA 6.500000 h, Dec 20.00000°, ";
+const std::string twoAgree = " (two readings 0.5 s apart agree)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ConformOtherPlugins, ConformPeerHabits,
+    ::testing::Values(
+        // Tracking on when found, turned off by the plug-in's own terminateLink: said so, and the
+        // run's last terminateLink does it again.
+        PeerCase{"terminateLink stops tracking",
+                 "stops tracking",
+                 "6.5 20 0 1\n",
+                 {"--allow-motion"},
+                 {peerFound + "tracking on, not parked" + twoAgree +
+                      "  changed   by the plug-in's own terminateLink, before any check: tracking: off\n",
+                  "\n  restored  tracking: on as found (the checks ended so)\n",
+                  "\n  differs   the run ends with a terminateLink, which after the first link changed tracking: "
+                  "off\n"},
+                 {"tracking: off as found"},
+                 "6.5 20 0 0"},
+        PeerCase{"terminateLink leaves the mount alone",
+                 "",
+                 "6.5 20 0 1\n",
+                 {"--allow-motion"},
+                 {peerFound + "tracking on, not parked" + twoAgree,
+                  row("pass", "error", "unknown identifier gives null", "result 0, null")},
+                 {"by the plug-in's own terminateLink", "\n  differs   "},
+                 "6.5 20 0 1"},
+        // The first position read answers from an empty cache: not taken as found.
+        PeerCase{"a cached first position",
+                 "cached position",
+                 "6.5 20 0 1\n",
+                 {"--allow-motion"},
+                 {peerFound + "tracking on, not parked (the first reading, RA 0.000000 h, Dec 0.00000°, tracking on, "
+                              "not parked, was not the mount's: taken once two readings 0.5 s apart agreed)\n",
+                  "\n  restored  position: a goto back to where the mount was found (startSlewTo 0, now 0.0\" from "
+                  "it)\n"},
+                 {"\n  differs   "},
+                 "6.5 20 0 1"},
+        // Without DriverSlewsToParkPositionInterface it parks where it stands: slewed to the park
+        // position first, and parked again where it was found.
+        PeerCase{"parks where it stands",
+                 "",
+                 "6.5 20 1 0\n",
+                 {"--allow-motion"},
+                 {rowStartingSo("pass", "error", "park completes at the park position",
+                                "slewed to the park position first, as the host does (startSlewTo 0); startPark 0, "
+                                "complete after "),
+                  ", isParked true, now 0.0\" from the park position\n",
+                  peerFound + "tracking off, parked" + twoAgree + "  changed   park: unparked for the run\n",
+                  "\n  restored  park: parked again as found (startPark 0, isParked true)\n"},
+                 {"\n  differs   "},
+                 "6.5 20 1 0"},
+        PeerCase{"pier side on AsymmetricalEquatorialInterface",
+                 "pier side",
+                 "6.5 20 0 1\n",
+                 {"--allow-motion"},
+                 {row("pass", "error", "beyondThePole follows the side of the meridian",
+                      "hour angle -2 h (east): OTA west of the pier; hour angle 2 h (west): OTA east of the pier")},
+                 {},
+                 "6.5 20 0 1"},
+        PeerCase{"a stuck pier side on AsymmetricalEquatorialInterface",
+                 "stuck pier side",
+                 "6.5 20 0 1\n",
+                 {"--allow-motion"},
+                 {row("fail", "error", "beyondThePole follows the side of the meridian",
+                      "hour angle -2 h (east): OTA west of the pier; hour angle 2 h (west): OTA west of the pier")},
+                 {},
+                 "6.5 20 0 1"},
+        PeerCase{"identifiers of its own",
+                 "own identifiers",
+                 "6.5 20 0 1\n",
+                 {},
+                 {row("fail", "error", "unknown identifier gives null",
+                      "answers an identifier unknown to this host (result 0, not null)")},
+                 {},
+                 "6.5 20 0 1"},
+        // On x2host's line that never answers, without a device given.
+        PeerCase{
+            "a serial link that fails yet says linked",
+            "serial says linked",
+            "6.5 20 0 1\n",
+            {},
+            {rowStartingSo("pass", "warning", "a silent controller fails the link in time",
+                           "result 209 ERR_RXTIMEOUT after "),
+             rowStartingSo("fail", "error", "a failed link leaves isLinked false", "result 209 ERR_RXTIMEOUT after "),
+             " s (limit 10 s), isLinked true\n               why an error: ", "verdict: does not conform"},
+            {},
+            "6.5 20 0 1"},
+        PeerCase{
+            "a serial link that fails",
+            "serial",
+            "6.5 20 0 1\n",
+            {},
+            {rowStartingSo("pass", "error", "a failed link leaves isLinked false", "result 209 ERR_RXTIMEOUT after "),
+             " s (limit 10 s), isLinked false\n", "verdict: conforms on "},
+            {},
+            "6.5 20 0 1"}));

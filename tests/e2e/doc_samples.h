@@ -66,7 +66,7 @@ inline bool isProgressLine(const std::string& line)
 inline std::size_t reportFiguresStart(const std::string& line)
 {
     static const std::regex checkRow("  (pass|fail|n/a ) .*");
-    static const std::regex leftAsFoundRow("  (changed |restored ) .*");
+    static const std::regex leftAsFoundRow("  (found    |changed |restored |differs  ) .*");
     if (std::regex_match(line, checkRow))
         return 63;
     if (std::regex_match(line, leftAsFoundRow))

@@ -393,7 +393,7 @@ TEST_F(EndToEnd, ParkGoesToTheParkPositionAndUnparkResumesTracking)
     EXPECT_EQ(field(status, "tracking"), "Sidereal");
 }
 
-// The VORK plug-in parks where the controller's park position is, whatever position it is handed;
+// The VORK plug-in slews to the controller's park position itself, whatever position it is handed;
 // a park it reports complete but does not then count as parked fails the run. Here the tracking
 // query, which its isParked needs, gets a malformed reply.
 TEST_F(EndToEnd, AParkThatEndsNotParkedFailsTheRun)
@@ -402,7 +402,8 @@ TEST_F(EndToEnd, AParkThatEndsNotParkedFailsTheRun)
     const HostRun run = host("connect; park 180 30");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_OUTPUT(run, "park: handing the plug-in azimuth 180.00\xC2\xB0 altitude 30.00\xC2\xB0 (it offers "
-                       "DriverSlewsToParkPositionInterface: it parks where it chooses)");
+                       "DriverSlewsToParkPositionInterface: it slews to the park position itself)\n"
+                       "  park: ");
     EXPECT_OUTPUT(run, "park complete after");
     EXPECT_OUTPUT(run,
                   "error: park failed: the plug-in reported it complete, but it does not count the mount as parked");
@@ -884,7 +885,7 @@ TEST_F(EndToEndConform, OnARealPortWithoutAllowMotionTheParkedMountIsNeitherMove
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_OUTPUT(run, "(no motion)");
     EXPECT_OUTPUT(run, "a goto moves the mount (only with --allow-motion on a real port)");
-    EXPECT_OUTPUT(run, "\nleft as found\n  changed   nothing\n");
+    EXPECT_OUTPUT(run, ", tracking off, parked (two readings 0.5 s apart agree)\n  changed   nothing\n");
 
     const std::string status = state();
     EXPECT_EQ(field(status, "parked"), "true");

@@ -112,6 +112,8 @@ public:
     int abort() override { return linked ? SB_OK : ERR_NOLINK; }
 
 protected:
+    void setLinked(bool now) { linked = now; }
+    SerXInterface* hostSerialPort() const { return services.serialPort.get(); }
     bool selected(const char* word) const { return selection.find(word) != std::string::npos; }
     // Recursion that ends only in a stack overflow.
     static int deeper(int depth)

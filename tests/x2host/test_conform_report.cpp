@@ -120,8 +120,10 @@ TEST(ConformReport, FailuresSayTheirKindAndWhyAndTheEndSaysWhatWasChangedAndRest
     check.basis = "a target outside the sky";
     report.add(check);
     report.add("goto", "goto", Outcome::notApplicable, "SlewToInterface is not offered");
+    report.found = "at the first link: RA 6.500000 h, Dec 20.00000°";
     report.changed = {"position: gotos"};
     report.restored = {"position: a goto back"};
+    report.differs = {"tracking: on as found (0; reads back 0, tracking off)"};
     const std::string text = renderText(report);
     const std::string json = renderJson(report);
 
@@ -131,17 +133,24 @@ TEST(ConformReport, FailuresSayTheirKindAndWhyAndTheEndSaysWhatWasChangedAndRest
         << text;
     // A check that was not judged shows no kind.
     EXPECT_NE(text.find("\n  n/a  -       goto "), std::string::npos) << text;
-    EXPECT_NE(text.find("\nleft as found\n  changed   position: gotos\n  restored  position: a goto back\n"),
+    EXPECT_NE(text.find("\nleft as found\n  found     at the first link: RA 6.500000 h, Dec 20.00000°\n  changed   "
+                        "position: gotos\n  restored  position: a goto back\n  differs   tracking: on as found (0; "
+                        "reads back 0, tracking off)\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("summary: 0 passed, 1 failed (0 errors, 1 warning, 0 notes), 1 not applicable"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("verdict: conforms (failed errors count; --strict counts warnings too)\n"), std::string::npos)
+    // The verdict is as wide as the checks judged: failed warnings count among them.
+    EXPECT_NE(text.find("verdict: conforms on 0 of 1 checks; 1 not run (failed errors count; --strict counts warnings "
+                        "too)\n"),
+              std::string::npos)
         << text;
     for (const char* expected :
          {"\"severity\": \"warning\", \"reason\": \"result 0\", \"basis\": \"a target outside the sky\"}",
           "\"changed\": [\"position: gotos\"]", "\"restored\": [\"position: a goto back\"]",
+          "\"differs\": [\"tracking: on as found (0; reads back 0, tracking off)\"]",
+          "\"found\": \"at the first link: RA 6.500000 h, Dec 20.00000°\"",
           "\"errors\": 0, \"warnings\": 1, \"notes\": 0", "\"conforms\": true"})
         EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
 }

@@ -480,6 +480,18 @@ bool Session::gotoTarget(const std::vector<std::string>& args)
         return usageError("bad right ascension \"" + args[0] + "\"" + rightAscensionForm);
     if (!parseDeclination(args[1], dec))
         return usageError("bad declination \"" + args[1] + "\"" + declinationForm);
+    if (!slewToTarget(ra, dec))
+        return false;
+    // A controller may refuse a goto (not aligned, parked) while the plug-in reports it done.
+    double nowRa = 0, nowDec = 0;
+    if (!check("reading the position after the goto", driver->raDec(nowRa, nowDec)))
+        return false;
+    out << "now at RA " << formatHours(nowRa) << "  Dec " << formatDegrees(nowDec) << "\n";
+    return arrived("goto", astro::separation(nowRa, nowDec, ra, dec));
+}
+
+bool Session::slewToTarget(double ra, double dec)
+{
     if (!slewTo)
         return missing("SlewToInterface");
     out << "goto RA " << formatHours(ra) << " Dec " << formatDegrees(dec) << "\n";
@@ -488,14 +500,7 @@ bool Session::gotoTarget(const std::vector<std::string>& args)
     const bool done = waitFor(
         "slew", [this](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, true, ra, dec);
     slewTo->endSlewTo();
-    if (!done)
-        return false;
-    // A controller may refuse a goto (not aligned, parked) while the plug-in reports it done.
-    double nowRa = 0, nowDec = 0;
-    if (!check("reading the position after the goto", driver->raDec(nowRa, nowDec)))
-        return false;
-    out << "now at RA " << formatHours(nowRa) << "  Dec " << formatDegrees(nowDec) << "\n";
-    return arrived("goto", astro::separation(nowRa, nowDec, ra, dec));
+    return done;
 }
 
 bool Session::arrived(const std::string& what, double degreesFromTarget)
@@ -581,11 +586,17 @@ bool Session::park(const std::vector<std::string>& args)
         return usageError("bad altitude \"" + args[1] + "\" (-90 to 90)");
     if (!parkInterface)
         return missing("ParkInterface");
+    // Without DriverSlewsToParkPositionInterface a plug-in parks where the mount stands: the host
+    // slews it to the park position first.
     out << "park: handing the plug-in azimuth " << fixed(azimuth, 2) << "\xC2\xB0 altitude " << fixed(altitude, 2)
         << "\xC2\xB0 "
-        << (driverSlewsToPark ? "(it offers DriverSlewsToParkPositionInterface: it parks where it chooses)"
-                              : "(what it does with them is its own)")
+        << (driverSlewsToPark ? "(it offers DriverSlewsToParkPositionInterface: it slews to the park position "
+                                "itself)"
+                              : "(it does not offer DriverSlewsToParkPositionInterface: it parks where the "
+                                "mount stands, so x2host slews there first)")
         << "\n";
+    if (!driverSlewsToPark && !slewToParkPosition(azimuth, altitude))
+        return false;
     if (!check("park", parkInterface->startPark(azimuth, altitude)))
         return false;
     const bool done = waitFor(
@@ -606,6 +617,12 @@ bool Session::park(const std::vector<std::string>& args)
     out << "now at azimuth " << fixed(nowAzimuth, 2) << "\xC2\xB0 altitude " << fixed(nowAltitude, 2) << "\xC2\xB0\n";
     // Azimuth and altitude are a longitude and latitude on the sky like right ascension and declination.
     return arrived("park", astro::separation(nowAzimuth / 15, nowAltitude, azimuth / 15, altitude));
+}
+
+bool Session::slewToParkPosition(double azimuth, double altitude)
+{
+    double ra = 0, dec = 0;
+    return check("converting the park position", facade->HzToEq(azimuth, altitude, ra, dec)) && slewToTarget(ra, dec);
 }
 
 bool Session::unpark(const std::vector<std::string>&)

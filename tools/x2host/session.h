@@ -77,6 +77,9 @@ private:
     bool missing(const char* interfaceName);
     bool usageError(const std::string& message);
     // False, with the reason, when a motion the plug-in reported complete ended too far from its target.
+    // startSlewTo, then polls until complete and ends the slew.
+    bool slewToTarget(double ra, double dec);
+    bool slewToParkPosition(double azimuth, double altitude);
     bool arrived(const std::string& what, double degreesFromTarget);
     // Polls until done; false on failure, timeout or Ctrl-C (the motion is then aborted).
     bool waitFor(const std::string& what, const std::function<int(bool&)>& poll, bool showPosition, double targetRa = 0,

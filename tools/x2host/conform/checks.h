@@ -79,6 +79,7 @@ enum class CheckId
     stateQueriesWithoutLink,
     unopenablePort,
     silentController,
+    silentLinkNotLinked,
     abortedLink,
     linksAfterFailure,
     links,
@@ -246,6 +247,8 @@ constexpr Check checks[] = {
      "X2 calling contract: establishLink's result tells the host whether the link came up"},
     {K::silentController, C::link, "a silent controller fails the link in time", warning,
      "the SDK sets no limit, but a host meets a controller that is off, and a link that waits on it holds the host"},
+    {K::silentLinkNotLinked, C::link, "a failed link leaves isLinked false", error,
+     "X2 calling contract: isLinked tells the host whether the link is up; a failed link reported as up"},
     {K::abortedLink, C::link, "an aborted establishLink ends", warning,
      "SDK: isEstablishLinkAbortable true says the link can be aborted; a link that does not stop holds the host until "
      "it ends"},

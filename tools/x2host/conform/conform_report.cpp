@@ -229,20 +229,30 @@ std::string renderText(const ConformReport& report)
     if (report.linked || !report.changed.empty())
     {
         out << "\nleft as found\n";
+        if (!report.found.empty())
+            out << "  found     " << report.found << "\n";
         if (report.changed.empty())
             out << "  changed   nothing\n";
         for (const std::string& change : report.changed)
             out << "  changed   " << change << "\n";
         for (const std::string& restoration : report.restored)
             out << "  restored  " << restoration << "\n";
+        for (const std::string& difference : report.differs)
+            out << "  differs   " << difference << "\n";
     }
     out << "\nsummary: " << report.count(Outcome::pass) << " passed, " << report.count(Outcome::fail) << " failed ("
         << counted(report.failures(Severity::error), "error", "errors") << ", "
         << counted(report.failures(Severity::warning), "warning", "warnings") << ", "
         << counted(report.failures(Severity::note), "note", "notes") << "), " << report.count(Outcome::notApplicable)
         << " not applicable, in " << decimals(report.seconds, 1) << " s\n";
-    out << "verdict: " << (report.passed() ? "conforms" : "does not conform") << " (failed "
-        << (report.strict ? "errors and warnings" : "errors") << " count"
+    // A verdict is only as wide as the checks that ran.
+    const int judged = report.count(Outcome::pass) + report.count(Outcome::fail);
+    out << "verdict: "
+        << (report.passed()
+                ? "conforms on " + std::to_string(report.count(Outcome::pass)) + " of " + std::to_string(judged) +
+                      " checks; " + std::to_string(report.count(Outcome::notApplicable)) + " not run"
+                : std::string("does not conform"))
+        << " (failed " << (report.strict ? "errors and warnings" : "errors") << " count"
         << (report.strict ? "" : "; --strict counts warnings too") << ")\n";
     return out.str();
 }
@@ -284,6 +294,8 @@ std::string renderJson(const ConformReport& report)
     out << (report.timings.empty() ? "],\n" : "\n  ],\n");
     out << "  \"changed\": " << jsonList(report.changed) << ",\n";
     out << "  \"restored\": " << jsonList(report.restored) << ",\n";
+    out << "  \"differs\": " << jsonList(report.differs) << ",\n";
+    out << "  \"found\": " << jsonString(report.found) << ",\n";
     out << "  \"summary\": {\"passed\": " << report.count(Outcome::pass)
         << ", \"failed\": " << report.count(Outcome::fail) << ", \"errors\": " << report.failures(Severity::error)
         << ", \"warnings\": " << report.failures(Severity::warning)

@@ -82,9 +82,12 @@ struct ConformReport
     Labelled serialPort;
     std::vector<CheckResult> checks;
     std::vector<CallTiming> timings;
-    // What the run changed on the mount, and what it put back as it was found.
+    // The mount as found, what the run changed on it, what it put back as it was found (read back
+    // so), and what it tried to put back but still differs.
+    std::string found;
     std::vector<std::string> changed;
     std::vector<std::string> restored;
+    std::vector<std::string> differs;
     double seconds = 0;
 
     CheckResult& add(const std::string& category, const std::string& name, Outcome outcome, const std::string& reason,

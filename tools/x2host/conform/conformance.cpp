@@ -428,14 +428,13 @@ void Conformance::noteChanged(const std::string& what)
         report.changed.push_back(what);
 }
 
-void Conformance::noteRestored(const std::string& what)
+void Conformance::noteRestored(bool agrees, const std::string& what)
 {
-    report.restored.push_back(what);
+    (agrees ? report.restored : report.differs).push_back(what);
 }
 
 void Conformance::linkedChecks()
 {
-    takeFound();
     if (found.parked && motion && !simulator)
         unparkQuietly();
     // In the order of the report's categories.
@@ -534,7 +533,10 @@ ConformReport Conformance::run()
     if (selection.runs(CategoryId::settingsDialog))
         dialogChecks(false);
     if (selection.runs(CategoryId::link))
+    {
         unopenablePort();
+        silentController();
+    }
     // A plug-in that is told its port needs a device on it: the simulator, or one named.
     if (serialParams && !simulator && !options.port)
     {

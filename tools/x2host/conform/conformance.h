@@ -111,6 +111,18 @@ struct Position
     double dec = 0;
 };
 
+// What "left as found" compares: copied between processes, so plain data only.
+struct MountState
+{
+    bool positionRead = false;
+    Position where;
+    bool parked = false;
+    bool trackingRead = false;
+    bool tracking = false;
+    double trackingRa = 0;
+    double trackingDec = 0;
+};
+
 class Conformance : private MountInterfaces
 {
 public:
@@ -203,6 +215,7 @@ private:
     void mountType();
     void notLinked();
     void unopenablePort();
+    void silentController();
     void abortedLink();
     bool link();
     void linkedChecks();
@@ -215,7 +228,7 @@ private:
     void parkChecks();
     void limitChecks();
     void pierSideChecks();
-    void pierSideFollowsSlews();
+    void pierSideFollowsSlews(const std::function<int(bool&)>& westOfThePier);
     void gpsChecks();
     void modelOverrideChecks();
     void sharedDeviceChecks();
@@ -228,12 +241,22 @@ private:
     void badSettingsEvents();
     void park();
     void unpark();
-    void takeFound();
+    MountState readMount();
+    // Readings 0.5 s apart until two agree: a plug-in may answer from a cache it has not yet filled.
+    // False when none agreed; first is the first reading.
+    bool confirmedReading(MountState& state, MountState& first);
+    // The differences between two readings, empty when they agree.
+    std::string differences(const MountState& before, const MountState& after) const;
+    void takeFound(const MountState& state, const MountState& first, bool confirmed);
+    // Reads the position again until it is near the target or about 2 s have passed.
+    bool readBackNear(const Position& target, Position& back, std::string& why);
+    void noteUnlinkChanges();
     void restore();
     void unparkQuietly();
     // What the run changed on the mount and what it put back, for the end of the report.
     void noteChanged(const std::string& what);
-    void noteRestored(const std::string& what);
+    // Restored only when a read-back after the restore agrees with the mount as found.
+    void noteRestored(bool agrees, const std::string& what);
 
     MountDriverInterface& driver;
     const PluginLibrary& library;
@@ -246,17 +269,12 @@ private:
     const bool motion;
     const Finding factory;
     bool abortable = false;
-    // The mount as the run found it once linked.
-    struct Found
-    {
-        bool positionRead = false;
-        Position where;
-        bool parked = false;
-        bool trackingRead = false;
-        bool tracking = false;
-        double trackingRa = 0;
-        double trackingDec = 0;
-    } found;
+    // The mount as the run found it: read in the first link of all, before any terminateLink of
+    // the plug-in's own could change it, and confirmed by readings that agree.
+    MountState found;
+    bool foundConfirmed = false;
+    // What the plug-in's own terminateLink changed on the mount, if anything.
+    std::string changedByUnlink;
     CategoryId category = CategoryId::probe;
     ConformReport report;
     // The timed call in progress, watched by a thread of its own.

@@ -26,6 +26,9 @@ void Conformance::limitChecks()
                                        : ", the flag stays as passed (false stays false, true stays true)"));
         else
             result(CheckId::beyondThePoleFlag, true, "knowsBeyondThePole false: the pier side is not claimed");
+        // A plug-in that offers both interfaces is followed through BeyondThePoleInterface.
+        if (knows && !beyondThePole)
+            pierSideFollowsSlews([&](bool& west) { return equatorial->beyondThePole(west); });
         const double flip = timed("flipHourAngle", standard, [&] { return equatorial->flipHourAngle(); });
         if (flip == 0)
             sdkDefault(CheckId::flipHourAngleNumber, "0.000 h");
@@ -82,7 +85,7 @@ void Conformance::pierSideChecks()
     result(CheckId::pierSideAgrees, knows ? answered && cleared == set : !(answered && cleared && set),
            std::string("knowsBeyondThePole ") + (knows ? "true" : "false") + "; " + answer);
     if (knows)
-        pierSideFollowsSlews();
+        pierSideFollowsSlews([&](bool& west) { return beyondThePole->beyondThePole(west); });
 
     const double flip = timed("flipHourAngle", standard, [&] { return beyondThePole->flipHourAngle(); });
     if (flip == 0)
@@ -118,7 +121,7 @@ void Conformance::pierSideChecks()
                fixed(restored, 3) + " h");
 }
 // A German mount pointing east of the meridian has its OTA west of the pier, and the other way round.
-void Conformance::pierSideFollowsSlews()
+void Conformance::pierSideFollowsSlews(const std::function<int(bool&)>& westOfThePier)
 {
     const CheckId name = CheckId::pierSideFollowsMeridian;
     if (!slewTo)
@@ -143,8 +146,8 @@ void Conformance::pierSideFollowsSlews()
                 "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
         watched("endSlewTo", [&] { return slewTo->endSlewTo(); });
         bool west = hourAngle > 0;
-        const int code = arrived ? timed("beyondThePole", standard, [&] { return beyondThePole->beyondThePole(west); })
-                                 : ERR_CMDFAILED;
+        const int code =
+            arrived ? timed("beyondThePole", standard, [&] { return westOfThePier(west); }) : ERR_CMDFAILED;
         const std::string side = hourAngle < 0 ? "east" : "west";
         answers += (answers.empty() ? "" : "; ") + std::string("hour angle ") + fixed(hourAngle, 0) + " h (" + side +
                    "): " +

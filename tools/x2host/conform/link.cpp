@@ -1,11 +1,16 @@
 #include "conform/conformance.h"
 
+#include <new>
+#include <sys/mman.h>
+#include <type_traits>
+
 #include "licensedinterfaces/parkinterface.h"
 #include "licensedinterfaces/sberrorx.h"
 #include "licensedinterfaces/serialportparams2interface.h"
 #include "licensedinterfaces/unparkinterface.h"
 #include "openloopmoveinterface.h"
 #include "options.h"
+#include "silent_line.h"
 #include "simulator.h"
 #include "slewtointerface.h"
 #include "syncmountinterface.h"
@@ -13,6 +18,40 @@
 
 namespace
 {
+// What the first link of all read of the mount, written by the process that made it.
+struct FirstLink
+{
+    bool linked = false;
+    bool read = false;
+    bool confirmed = false;
+    conform::MountState first;
+    conform::MountState state;
+};
+
+// A value in memory shared with the processes forked after it.
+template <typename Value> class SharedValue
+{
+    static_assert(std::is_trivially_copyable_v<Value>, "shared between processes as plain bytes");
+
+public:
+    SharedValue() : memory(mmap(nullptr, sizeof(Value), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+    {
+        if (memory != MAP_FAILED)
+            new (memory) Value();
+    }
+    ~SharedValue()
+    {
+        if (memory != MAP_FAILED)
+            munmap(memory, sizeof(Value));
+    }
+    SharedValue(const SharedValue&) = delete;
+    SharedValue& operator=(const SharedValue&) = delete;
+    Value* get() const { return memory == MAP_FAILED ? nullptr : static_cast<Value*>(memory); }
+
+private:
+    void* memory;
+};
+
 // A controller that never answers must have been given up within this.
 constexpr double silentLinkLimitSeconds = 10;
 // An abortable link is aborted this long after it starts, and must have ended this long after that.
@@ -105,6 +144,41 @@ void Conformance::unopenablePort()
         notOffered(CheckId::unopenablePort, "SerialPortParams2Interface");
 }
 
+// Any plug-in that names its port is linked to a line that never answers, as to a mount switched off.
+void Conformance::silentController()
+{
+    category = CategoryId::link;
+    if (!serialParams)
+    {
+        notOffered(CheckId::silentController, "SerialPortParams2Interface");
+        return;
+    }
+    SilentLine line;
+    std::string error;
+    if (!line.open(error))
+    {
+        notApplicable(CheckId::silentController, error);
+        return;
+    }
+    HostString named;
+    watched("portName", [&] { serialParams->portName(named); });
+    watched("setPortName", [&] { serialParams->setPortName(line.path().c_str()); });
+    const auto start = Clock::now();
+    const int code = establishLink("establishLink (silent controller)", extended);
+    const double took = secondsSince(start);
+    const bool linked = isLinked();
+    if (linked)
+        watched("terminateLink", [&] { return driver.terminateLink(); });
+    watched("setPortName", [&] { serialParams->setPortName(named.str().c_str()); });
+    const std::string answer = "result " + codeText(code) + " after " + fixed(took, 1) + " s (limit " +
+                               fixed(silentLinkLimitSeconds, 0) + " s), isLinked " + (linked ? "true" : "false");
+    result(CheckId::silentController, code != SB_OK && took <= silentLinkLimitSeconds, answer);
+    if (code == SB_OK)
+        notApplicable(CheckId::silentLinkNotLinked, "establishLink returned 0: no failed link to ask about");
+    else
+        result(CheckId::silentLinkNotLinked, !linked, answer);
+}
+
 // The only abort the SDK's interfaces give a host is the serial port's abortTimeout: the link is
 // aborted so while it waits, on a silenced simulator or on whatever keeps the plug-in's link waiting.
 void Conformance::abortedLink()
@@ -166,34 +240,32 @@ void Conformance::abortedLink()
 bool Conformance::link()
 {
     category = CategoryId::link;
-    if (simulator && simulatorSays("fault silent on"))
-    {
-        const auto start = Clock::now();
-        const int code = establishLink("establishLink (silent controller)", extended);
-        const double took = secondsSince(start);
-        const bool linked = isLinked();
-        simulatorSays("fault clear");
-        result(CheckId::silentController, code != SB_OK && !linked && took <= silentLinkLimitSeconds,
-               "result " + codeText(code) + " after " + fixed(took, 1) + " s (limit " +
-                   fixed(silentLinkLimitSeconds, 0) + " s), linked " + (linked ? "yes" : "no"));
-    }
-    else
-        notApplicable(CheckId::silentController, "needs the simulator to silence the controller");
     abortedLink();
 
-    // Linked first in a process of its own, so that a link that crashes or never returns ends only that.
+    // Linked first in a process of its own, so that a link that crashes or never returns ends only
+    // that. The mount is read there as found, before any terminateLink of the plug-in's own.
+    SharedValue<FirstLink> first;
     const Finding apart = runApart(
         [&]
         {
             const int code = driver.establishLink();
             const bool linked = isLinked();
+            if (code == SB_OK && linked && first.get())
+            {
+                FirstLink& reading = *first.get();
+                reading.linked = true;
+                reading.confirmed = confirmedReading(reading.state, reading.first);
+                reading.read = true;
+            }
             driver.terminateLink();
             return Finding{code == SB_OK && linked, "result " + codeText(code)};
         },
         options.timeoutSeconds);
-    if (apart.broken)
+    const CheckId linkCheck = serialParams ? CheckId::linksAfterFailure : CheckId::links;
+    // A reading that crashes or hangs there is met again in this process, where it ends the run.
+    if (apart.broken && !(first.get() && first.get()->linked))
     {
-        result(simulator ? CheckId::linksAfterFailure : CheckId::links, false, "establishLink: " + apart.reason, true);
+        result(linkCheck, false, "establishLink: " + apart.reason, true);
         report.linkFailure = "establishLink: " + apart.reason;
         return false;
     }
@@ -203,13 +275,22 @@ bool Conformance::link()
     const bool linked = isLinked();
     const std::string linkReason =
         "result " + codeText(code) + " after " + fixed(took, 2) + " s, isLinked " + (linked ? "true" : "false");
-    result(simulator ? CheckId::linksAfterFailure : CheckId::links, code == SB_OK && linked, linkReason);
+    result(linkCheck, code == SB_OK && linked, linkReason);
     if (code != SB_OK || !linked)
     {
         report.linkFailure = "establishLink: " + linkReason;
         return false;
     }
     report.linked = true;
+    if (first.get() && first.get()->read)
+        takeFound(first.get()->state, first.get()->first, first.get()->confirmed);
+    else
+    {
+        MountState state, firstReading;
+        const bool confirmed = confirmedReading(state, firstReading);
+        takeFound(state, firstReading, confirmed);
+    }
+    noteUnlinkChanges();
 
     report.interfacesAfterLink = answeredInterfaces("queryAbstraction");
     category = CategoryId::probe;

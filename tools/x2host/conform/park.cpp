@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "astro.h"
+#include "facade.h"
 #include "licensedinterfaces/parkinterface.h"
 #include "licensedinterfaces/sberrorx.h"
 #include "licensedinterfaces/unparkinterface.h"
@@ -47,6 +48,28 @@ void Conformance::park()
     std::string why;
     SimulatorStatus mount;
     const double azimuth = 180, altitude = 30;
+    // Without DriverSlewsToParkPositionInterface a plug-in parks where the mount stands: the host
+    // slews it to the park position first.
+    std::string slewed;
+    Position parkPosition;
+    const bool hostSlews =
+        !driverSlewsToPark && slewTo && facade.HzToEq(azimuth, altitude, parkPosition.ra, parkPosition.dec) == SB_OK;
+    if (hostSlews)
+    {
+        const int code =
+            timed("startSlewTo", standard, [&] { return slewTo->startSlewTo(parkPosition.ra, parkPosition.dec); });
+        if (code == SB_OK)
+            noteChanged("position: gotos");
+        const bool arrived =
+            code == SB_OK &&
+            waitUntilComplete(
+                "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
+        watched("endSlewTo", [&] { return slewTo->endSlewTo(); });
+        slewed = "slewed to the park position first, as the host does (startSlewTo " + codeText(code) +
+                 (arrived || code != SB_OK ? "" : ", " + why) + "); ";
+    }
+    else if (!driverSlewsToPark)
+        slewed = "parked where it stood (SlewToInterface is not offered to slew to the park position); ";
     const int started = timed("startPark", standard, [&] { return parkInterface->startPark(azimuth, altitude); });
     noteChanged("park: parked");
     const auto parkStart = Clock::now();
@@ -57,9 +80,16 @@ void Conformance::park()
     const double took = secondsSince(parkStart);
     const int ended = timed("endPark", fast, [&] { return parkInterface->endPark(); });
     const bool parked = timed("isParked", standard, [&] { return parkInterface->isParked(); });
-    std::string reason = "startPark " + codeText(started) +
+    std::string reason = slewed + "startPark " + codeText(started) +
                          (completed ? ", complete after " + fixed(took, 1) + " s" : ", " + why) + ", endPark " +
                          codeText(ended) + ", isParked " + (parked ? "true" : "false");
+    Position parkedAt;
+    if (hostSlews && position(parkedAt, why))
+    {
+        const double away = astro::separation(parkedAt.ra, parkedAt.dec, parkPosition.ra, parkPosition.dec);
+        reason +=
+            ", now " + (away < 0.1 ? fixed(away * 3600, 1) + "\"" : fixed(away, 2) + "°") + " from the park position";
+    }
     bool passed = started == SB_OK && completed && ended == SB_OK && parked;
     if (status(mount))
     {
@@ -164,88 +194,4 @@ void Conformance::unparkQuietly()
     watched("endUnpark", [&] { return unparkInterface->endUnpark(); });
 }
 
-void Conformance::takeFound()
-{
-    found.positionRead = watched("raDec", [&] { return driver.raDec(found.where.ra, found.where.dec); }) == SB_OK;
-    found.parked = parkInterface && watched("isParked", [&] { return parkInterface->isParked(); });
-    found.trackingRead =
-        trackingRates &&
-        watched("trackingRates", [&]
-                { return trackingRates->trackingRates(found.tracking, found.trackingRa, found.trackingDec); }) == SB_OK;
-}
-
-// Position, tracking and park as they were found, whatever interfaces the plug-in offers; each
-// is read back and reported as it then is.
-void Conformance::restore()
-{
-    std::string why;
-    Position now;
-    const bool read = found.positionRead && position(now, why);
-    const double away = read ? astro::separation(now.ra, now.dec, found.where.ra, found.where.dec) : 0;
-    if (read && away > arrivalToleranceDegrees && !found.parked)
-    {
-        if (slewTo && motion)
-        {
-            const int code =
-                watched("startSlewTo", [&] { return slewTo->startSlewTo(found.where.ra, found.where.dec); });
-            const bool arrived =
-                code == SB_OK &&
-                waitUntilComplete(
-                    "isCompleteSlewTo", [&](bool& complete) { return slewTo->isCompleteSlewTo(complete); }, why);
-            watched("endSlewTo", [&] { return slewTo->endSlewTo(); });
-            Position back;
-            const bool readBack = position(back, why);
-            noteRestored(
-                "position: a goto back to where the mount was found (startSlewTo " + codeText(code) +
-                (arrived ? "" : ", " + why) +
-                (readBack ? ", now " +
-                                fixed(astro::separation(back.ra, back.dec, found.where.ra, found.where.dec) * 3600, 1) +
-                                "\" from it)"
-                          : ", " + why + ")"));
-        }
-        else
-            noteRestored("position not restored: " + fixed(away, 2) + "° from where the mount was found, and " +
-                         (slewTo ? "motion is not allowed" : "SlewToInterface is not offered"));
-    }
-    if (found.trackingRead)
-    {
-        auto asFound = [&](bool on, double ra, double dec)
-        {
-            return on == found.tracking &&
-                   (!on || (std::fabs(ra - found.trackingRa) < 1e-9 && std::fabs(dec - found.trackingDec) < 1e-9));
-        };
-        bool on = false;
-        double ra = 0, dec = 0;
-        // Only a tracking that differs is set: a parked mount found not tracking is not made to track.
-        auto read = [&] { return watched("trackingRates", [&] { return trackingRates->trackingRates(on, ra, dec); }); };
-        if (read() == SB_OK && !asFound(on, ra, dec))
-        {
-            const int code =
-                found.tracking
-                    ? watched(
-                          "setTrackingRates", [&]
-                          { return trackingRates->setTrackingRates(true, false, found.trackingRa, found.trackingDec); })
-                    : watched("trackingOff", [&] { return trackingRates->trackingOff(); });
-            const int readBack = read();
-            noteRestored(std::string("tracking: ") + (found.tracking ? "on" : "off") + " as found (" + codeText(code) +
-                         "; reads back " + codeText(readBack) + ", " +
-                         (asFound(on, ra, dec) ? "as found" : "not as found") + ")");
-        }
-        else if (std::find_if(report.changed.begin(), report.changed.end(),
-                              [](const std::string& change)
-                              { return change.rfind("tracking", 0) == 0; }) != report.changed.end())
-            noteRestored(std::string("tracking: ") + (found.tracking ? "on" : "off") +
-                         " as found (the checks ended so)");
-    }
-    if (found.parked && parkInterface && !watched("isParked", [&] { return parkInterface->isParked(); }))
-    {
-        const int code = watched("startPark", [&] { return parkInterface->startPark(180, 30); });
-        if (code == SB_OK)
-            waitUntilComplete(
-                "isCompletePark", [&](bool& complete) { return parkInterface->isCompletePark(complete); }, why);
-        watched("endPark", [&] { return parkInterface->endPark(); });
-        noteRestored(std::string("park: parked again as found (startPark ") + codeText(code) + ", isParked " +
-                     (watched("isParked", [&] { return parkInterface->isParked(); }) ? "true" : "false") + ")");
-    }
-}
 } // namespace conform

@@ -200,13 +200,12 @@ void Conformance::syncChecks()
     {
         const int back = timed("syncMount", standard, [&] { return syncMount->syncMount(start.ra, start.dec); });
         Position now;
-        const bool readBack = position(now, why);
-        noteRestored("alignment: synced back on RA " + fixed(start.ra, 6) + " h, Dec " + fixed(start.dec, 5) +
-                     "° (syncMount " + codeText(back) +
-                     (readBack
-                          ? ", raDec now " + fixed(astro::separation(now.ra, now.dec, start.ra, start.dec) * 3600, 1) +
-                                "\" from it)"
-                          : ", " + why + ")"));
+        const bool readBack = readBackNear(start, now, why);
+        const double off = readBack ? astro::separation(now.ra, now.dec, start.ra, start.dec) : 0;
+        noteRestored(readBack && off <= arrivalToleranceDegrees,
+                     "alignment: synced back on RA " + fixed(start.ra, 6) + " h, Dec " + fixed(start.dec, 5) +
+                         "° (syncMount " + codeText(back) +
+                         (readBack ? ", raDec now " + fixed(off * 3600, 1) + "\" from it)" : ", " + why + ")"));
     }
 }
 } // namespace conform

@@ -30,11 +30,15 @@ void Conformance::probe()
     report.interfacesBeforeLink = answeredInterfaces("queryAbstraction");
     result(CheckId::sameInterfaces, answeredInterfaces("queryAbstraction") == report.interfacesBeforeLink,
            std::to_string(report.interfacesBeforeLink.size()) + " identifiers answered");
-    void* unknown = reinterpret_cast<void*>(&report);
+    void* const untouched = reinterpret_cast<void*>(&report);
+    void* unknown = untouched;
     const int code = timed("queryAbstraction", fast,
                            [&] { return driver.queryAbstraction("com.example.NoSuchInterface/1.0", &unknown); });
+    const std::string answer = "result " + codeText(code);
     result(CheckId::unknownIdentifier, code == SB_OK && !unknown,
-           "result " + codeText(code) + ", " + (unknown ? "not null" : "null"));
+           !unknown               ? answer + ", null"
+           : unknown == untouched ? answer + ", the answer left as it was, not null"
+                                  : "answers an identifier unknown to this host (" + answer + ", not null)");
 
     queryFrom(driver);
 
