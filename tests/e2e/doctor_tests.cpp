@@ -131,6 +131,7 @@ TEST_F(Doctor, ASimulatorSetUpWrongGivesARowForEachFaultAndReceivesOnlyQueries)
                         {"command mode", "ok", "entered (0x8F)"},
                         {"model", "ok", "\"VORK-SIM\""},
                         {"firmware", "ok", "\"1.0.0\""},
+                        {"active fault", "ok", "\"None\""},
                         {"time format", "ok", "12-hour"},
                         {"date format", "ok", "day first (dd/mm/yy)"},
                         {"date and time", "differs", "about +1 h: likely a daylight-saving hour"},
@@ -144,7 +145,7 @@ TEST_F(Doctor, ASimulatorSetUpWrongGivesARowForEachFaultAndReceivesOnlyQueries)
                     });
     EXPECT_OUTPUT(run, "                            !AGak; Yes;\n");
     EXPECT_OUTPUT(run, "                            !CGra; N/A;\n");
-    EXPECT_OUTPUT(run, "summary: 8 ok, 6 differ, 0 failed, 0 unjudged\n");
+    EXPECT_OUTPUT(run, "summary: 9 ok, 6 differ, 0 failed, 0 unjudged\n");
     EXPECT_OUTPUT(run, "trace of the line: " + tracePath() + " (send it with a bug report)\n");
 
     const std::string trace = readFile(tracePath());
@@ -213,12 +214,12 @@ const std::vector<RowCase> kJudgedRows = {
 INSTANTIATE_TEST_SUITE_P(
     Sources, DoctorSiteSource,
     ::testing::Values(
-        SiteSource{"Options", "UTC", kBostonSite, "", "summary: 14 ok, 0 differ, 0 failed, 0 unjudged\n", kJudgedRows},
+        SiteSource{"Options", "UTC", kBostonSite, "", "summary: 15 ok, 0 differ, 0 failed, 0 unjudged\n", kJudgedRows},
         SiteSource{"SettingsFile",
                    "UTC",
                    {},
                    "[x2host]\nlatitude=42.3601N\nlongitude=71.0589W\ntimezone=-5\n",
-                   "summary: 14 ok, 0 differ, 0 failed, 0 unjudged\n",
+                   "summary: 15 ok, 0 differ, 0 failed, 0 unjudged\n",
                    kJudgedRows},
         // A computer at Boston, as the user had it: its zone is the site's; whether daylight saving is in
         // effect today or not, the controller keeps standard time.
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "America/New_York",
                    {},
                    "",
-                   "summary: 12 ok, 0 differ, 0 failed, 2 unjudged\n",
+                   "summary: 13 ok, 0 differ, 0 failed, 2 unjudged\n",
                    {{"date and time", "ok", "in the computer's zone -5.00 h: no --timezone given"},
                     {"site", "unjudged",
                      "zone -5.00 h; no site given: give --latitude, --longitude and --timezone to compare"},

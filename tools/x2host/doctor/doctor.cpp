@@ -158,6 +158,7 @@ public:
             return;
         answerRow("model", commands::model);
         answerRow("firmware", commands::firmwareVersion);
+        answerRow("active fault", commands::topActiveFault);
         timeFormat();
         dateFormat();
         dateAndTime();
