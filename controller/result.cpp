@@ -13,7 +13,8 @@ struct ResultDescription
 
 constexpr ResultDescription kResults[] = {
     {VORK_OK, "VORK_OK", "done"},
-    {VORK_FEW_FIELDS, "VORK_FEW_FIELDS", "a coordinate text with fewer than three fields"},
+    {VORK_NOT_CONNECTED, "VORK_NOT_CONNECTED or VORK_FEW_FIELDS",
+     "the serial port is not open, or a coordinate text has fewer than three fields"},
     {VORK_ABORT_PIECE, "VORK_ABORT_PIECE", "a reply piece began with the abort byte", true},
     {VORK_TIMEOUT, "VORK_TIMEOUT", "no answer within the timeout", true},
     {VORK_BAD_RATE_INDEX, "VORK_BAD_RATE_INDEX", "an open-loop rate index outside the list"},
@@ -25,7 +26,6 @@ constexpr ResultDescription kResults[] = {
     {VORK_OUT_OF_STEP, "VORK_OUT_OF_STEP", "a reply that cannot answer its command: the line is out of step", true},
     {VORK_REFUSED, "VORK_REFUSED", "the controller refused the command", true},
     {VORK_LINK_LOST, "VORK_LINK_LOST", "the controller restarted or went away", true},
-    {VORK_NOT_CONNECTED, "VORK_NOT_CONNECTED", "the serial port is not open"},
     {VORK_PORT_NOT_OPENED, "VORK_PORT_NOT_OPENED", "the serial port could not be opened"},
     {VORK_NO_COMMAND_MODE, "VORK_NO_COMMAND_MODE", "the controller did not enter command mode in time"},
     {VORK_CLOCK_STATE_UNKNOWN, "VORK_CLOCK_STATE_UNKNOWN", "whether the controller's clock was set could not be read"},

@@ -4,11 +4,14 @@
 #include <initializer_list>
 #include <string>
 
-// Result codes of controller operations besides 0 and the serial port's own: one failure each.
+// Result codes of controller operations besides 0 and the serial port's own: one failure each,
+// but for 1, which the driver's documented interface gives both for a query while the port is not
+// open and for a coordinate text with fewer than three fields (the operation tells them apart).
 // 3, 5 and 209 are the transport's reception codes the host's tools know.
 enum VorkResult : int
 {
     VORK_OK = 0,
+    VORK_NOT_CONNECTED = 1,        // a query made while the port is not open
     VORK_FEW_FIELDS = 1,           // a coordinate text with fewer than three fields
     VORK_ABORT_PIECE = 3,          // a reply piece began with 0xA5
     VORK_TIMEOUT = 5,              // silence for the timeout, or nothing received
@@ -21,7 +24,6 @@ enum VorkResult : int
     VORK_OUT_OF_STEP = 12,         // a reply that cannot answer its command: the line is out of step
     VORK_REFUSED = 13,             // the controller answered that it will not carry out the command
     VORK_LINK_LOST = 14,           // the controller restarted or went away; the link must be made again
-    VORK_NOT_CONNECTED = 15,       // a query made while the port is not open
     VORK_PORT_NOT_OPENED = 16,     // the serial port could not be opened
     VORK_NO_COMMAND_MODE = 17,     // the controller did not enter command mode in time
     VORK_CLOCK_STATE_UNKNOWN = 18, // whether the controller's clock was ever set could not be read

@@ -1,5 +1,7 @@
 #include "controller/vork.h"
 
+#include "licensedinterfaces/sberrorx.h"
+
 VORK::VORK() = default;
 
 void VORK::setFacade(TheSkyXFacadeForDriversInterface* theSkyX)
@@ -14,7 +16,32 @@ void VORK::setTimebase(Timebase* source)
     pointing.restartGotoGate();
 }
 
+namespace
+{
+// What the link's sequence ended with, in the host's codes that Connect gives: the port, the
+// controller's command mode, or anything after.
+int linkResult(int result)
+{
+    switch (result)
+    {
+    case VORK_OK:
+        return SB_OK;
+    case VORK_PORT_NOT_OPENED:
+        return ERR_COMMNOLINK;
+    case VORK_NO_COMMAND_MODE:
+        return ERR_NOLINK;
+    default:
+        return ERR_CMDFAILED;
+    }
+}
+} // namespace
+
 int VORK::Connect(const char* portName)
+{
+    return linkResult(connectSequence(portName));
+}
+
+int VORK::connectSequence(const char* portName)
 {
     int result = link.openPort(portName);
     if (result != VORK_OK)

@@ -41,7 +41,8 @@ public:
     std::string takeLinkLossReason() { return transport.takeLinkLossReason(); }
 
     // Opens the port, enters command mode, sets the controller up for the mount and its clock,
-    // and tracks when the mount is aligned and not parked.
+    // and tracks when the mount is aligned and not parked: 0, or the host's code of what failed
+    // (200 the port, 215 the command mode, 206 anything after).
     int Connect(const char* portName);
     int Disconnect();
 
@@ -56,6 +57,9 @@ public:
     area::Park park{transport, link, tracking};
 
 private:
+    // Connect's steps, ending with the controller's own code.
+    int connectSequence(const char* portName);
+
     SleeperInterface* sleeper = nullptr;
 };
 

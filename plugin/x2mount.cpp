@@ -29,21 +29,6 @@ MountTypeInterface::Type mountTypeFromSelection(const char* selection)
     return MountTypeInterface::AltAz;
 }
 
-// The host's code for a link that failed: the port, the controller's command mode, or anything after.
-int linkFailureCode(int result)
-{
-    switch (result)
-    {
-    case VORK_OK:
-        return SB_OK;
-    case VORK_PORT_NOT_OPENED:
-        return ERR_COMMNOLINK;
-    case VORK_NO_COMMAND_MODE:
-        return ERR_NOLINK;
-    default:
-        return ERR_CMDFAILED;
-    }
-}
 } // namespace
 
 X2Mount::X2Mount(const char* pszDisplayName, const int& nInstanceIndex, SerXInterface* pSerXIn,
@@ -172,7 +157,7 @@ int X2Mount::establishLink(void)
             }
             const int result = controller.Connect(port);
             linkEstablished = result == 0;
-            return linkFailureCode(result);
+            return result;
         });
 }
 

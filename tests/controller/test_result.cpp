@@ -32,11 +32,10 @@ TEST_P(ResultTextTest, NamesTheFailureOrThePortsCode)
 
 // An exchange passes the port's own codes on, whatever their number.
 INSTANTIATE_TEST_SUITE_P(Codes, ResultTextTest,
-                         ::testing::Values(TextCase{VORK_FEW_FIELDS, false, "VORK_FEW_FIELDS: "},
+                         ::testing::Values(TextCase{VORK_FEW_FIELDS, false, "VORK_NOT_CONNECTED or VORK_FEW_FIELDS: "},
                                            TextCase{1, true, "serial port error 1"},
                                            TextCase{VORK_TIMEOUT, true, "VORK_TIMEOUT: "},
                                            TextCase{VORK_REFUSED, true, "VORK_REFUSED: "},
-                                           TextCase{VORK_NOT_CONNECTED, false, "VORK_NOT_CONNECTED: "},
                                            TextCase{-4, false, "serial port error -4"}));
 
 TEST(FirstFailureTest, IsTheFirstCodeThatIsNotSuccess)
