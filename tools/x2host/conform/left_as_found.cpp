@@ -167,20 +167,39 @@ void Conformance::restore()
         };
         bool on = false;
         double ra = 0, dec = 0;
-        // Only a tracking that differs is set: a parked mount found not tracking is not made to track.
         auto read = [&] { return watched("trackingRates", [&] { return trackingRates->trackingRates(on, ra, dec); }); };
-        if (read() == SB_OK && !asFound(on, ra, dec))
+        // A plug-in may answer from a cache for a while: the state the checks left is the one two
+        // readings apart agree on.
+        int code = read();
+        for (int reading = 1; reading < mostReadings && code == SB_OK; ++reading)
         {
-            const int code =
+            const bool wasOn = on;
+            const double wasRa = ra, wasDec = dec;
+            sleepSeconds(readingPauseSeconds);
+            code = read();
+            if (on == wasOn && std::fabs(ra - wasRa) < 1e-6 && std::fabs(dec - wasDec) < 1e-6)
+                break;
+        }
+        // Only a tracking that differs is set: a parked mount found not tracking is not made to track.
+        if (code == SB_OK && !asFound(on, ra, dec))
+        {
+            const int set =
                 found.tracking
                     ? watched(
                           "setTrackingRates", [&]
                           { return trackingRates->setTrackingRates(true, false, found.trackingRa, found.trackingDec); })
                     : watched("trackingOff", [&] { return trackingRates->trackingOff(); });
-            const int readBack = read();
-            noteRestored(readBack == SB_OK && asFound(on, ra, dec),
-                         std::string("tracking: ") + (found.tracking ? "on" : "off") + " as found (" + codeText(code) +
-                             "; reads back " + codeText(readBack) + ", tracking " + (on ? "on" : "off") + ")");
+            int readCode = SB_OK;
+            const std::string took = readBack(
+                [&]
+                {
+                    readCode = read();
+                    return readCode == SB_OK && asFound(on, ra, dec);
+                });
+            noteRestored(readCode == SB_OK && asFound(on, ra, dec),
+                         std::string("tracking: ") + (found.tracking ? "on" : "off") + " as found (" + codeText(set) +
+                             "; reads back " + codeText(readCode) + ", tracking " + (on ? "on" : "off") + ", " + took +
+                             ")");
         }
         else if (std::find_if(report.changed.begin(), report.changed.end(),
                               [](const std::string& change)
