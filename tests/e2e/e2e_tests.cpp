@@ -855,6 +855,18 @@ TEST_F(EndToEndConform, RunAgainstTheSimulatorFailsNothingAndWritesItsJsonReport
     expectSampleMatches(wholeReport, run.output, "docs/conform-report.txt");
 }
 
+// The simulator's own word decides "abort stops a slew": a controller that refuses the abort goes on
+// slewing, and the check says so.
+TEST_F(EndToEndConform, AnAbortTheControllerRefusesFailsTheAbortCheck)
+{
+    const HostRun run = runX2host({"--plugin", VORK_PLUGIN, "--vorksim", VORKSIM_PROGRAM, "--sim-arg", "--refuse",
+                                   "--sim-arg", "!XXxx;", "--only", "goto", "conform"},
+                                  nullptr, 110);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_OUTPUT(run, "  fail error   abort stops a slew                                slewing before the abort "
+                       "yes, abort 206 ERR_CMDFAILED, slewing after yes, stopped ");
+}
+
 class EndToEndConformMountType : public EndToEnd, public ::testing::WithParamInterface<HostMountTypeCase>
 {
 };

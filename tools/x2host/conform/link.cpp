@@ -222,7 +222,7 @@ void Conformance::abortedLink()
     if (linked)
         watched("terminateLink", [&] { return driver.terminateLink(); });
     if (silenced)
-        simulatorSays("fault clear");
+        simulatorSays("fault silent off");
     if (abortedAt == Clock::time_point())
     {
         notApplicable(name, "establishLink returned " + codeText(code) + " before the abort at " +
