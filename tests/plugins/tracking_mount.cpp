@@ -21,7 +21,8 @@ namespace
 // offset" accepts them and keeps only the one in right ascension; "always synced" answers isSynced
 // true, linked or not. Its settings dialog closes with plain push buttons for OK and Cancel. With
 // "gps" it offers a GPS that it says is absent ("gps linked": and linked all the same). With "slews"
-// it goes to a target at 10° a second ("abort ignored": and goes on after an abort).
+// it goes to a target at 10° a second ("abort ignored": and goes on after an abort). "sync ignored"
+// answers syncMount with success and keeps its position.
 class TrackingMount : public TestMount,
                       public SyncMountInterface,
                       public TrackingRatesInterface,
@@ -133,8 +134,11 @@ public:
         if (!isLinked())
             return ERR_NOLINK;
         State next = stopped(history.back().state);
-        next.ra = next.toRa = ra;
-        next.dec = next.toDec = dec;
+        if (!selected("sync ignored"))
+        {
+            next.ra = next.toRa = ra;
+            next.dec = next.toDec = dec;
+        }
         change(next);
         synced = true;
         return SB_OK;
