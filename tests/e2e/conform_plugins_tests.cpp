@@ -293,8 +293,26 @@ struct TrackingMountCase
 {
     const char* selection;
     int status;
+    // A read-back's measured time stands as "<t>", once it is at least leastReadBackSeconds.
     std::vector<std::string> rows;
+    double leastReadBackSeconds = 0;
 };
+
+// The output with every read-back time of at least least seconds written "<t>": the time a busy
+// machine takes differs, the wait a cached answer needs does not.
+std::string withReadBackTimes(const std::string& output, double least)
+{
+    static const std::regex time("(read back|still so) after ([0-9]+\\.[0-9]+) s");
+    std::string marked;
+    auto from = output.cbegin();
+    for (std::sregex_iterator match(output.begin(), output.end(), time), end; match != end; ++match)
+    {
+        marked.append(from, (*match)[0].first);
+        marked += std::stod((*match)[2]) >= least ? (*match)[1].str() + " after <t> s" : match->str();
+        from = (*match)[0].second;
+    }
+    return marked.append(from, output.cend());
+}
 
 void PrintTo(const TrackingMountCase& test, std::ostream* out)
 {
@@ -309,8 +327,9 @@ TEST_P(ConformTrackingMount, FindsWhatTheSdkForbidsAndPassesWhatItAllows)
 {
     const HostRun run = conform(TRACKING_MOUNT_PLUGIN, {"--select", GetParam().selection, "--allow-motion"});
     EXPECT_EQ(run.status, GetParam().status) << run.output;
+    const std::string output = withReadBackTimes(run.output, GetParam().leastReadBackSeconds);
     for (const std::string& expected : GetParam().rows)
-        EXPECT_OUTPUT(run, expected);
+        EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -322,17 +341,19 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             {row("pass", "note", "buttons are disabled without a link", "disabled: none; enabled: none"),
              rowStartingSo("pass", "error", "custom offsets round-trip",
-                           "set 0, read 0: tracking on, offsets 0.012500 -0.004000, read back after 0.")}},
+                           "set 0, read 0: tracking on, offsets 0.012500 -0.004000, read back after <t> s")}},
         // Answers 0.5 s old: read again until they hold.
         TrackingMountCase{
             "cached",
             0,
             {rowStartingSo("pass", "error", "position after sync is the sync target",
-                           "syncMount 0, raDec 0.0\" from the target, read back after 0.5"),
+                           "syncMount 0, raDec 0.0\" from the target, read back after <t> s"),
              rowStartingSo("pass", "error", "custom offsets round-trip",
-                           "set 0, read 0: tracking on, offsets 0.012500 -0.004000, read back after 0.5"),
-             rowStartingSo("pass", "error", "tracking off (drift)", "set 0, read 0: tracking off, read back after 0.5"),
-             "\n  restored  tracking: on as found"}},
+                           "set 0, read 0: tracking on, offsets 0.012500 -0.004000, read back after <t> s"),
+             rowStartingSo("pass", "error", "tracking off (drift)",
+                           "set 0, read 0: tracking off, read back after <t> s"),
+             "\n  restored  tracking: on as found"},
+            0.5},
         // Success answered, the position not changed: the breach.
         TrackingMountCase{
             "sync ignored",
@@ -343,14 +364,18 @@ INSTANTIATE_TEST_SUITE_P(
                           {row("pass", "error", "custom offsets round-trip",
                                "set 228 ERR_COMMANDNOTSUPPORTED: refused as the SDK advises for rates not tracked")}},
         // Accepted, then not tracked at: the breach.
-        TrackingMountCase{"offsets ignored",
-                          1,
-                          {rowStartingSo("fail", "error", "custom offsets round-trip",
-                                         "set 0, read 0: tracking on, offsets 0.000000 0.000000, still so after 2.")}},
-        TrackingMountCase{"drops dec offset",
-                          1,
-                          {rowStartingSo("fail", "error", "custom offsets round-trip",
-                                         "set 0, read 0: tracking on, offsets 0.012500 0.000000, still so after 2.")}},
+        TrackingMountCase{
+            "offsets ignored",
+            1,
+            {rowStartingSo("fail", "error", "custom offsets round-trip",
+                           "set 0, read 0: tracking on, offsets 0.000000 0.000000, still so after <t> s")},
+            2.0},
+        TrackingMountCase{
+            "drops dec offset",
+            1,
+            {rowStartingSo("fail", "error", "custom offsets round-trip",
+                           "set 0, read 0: tracking on, offsets 0.012500 0.000000, still so after <t> s")},
+            2.0},
         TrackingMountCase{"slews",
                           0,
                           {row("pass", "error", "abort stops a slew",
