@@ -28,12 +28,9 @@ class MovingMount : public TestMount,
 {
 public:
     MovingMount(const char* displayName, HostServices services)
-        : TestMount(displayName, std::move(services)), facade(*hostFacade())
+        : TestMount(displayName, std::move(services)), facade(*hostFacade()),
+          statePath(stateFile("/nonexistent/moving-mount-state"))
     {
-        const std::string text = displayName ? displayName : "";
-        const std::size_t at = text.find("state=");
-        if (at != std::string::npos)
-            statePath = text.substr(at + 6);
         State state;
         if (!read(state))
         {
@@ -170,7 +167,7 @@ private:
     }
 
     TheSkyXFacadeForDriversInterface& facade;
-    std::string statePath = "/nonexistent/moving-mount-state";
+    const std::string statePath;
     bool synced = false;
 };
 } // namespace

@@ -34,12 +34,9 @@ class PeerMount : public TestMount,
 {
 public:
     PeerMount(const char* displayName, HostServices services)
-        : TestMount(displayName, std::move(services)), facade(*hostFacade())
+        : TestMount(displayName, std::move(services)), facade(*hostFacade()),
+          statePath(stateFile("/nonexistent/peer-mount-state"))
     {
-        const std::string text = displayName ? displayName : "";
-        const std::size_t at = text.find("state=");
-        if (at != std::string::npos)
-            statePath = text.substr(at + 6);
     }
 
     int queryAbstraction(const char* pszName, void** ppVal) override
@@ -253,7 +250,7 @@ private:
     }
 
     TheSkyXFacadeForDriversInterface& facade;
-    std::string statePath = "/nonexistent/peer-mount-state";
+    const std::string statePath;
     std::string port = "/dev/ttyUSB0";
     bool cacheFilled = false;
 };

@@ -115,6 +115,13 @@ protected:
     void setLinked(bool now) { linked = now; }
     SerXInterface* hostSerialPort() const { return services.serialPort.get(); }
     bool selected(const char* word) const { return selection.find(word) != std::string::npos; }
+    // The file named in the selection text ("state=PATH", to its end) where a mount keeps what must
+    // outlast the host's checks run apart; orElse without one.
+    std::string stateFile(const char* orElse) const
+    {
+        const std::size_t at = selection.find("state=");
+        return at == std::string::npos ? orElse : selection.substr(at + 6);
+    }
     // Recursion that ends only in a stack overflow.
     static int deeper(int depth)
     {
