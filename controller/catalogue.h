@@ -60,6 +60,12 @@ inline constexpr unsigned char kModeAcknowledgeByte = 0x8F;
 inline constexpr unsigned char kAbortPieceByte = 0xA5;
 // The first bytes of the status messages the controller sends unasked; they are no answer.
 inline constexpr unsigned char kStatusMessageBytes[] = {0x9A, 0x9B, 0x9C, 0x9D, 0x9F};
+// How the controller answers a command it will not carry out ("Error: not aligned;").
+inline constexpr std::string_view kRefusalPrefix = "Error:";
+inline bool isRefusal(std::string_view reply)
+{
+    return reply.substr(0, kRefusalPrefix.size()) == kRefusalPrefix;
+}
 inline constexpr bool isStatusMessage(unsigned char first)
 {
     for (const unsigned char statusByte : kStatusMessageBytes)

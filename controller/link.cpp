@@ -61,7 +61,7 @@ int Link::kelmEnter()
     const int notificationsOff = transport.send(commands::statusNotificationsOff, reply);
     // A controller that answers, even with a refusal, is in command mode. The reply is asked too: a
     // serial port's own failure code is passed on and may have the same number.
-    const bool refused = notificationsOff == VORK_REFUSED && Transport::isRefusal(reply);
+    const bool refused = notificationsOff == VORK_REFUSED && isRefusal(reply);
     return firstFailure({modeEntry, refused ? VORK_OK : notificationsOff});
 }
 

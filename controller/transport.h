@@ -46,9 +46,6 @@ public:
     static constexpr int kFailedLineChecksBeforeLoss = 3;
     // A decision read again this often, each time with something before the line check's answer, is not taken.
     static constexpr int kDecisionRereads = 2;
-    // How the controller answers a command it will not carry out ("Error: not aligned;").
-    static constexpr const char* kRefusalPrefix = "Error:";
-    static bool isRefusal(std::string_view reply) { return reply.rfind(kRefusalPrefix, 0) == 0; }
 
     Transport();
     Transport(const Transport&) = delete;

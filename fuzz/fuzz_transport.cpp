@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   result == VORK_REFUSED || port.portCodes.count(result) != 0,
               "a specified result code");
     // A port's failure code is passed on as it is, whatever its number.
-    fuzzCheck(result != VORK_REFUSED || Transport::isRefusal(reply) || port.portCodes.count(result) != 0,
+    fuzzCheck(result != VORK_REFUSED || isRefusal(reply) || port.portCodes.count(result) != 0,
               "a refusal is a reply in its form");
     fuzzCheck(reply.size() <= Transport::kReceiveBufferSize, "reply within 1024 bytes");
     // A failed exchange leaves what it received; an accepted reply is cut at a zero byte.

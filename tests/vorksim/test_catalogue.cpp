@@ -121,7 +121,7 @@ TEST_F(CatalogueSession, EveryReplyHasTheFormTheCatalogueDeclares)
             const Command* command = findCommand(commandCode(text));
             ASSERT_NE(command, nullptr) << text;
             asked.insert(text);
-            EXPECT_EQ(reply.rfind("Error:", 0), std::string::npos) << step.what << ": " << text << " -> " << reply;
+            EXPECT_FALSE(isRefusal(reply)) << step.what << ": " << text << " -> " << reply;
             EXPECT_TRUE(command->reply.fits(reply)) << step.what << ": " << text << " -> " << reply;
         }
         for (const Command* command : allCommands())
@@ -131,7 +131,7 @@ TEST_F(CatalogueSession, EveryReplyHasTheFormTheCatalogueDeclares)
             const std::string text = queryText(*command);
             const std::string reply = exchange(text);
             asked.insert(text);
-            EXPECT_EQ(reply.rfind("Error:", 0), std::string::npos) << step.what << ": " << text << " -> " << reply;
+            EXPECT_FALSE(isRefusal(reply)) << step.what << ": " << text << " -> " << reply;
             EXPECT_TRUE(command->reply.fits(reply)) << step.what << ": " << text << " -> " << reply;
         }
         now += step.secondsAfter;

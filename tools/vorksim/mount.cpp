@@ -27,7 +27,7 @@ Reply ok()
 
 Reply refuse(const std::string& reason)
 {
-    return Reply{"Error: " + reason + ";", Reply::Kind::Error};
+    return Reply{std::string(kRefusalPrefix) + " " + reason + ";", Reply::Kind::Error};
 }
 
 Reply yesNo(bool value)
@@ -333,7 +333,7 @@ Reply Mount::execute(const std::string& command, double now)
             return refuse("missing argument");
         return (this->*entry.handler)(argument, now);
     }
-    return Reply{"Error: unknown command;", Reply::Kind::Unknown};
+    return Reply{std::string(kRefusalPrefix) + " unknown command;", Reply::Kind::Unknown};
 }
 
 Reply Mount::setAsyncUpdates(const std::string& argument, double)

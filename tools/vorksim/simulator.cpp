@@ -19,7 +19,7 @@ namespace
 const char kMalformedReply[] = "#ERR#;";
 const char kGluedStatus[] = "\x9AStatus;";
 const char kUnpromptedText[] = "VORK ready;";
-const char kRefusedReply[] = "Error: refused;";
+const std::string kRefusedReply = std::string(kRefusalPrefix) + " refused;";
 const std::string kAbortPiece = std::string(1, static_cast<char>(kAbortPieceByte)) + "Aborted;";
 
 std::string jsonString(const std::string& text)
@@ -240,7 +240,8 @@ LineOutput Simulator::receive(const char* data, std::size_t size, double now)
         if (frame.kind == Frame::Kind::Command)
             planReply(frame.bytes, output, now);
         else if (frame.kind == Frame::Kind::Malformed && !faults[Fault::Silent].on && commandMode_)
-            output.pieces.push_back(Piece{withLineEnd("Error: malformed command;"), replyDelay});
+            output.pieces.push_back(
+                Piece{withLineEnd(std::string(kRefusalPrefix) + " malformed command;"), replyDelay});
         if (frame.kind == Frame::Kind::Command && faults.countDown(Fault::RestartAfter))
             restart(now);
         if (frame.kind == Frame::Kind::Command && faults.countDown(Fault::DropAfter))
